@@ -1,0 +1,53 @@
+#ifndef GCCLAUNCHER_H
+#define GCCLAUNCHER_H
+
+#include "commandlauncher.h"
+
+#include <QMap>
+#include <QVariant>
+
+// Compiles C sources with macro definitions given on the command line, optionally
+// strips the output, then reports Finished.
+class GCCLauncher : public CommandLauncher {
+    Q_OBJECT
+
+public:
+    enum ErrorCode {
+        NoError = 0,
+        NoProgramOrSource = 129, // also: the compiler could not be started
+        ProgramBusy = 130,
+    };
+    Q_ENUM(ErrorCode)
+
+    GCCLauncher();
+    ~GCCLauncher() override;
+
+    int optimizationLevel() const;
+    void setOptimizationLevel(int level);
+    QMap<QString, QVariant> macros() const;
+    void setMacro(const QString &name, const QVariant &value);
+    int removeMacro(const QString &name);
+    void clearMacros();
+    QStringList sourceFiles() const;
+    void setSourceFiles(const QStringList &files);
+    void addSourceFile(const QString &file);
+    int removeSourceFile(const QString &file);
+    void clearSourceFiles();
+    bool stripOutput() const;
+    void setStripOutput(bool strip);
+
+    bool compile(const QString &outputFile);
+    QString version();
+
+    // The "-D" argument for one macro: strings become C string literals with every
+    // character escaped that could end the literal or change its bytes.
+    static QString macroArgument(const QString &name, const QVariant &value);
+
+signals:
+    void launcherError(GCCLauncher::ErrorCode errCode);
+
+protected slots:
+    void onPrivateEvent(int eventType) override;
+};
+
+#endif // GCCLAUNCHER_H

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Crateforge needs (only the missing ones), then configures
+# and builds the project. Used by run.sh and test.sh; safe to run again at any time.
+#
+#   scripts/bootstrap.sh [BUILD_DIR] [extra cmake arguments...]
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+shift || true
+
+packages=(
+    # building
+    cmake g++ gcc make pkgconf qtbase5-dev qtbase5-dev-tools qt5-qmake
+    # what the wizard drives
+    flatpak flatpak-builder bubblewrap ostree fuse3 tar binutils git
+    # the self-installing executable's message windows
+    x11-utils
+    # tests: a real X server, desktop-file checks, the local test runtime, benchmarks
+    xvfb xauth fonts-dejavu-core desktop-file-utils appstream mmdebstrap makeself
+    imagemagick clang clang-tidy clang-format libclang-rt-14-dev
+)
+
+as_root() {
+    if [ "$(id -u)" = 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "bootstrap: these packages are missing and installing them needs root: $*" >&2
+        exit 1
+    fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "bootstrap: installing ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$top" -B "$build" "$@" >/dev/null
+cmake --build "$build" -j"$(nproc)"

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Builds and installs a small local flatpak runtime and SDK able to compile a qmake
+# Qt 5 Widgets project, offline, only from Debian packages of this machine's own apt
+# sources:
+#
+#   org.example.Platform//5.15   Debian minbase + Qt 5 run-time libraries + fonts
+#   org.example.Sdk//5.15        the same + build-essential, qtbase5-dev (qmake), ...
+#
+# Both land in the system installation (/var/lib/flatpak) from a local unsigned ostree
+# repository added as the remote "crateforge-test". The end-to-end tests build against them.
+#
+# Idempotent: when both refs are installed from this recipe the script checks them and
+# exits (about 1 s); when only the ostree repository is left it reinstalls (about 6 s);
+# otherwise it builds the trees with mmdebstrap (about 5 min on 2 cores).
+#
+# Needs root. CF_RT_FORCE=1 rebuilds. CF_RT_WORK changes the scratch folder.
+set -euo pipefail
+
+: "${CF_RT_WORK:=/var/tmp/crateforge-test-runtime}"
+: "${CF_RT_PLATFORM:=org.example.Platform}"
+: "${CF_RT_SDK:=org.example.Sdk}"
+: "${CF_RT_BRANCH:=5.15}"
+: "${CF_RT_REMOTE:=crateforge-test}"
+: "${CF_RT_SUITE:=bookworm}"
+: "${CF_RT_FORCE:=0}"
+
+PLATFORM_PKGS="libqt5core5a libqt5gui5 libqt5widgets5 libqt5dbus5 libqt5network5
+  libqt5concurrent5 libqt5printsupport5 libqt5sql5 libqt5sql5-sqlite libqt5test5
+  libqt5xml5 fontconfig fonts-dejavu-core"
+# qmake comes with qtbase5-dev through qtchooser. flatpak-builder itself uses patch,
+# strip (binutils) and eu-strip (elfutils) inside the SDK.
+SDK_PKGS="$PLATFORM_PKGS build-essential qtbase5-dev qtbase5-dev-tools qt5-qmake
+  pkgconf patch elfutils binutils git"
+HOST_PKGS="flatpak flatpak-builder bubblewrap ostree fuse3 mmdebstrap git"
+
+# Bumped when the recipe changes; kept in the commit subject and compared on every run.
+RECIPE_VERSION=1
+STAMP="crateforge-test-runtime v${RECIPE_VERSION} ${CF_RT_SUITE} $(echo "$SDK_PKGS $PLATFORM_PKGS" | tr -s ' \n' ' ' | md5sum | cut -c1-12)"
+REPO="$CF_RT_WORK/repo"
+T0=$SECONDS
+
+log() { printf '[test-runtime %4ss] %s\n' "$((SECONDS - T0))" "$*"; }
+die() {
+    log "error: $*"
+    exit 1
+}
+
+[ "$(id -u)" = 0 ] || die "must run as root (system installation, mmdebstrap in root mode)"
+mkdir -p "$CF_RT_WORK"
+exec 9>"$CF_RT_WORK/.lock"
+flock 9
+
+missing=""
+for p in $HOST_PKGS; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    log "installing$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    # shellcheck disable=SC2086
+    apt-get install -y -q --no-install-recommends $missing
+fi
+
+ARCH=$(flatpak --default-arch)
+installed_ok() { flatpak info --system "$1//$CF_RT_BRANCH" 2>/dev/null | grep -qF "Subject: $STAMP"; }
+in_repo_ok() { [ -d "$REPO/objects" ] && ostree --repo="$REPO" show "runtime/$1/$ARCH/$CF_RT_BRANCH" 2>/dev/null | grep -qF "$STAMP"; }
+
+if [ "$CF_RT_FORCE" != 1 ] && installed_ok "$CF_RT_PLATFORM" && installed_ok "$CF_RT_SDK"; then
+    log "$CF_RT_PLATFORM and $CF_RT_SDK//$CF_RT_BRANCH are installed and current"
+    exit 0
+fi
+
+build_tree() { # target package-list
+    local target=$1 pkgs src=() f
+    pkgs=$(echo "$2" | tr -s ' \n' ',' | sed 's/^,//; s/,$//')
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && grep -qE "^[^#]*\b${CF_RT_SUITE}\b" "$f" && src+=("$f")
+    done
+    [ ${#src[@]} -gt 0 ] || die "no apt source for $CF_RT_SUITE in /etc/apt"
+    rm -rf "$target"
+    mkdir -p "$CF_RT_WORK/debcache"
+    mmdebstrap --variant=minbase --mode=root --skip=essential/unlink --quiet \
+        --setup-hook="mkdir -p \"\$1\"/var/cache/apt/archives/" \
+        --setup-hook="sync-in $CF_RT_WORK/debcache /var/cache/apt/archives/" \
+        --customize-hook="sync-out /var/cache/apt/archives $CF_RT_WORK/debcache" \
+        --dpkgopt='path-exclude=/usr/share/man/*' --dpkgopt='path-exclude=/usr/share/doc/*' \
+        --dpkgopt='path-exclude=/usr/share/info/*' --dpkgopt='path-exclude=/usr/share/locale/*' \
+        --include="$pkgs" "$CF_RT_SUITE" "$target" "${src[@]}"
+}
+
+# A runtime is DIR/metadata plus DIR/files (the tree's /usr, with its /etc inside).
+make_runtime_dir() { # tree dir id
+    local tree=$1 dir=$2 id=$3
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    mv "$tree/usr" "$dir/files"
+    mv "$tree/etc" "$dir/files/etc"
+    rm -rf "$tree"
+    rm -f "$dir"/files/etc/{shadow,gshadow,shadow-,gshadow-,passwd-,group-,.pwd.lock}
+    # flatpak regenerates ld.so.cache per app only when the runtime has bin/ldconfig.
+    [ -e "$dir/files/bin/ldconfig" ] || ln -s ../sbin/ldconfig "$dir/files/bin/ldconfig"
+    echo /app/lib >"$dir/files/etc/ld.so.conf.d/00-flatpak-app.conf"
+    printf '[Runtime]\nname=%s\nruntime=%s/%s/%s\nsdk=%s/%s/%s\n' "$id" \
+        "$CF_RT_PLATFORM" "$ARCH" "$CF_RT_BRANCH" "$CF_RT_SDK" "$ARCH" "$CF_RT_BRANCH" >"$dir/metadata"
+}
+
+if [ "$CF_RT_FORCE" = 1 ] || ! in_repo_ok "$CF_RT_PLATFORM" || ! in_repo_ok "$CF_RT_SDK"; then
+    log "building the SDK tree"
+    build_tree "$CF_RT_WORK/sdk-root" "$SDK_PKGS"
+    log "building the Platform tree"
+    build_tree "$CF_RT_WORK/platform-root" "$PLATFORM_PKGS"
+    make_runtime_dir "$CF_RT_WORK/sdk-root" "$CF_RT_WORK/rt-sdk" "$CF_RT_SDK"
+    make_runtime_dir "$CF_RT_WORK/platform-root" "$CF_RT_WORK/rt-platform" "$CF_RT_PLATFORM"
+    log "exporting to $REPO"
+    # --files=files: build-export --runtime checks files/ but reads usr/ otherwise.
+    for k in sdk platform; do
+        flatpak build-export --runtime --files=files --disable-fsync -s "$STAMP" \
+            "$REPO" "$CF_RT_WORK/rt-$k" "$CF_RT_BRANCH" | tail -n 1
+    done
+    ostree --repo="$REPO" prune --refs-only --depth=0 | tail -n 1
+    rm -rf "$CF_RT_WORK/rt-sdk" "$CF_RT_WORK/rt-platform"
+fi
+
+log "installing from the local remote $CF_RT_REMOTE"
+if flatpak remotes --system --columns=name | grep -qx "$CF_RT_REMOTE"; then
+    flatpak remote-modify --system --no-gpg-verify --url="file://$REPO" "$CF_RT_REMOTE"
+else
+    flatpak remote-add --system --no-gpg-verify "$CF_RT_REMOTE" "file://$REPO"
+fi
+for id in "$CF_RT_PLATFORM" "$CF_RT_SDK"; do
+    origin=$(flatpak info --system --show-origin "$id//$CF_RT_BRANCH" 2>/dev/null || true)
+    if [ -n "$origin" ] && [ "$origin" != "$CF_RT_REMOTE" ]; then
+        # "uninstall" refuses while an app uses the runtime; reinstall swaps it in place.
+        flatpak install --system -y --noninteractive --reinstall "$CF_RT_REMOTE" "$id//$CF_RT_BRANCH"
+    fi
+done
+flatpak install --system -y --noninteractive --or-update "$CF_RT_REMOTE" \
+    "$CF_RT_PLATFORM//$CF_RT_BRANCH" "$CF_RT_SDK//$CF_RT_BRANCH"
+installed_ok "$CF_RT_PLATFORM" && installed_ok "$CF_RT_SDK" || die "the installed commits do not carry the recipe stamp"
+flatpak run --system --command=sh "$CF_RT_SDK//$CF_RT_BRANCH" -c 'qmake --version | tail -n 1 && g++ --version | head -n 1'
+log "done"

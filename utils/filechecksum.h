@@ -1,0 +1,20 @@
+#ifndef FILECHECKSUM_H
+#define FILECHECKSUM_H
+
+#include <QByteArray>
+#include <QString>
+
+// Checksum kinds; the numbers are those of QCryptographicHash::Algorithm.
+enum ChecksumType {
+    Md5 = 1,
+    Sha1 = 2,
+    Sha256 = 4,
+};
+
+// Raw digest of a file's contents, read in 1 MiB chunks; empty when the file is
+// missing or unreadable, or the type is not one of the above.
+QByteArray fileChecksum(const QString &path, int type);
+// The same as lower-case hexadecimal text; empty when the raw digest is empty.
+QString fileChecksumHex(const QString &path, int type);
+
+#endif // FILECHECKSUM_H
