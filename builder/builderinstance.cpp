@@ -1,0 +1,799 @@
+#include "builderinstance.h"
+#include "builderinstance_p.h"
+
+#include "filechecksum.h"
+#include "installertemplate.h"
+#include "payloadjoiner.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const sourceTypeTexts[] = {
+    "",
+    "archive",
+    "git",
+    "bzr",
+    "file",
+    "script",
+    "shell",
+    "patch",
+    "custom_directory",
+};
+const int sourceTypeCount = 9;
+
+// Opens path for writing without ever writing through a link that stands at that name:
+// with append false, whatever entry is there is removed and a new file created; with
+// append true, an existing regular file is appended to and a link is refused.
+bool openForWriting(QFile &file, const QString &path, bool append)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    if (!append && ::unlink(name.constData()) != 0 && errno != ENOENT)
+        return false;
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_EXCL);
+    const int fd = ::open(name.constData(), flags, 0644);
+    if (fd < 0)
+        return false;
+    QIODevice::OpenMode mode = QIODevice::WriteOnly;
+    if (append)
+        mode |= QIODevice::Append;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool isNonEmptyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// BuilderInstancePrivate
+
+BuilderInstancePrivate::BuilderInstancePrivate(BuilderInstance *builder)
+    : q(builder)
+{
+    timer.setInterval(2000);
+    connect(&compressor, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)), this,
+        SLOT(onCompressorStatusChanged(CommandLauncher::launcher_status)));
+    connect(&compressor, SIGNAL(compressorError(CompressorLauncher::ErrorCode)), this,
+        SLOT(onCompressorError(CompressorLauncher::ErrorCode)));
+    connect(&flatpakCui, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)), this,
+        SLOT(onFlatpakCuiStatusChanged(CommandLauncher::launcher_status)));
+    connect(&flatpakCui, SIGNAL(launcher_error(FlatpakLauncher::launcher_error_code)), this,
+        SLOT(onFlatpakCuiError(FlatpakLauncher::launcher_error_code)));
+    connect(&gccCui, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)), this,
+        SLOT(onGCCCuiStatusChanged(CommandLauncher::launcher_status)));
+    connect(&gccCui, SIGNAL(launcherError(GCCLauncher::ErrorCode)), this,
+        SLOT(onGCCCuiError(GCCLauncher::ErrorCode)));
+    connect(&timer, SIGNAL(timeout()), this, SLOT(onTimerTimeout()));
+}
+
+BuilderInstancePrivate::~BuilderInstancePrivate()
+{
+    // A child still running is killed when its launcher goes; its end must not reach a
+    // builder that is being destroyed.
+    timer.stop();
+    compressor.disconnect(this);
+    flatpakCui.disconnect(this);
+    gccCui.disconnect(this);
+}
+
+int BuilderInstancePrivate::moduleIndex(int moduleId) const
+{
+    return moduleIdList.indexOf(moduleId);
+}
+
+int BuilderInstancePrivate::sourceIndex(int sourceId) const
+{
+    const auto it = sourceOwner.constFind(sourceId);
+    if (it == sourceOwner.constEnd())
+        return -1;
+    return static_cast<int>(std::distance(sourceOwner.constBegin(), it));
+}
+
+bool BuilderInstancePrivate::flushLog(bool append)
+{
+    QFile file;
+    if (!openForWriting(file, logFile, append))
+        return false;
+    const qint64 sizeBefore = file.size();
+    file.write(compressor.readOutput());
+    file.write(flatpakCui.readOutput());
+    file.write(gccCui.readOutput());
+    file.close();
+    if (QFileInfo(logFile).size() > sizeBefore)
+        emit q->output_updated();
+    return true;
+}
+
+bool BuilderInstancePrivate::prepareSources()
+{
+    if (sourceList.isEmpty())
+        return true;
+
+    for (int i = 0; i < sourceList.size(); ++i) {
+        AppSource &source = sourceList[i];
+        const QString localPath = QString(source.url).remove(QStringLiteral("file://"));
+        if (source.type == QLatin1String("archive") && source.checksum.isEmpty()) {
+            source.checksumType = QStringLiteral("md5");
+            source.checksum = fileChecksum(localPath, Md5);
+        }
+        if (source.type == QLatin1String("custom_directory")) {
+            packingIndex = i;
+            packingArchive = workingDir + QStringLiteral("/source_%1.tar").arg(i + 1);
+            // tar would write through a link standing at the archive's name.
+            QFile::remove(packingArchive);
+            compressor.setWorkingDir(localPath);
+            compressor.compress(QStringLiteral("."), packingArchive, 0);
+            return false;
+        }
+    }
+
+    if (!manifest.modules().isEmpty())
+        return true;
+
+    for (int j = 0; j < moduleList.size(); ++j) {
+        AppModule module = moduleList.at(j);
+        for (auto it = sourceOwner.constBegin(); it != sourceOwner.constEnd(); ++it) {
+            if (it.value() != moduleIdList.at(j))
+                continue;
+            const int position = sourceIndex(it.key());
+            if (position >= 0 && position < sourceList.size())
+                module.sources.append(sourceList.at(position));
+        }
+        manifest.addModule(module);
+    }
+    return true;
+}
+
+void BuilderInstancePrivate::sourcePacked()
+{
+    if (packingIndex < 0 || packingIndex >= sourceList.size())
+        return;
+    AppSource &source = sourceList[packingIndex];
+    source.url = QStringLiteral("file://") + packingArchive;
+    source.type = QStringLiteral("archive");
+    packingIndex = -1;
+}
+
+QList<QString> BuilderInstancePrivate::finishArguments(int permission, const QString &ownName)
+{
+    QList<QString> args;
+    if (permission & BuilderInstance::ShareIpc)
+        args << QStringLiteral("--share=ipc");
+    if (permission & BuilderInstance::SocketX11)
+        args << QStringLiteral("--socket=x11");
+    if (permission & BuilderInstance::SocketPulseAudio)
+        args << QStringLiteral("--socket=pulseaudio");
+    if (permission & BuilderInstance::ShareNetwork)
+        args << QStringLiteral("--share=network");
+    if (permission & BuilderInstance::SocketSystemBus)
+        args << QStringLiteral("--socket=system-bus");
+    if (permission & BuilderInstance::DeviceDri)
+        args << QStringLiteral("--device=dri");
+    const bool writable = permission & BuilderInstance::FilesystemWritable;
+    if (permission & BuilderInstance::FilesystemHost)
+        args << (writable ? QStringLiteral("--filesystem=host")
+                          : QStringLiteral("--filesystem=host:ro"));
+    else if (permission & BuilderInstance::FilesystemHome)
+        args << (writable ? QStringLiteral("--filesystem=home")
+                          : QStringLiteral("--filesystem=home:ro"));
+    if (!ownName.isEmpty())
+        args << QStringLiteral("--own-name=") + ownName;
+    return args;
+}
+
+BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::buildManifest()
+{
+    if (moduleList.isEmpty() || sourceList.isEmpty())
+        return NothingToBuild;
+
+    manifest.setFinishArgs(finishArguments(permission, ownName));
+    manifestFile = workingDir + QStringLiteral("/manifest.json");
+
+    const QByteArray json = manifest.toJson();
+    QFile file;
+    if (!openForWriting(file, manifestFile, false))
+        return ManifestNotWritten;
+    const bool written = file.write(json) == json.size() && file.flush();
+    file.close();
+    return written ? ManifestWritten : ManifestNotWritten;
+}
+
+void BuilderInstancePrivate::buildRepository()
+{
+    flatpakCui.setRepoDir(repoDir);
+    flatpakCui.setWorkingDir(workingDir);
+    const int errorsBefore = errorCount;
+    // A refusal without an error signal of its own must not leave the build waiting.
+    if (!flatpakCui.buildRepo(manifestFile, buildDir) && errorCount == errorsBefore)
+        fail(BuilderInstance::RepositoryBuildFailed);
+}
+
+void BuilderInstancePrivate::buildBundle()
+{
+    flatpakCui.setAppID(manifest.appID());
+    const int errorsBefore = errorCount;
+    if (!flatpakCui.exportBundle(bundleFile) && errorCount == errorsBefore)
+        fail(BuilderInstance::BundleExportFailed);
+}
+
+void BuilderInstancePrivate::buildInstaller(bool firstPass)
+{
+    if (!isNonEmptyFile(bundleFile)) {
+        fail(BuilderInstance::BundleExportFailed);
+        return;
+    }
+    if (!InstallerTemplate::writeTo(workingDir)) {
+        fail(BuilderInstance::PermissionDenied);
+        return;
+    }
+    gccCui.setProgramPath(QStringLiteral("/usr/bin/gcc"));
+    gccCui.setSourceFiles({ QStringLiteral("header.c") });
+
+    const QString stub = workingDir + QStringLiteral("/header");
+    if (firstPass) {
+        stubSize = -1;
+        bundleSha256 = fileChecksumHex(bundleFile, Sha256);
+        if (bundleSha256.isEmpty()) {
+            fail(BuilderInstance::BundleExportFailed);
+            return;
+        }
+    } else {
+        const QFileInfo firstStub(stub);
+        if (!firstStub.isFile()) {
+            fail(BuilderInstance::CompilerFailed);
+            return;
+        }
+        stubSize = firstStub.size();
+        gccCui.setMacro(QStringLiteral("INSTALLER_HEADER_SIZE"), stubSize);
+    }
+    gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_NAME"), manifest.appID());
+    gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_SHA256"), bundleSha256);
+    gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_SIZE"), QFileInfo(bundleFile).size());
+    // An earlier stub must never stand in for the output of a compiler that failed, and
+    // the compiler must not write through a link at that name.
+    QFile::remove(stub);
+    gccCui.setWorkingDir(workingDir);
+    gccCui.setStripOutput(true);
+    const int errorsBefore = errorCount;
+    if (!gccCui.compile(QStringLiteral("header")) && errorCount == errorsBefore)
+        fail(BuilderInstance::CompilerFailed);
+}
+
+void BuilderInstancePrivate::appendBundle()
+{
+    const QString stub = workingDir + QStringLiteral("/header");
+    const QFileInfo stubInfo(stub);
+    // The payload offset compiled into the stub is its first pass's length; a stub of
+    // another length would look for the bundle in the wrong place.
+    if (!stubInfo.isFile() || stubInfo.size() != stubSize) {
+        fail(BuilderInstance::CompilerFailed);
+        return;
+    }
+    joinedChunks = PayloadJoiner::append(stub, bundleFile);
+    if (joinedChunks < 0 || !QFile::remove(bundleFile) || !QFile::rename(stub, bundleFile)) {
+        fail(BuilderInstance::PermissionDenied);
+        return;
+    }
+    q->startBuild();
+}
+
+void BuilderInstancePrivate::fail(BuilderInstance::BuilderErrorCode errCode)
+{
+    ++errorCount;
+    flushLog(true);
+    timer.stop();
+    step = 0;
+    packingIndex = -1;
+    emit q->builder_error(errCode);
+}
+
+void BuilderInstancePrivate::finish()
+{
+    timer.stop();
+    step = 0;
+    flushLog(true);
+    emit q->builder_finished();
+}
+
+void BuilderInstancePrivate::onCompressorError(CompressorLauncher::ErrorCode errCode)
+{
+    compressorErrorCode = errCode;
+    emit privateEvent(CompressorError);
+}
+
+void BuilderInstancePrivate::onCompressorStatusChanged(CommandLauncher::launcher_status status)
+{
+    if (status == CommandLauncher::Finished)
+        emit privateEvent(CompressorFinished);
+}
+
+void BuilderInstancePrivate::onFlatpakCuiError(FlatpakLauncher::launcher_error_code errCode)
+{
+    flatpakErrorCode = errCode;
+    emit privateEvent(FlatpakError);
+}
+
+void BuilderInstancePrivate::onFlatpakCuiStatusChanged(CommandLauncher::launcher_status status)
+{
+    if (status == CommandLauncher::Finished)
+        emit privateEvent(FlatpakFinished);
+}
+
+void BuilderInstancePrivate::onGCCCuiError(GCCLauncher::ErrorCode errCode)
+{
+    gccErrorCode = errCode;
+    emit privateEvent(CompilerError);
+}
+
+void BuilderInstancePrivate::onGCCCuiStatusChanged(CommandLauncher::launcher_status status)
+{
+    if (status == CommandLauncher::Finished)
+        emit privateEvent(CompilerFinished);
+}
+
+void BuilderInstancePrivate::onTimerTimeout()
+{
+    flushLog(true);
+}
+
+// ---------------------------------------------------------------------------------------
+// BuilderInstance
+
+BuilderInstance::BuilderInstance()
+    : d(new BuilderInstancePrivate(this))
+{
+    connect(d, SIGNAL(privateEvent(int)), this, SLOT(onPrivateEvent(int)));
+}
+
+BuilderInstance::~BuilderInstance()
+{
+    delete d;
+}
+
+QString BuilderInstance::flatpakPath() const
+{
+    return d->flatpakCui.flatpakPath();
+}
+void BuilderInstance::setFlatpakPath(const QString &path)
+{
+    d->flatpakCui.setFlatpakPath(path);
+}
+QString BuilderInstance::builderToolPath() const
+{
+    return d->flatpakCui.builderToolPath();
+}
+void BuilderInstance::setBuilderToolPath(const QString &path)
+{
+    d->flatpakCui.setBuilderToolPath(path);
+}
+QString BuilderInstance::workingDir() const
+{
+    return d->workingDir;
+}
+void BuilderInstance::setWorkingDir(const QString &dir)
+{
+    d->workingDir = dir;
+}
+QString BuilderInstance::buildDir() const
+{
+    return d->buildDir;
+}
+void BuilderInstance::setBuildDir(const QString &dir)
+{
+    d->buildDir = dir;
+}
+QString BuilderInstance::repoDir() const
+{
+    return d->repoDir;
+}
+void BuilderInstance::setRepoDir(const QString &dir)
+{
+    d->repoDir = dir;
+}
+QString BuilderInstance::bundleFile() const
+{
+    return d->bundleFile;
+}
+void BuilderInstance::setBundleFile(const QString &file)
+{
+    d->bundleFile = file;
+}
+QString BuilderInstance::logFile() const
+{
+    return d->logFile;
+}
+void BuilderInstance::setLogFile(const QString &file)
+{
+    d->logFile = file;
+}
+QString BuilderInstance::appID() const
+{
+    return d->manifest.appID();
+}
+void BuilderInstance::setAppID(const QString &appID)
+{
+    d->manifest.setAppID(appID);
+}
+QString BuilderInstance::branch() const
+{
+    return d->manifest.branch();
+}
+void BuilderInstance::setBranch(const QString &branch)
+{
+    d->manifest.setBranch(branch);
+}
+QString BuilderInstance::runtime() const
+{
+    return d->manifest.runtime();
+}
+void BuilderInstance::setRuntime(const QString &runtime)
+{
+    d->manifest.setRuntime(runtime);
+}
+QString BuilderInstance::runtimeVer() const
+{
+    return d->manifest.runtimeVer();
+}
+void BuilderInstance::setRuntimeVer(const QString &version)
+{
+    d->manifest.setRuntimeVer(version);
+}
+QString BuilderInstance::sdkName() const
+{
+    return d->manifest.sdkName();
+}
+void BuilderInstance::setSdkName(const QString &sdkName)
+{
+    d->manifest.setSdkName(sdkName);
+}
+QString BuilderInstance::runCmd() const
+{
+    return d->manifest.command();
+}
+void BuilderInstance::setRunCmd(const QString &command)
+{
+    d->manifest.setCommand(command);
+}
+QString BuilderInstance::ownName() const
+{
+    return d->ownName;
+}
+void BuilderInstance::setOwnName(const QString &name)
+{
+    d->ownName = name;
+}
+BuilderInstance::AppPermissions BuilderInstance::permission() const
+{
+    return AppPermissions(d->permission);
+}
+void BuilderInstance::setPermission(AppPermissions permission)
+{
+    d->permission = static_cast<int>(permission);
+}
+
+bool BuilderInstance::buildExecutable() const
+{
+    return d->buildExecutable;
+}
+void BuilderInstance::setBuildExecutable(bool build)
+{
+    d->buildExecutable = build;
+}
+
+int BuilderInstance::addModule()
+{
+    const int id = d->moduleIdList.isEmpty() ? 1 : d->moduleIdList.last() + 1;
+    d->moduleList.append(AppModule());
+    d->moduleIdList.append(id);
+    return id;
+}
+
+void BuilderInstance::removeModule(int moduleId)
+{
+    const int position = d->moduleIndex(moduleId);
+    if (position < 0)
+        return;
+    d->moduleList.removeAt(position);
+    d->moduleIdList.removeAt(position);
+}
+
+QVector<int> BuilderInstance::getModuleList() const
+{
+    return d->moduleIdList.toVector();
+}
+
+QString BuilderInstance::getModuleName(int moduleId) const
+{
+    const int position = d->moduleIndex(moduleId);
+    return position < 0 ? QString() : d->moduleList.at(position).name;
+}
+
+void BuilderInstance::setModuleName(int moduleId, const QString &name)
+{
+    const int position = d->moduleIndex(moduleId);
+    if (position >= 0)
+        d->moduleList[position].name = name;
+}
+
+int BuilderInstance::addSource(int moduleId)
+{
+    const int id = d->sourceOwner.isEmpty() ? 1 : d->sourceOwner.lastKey() + 1;
+    d->sourceOwner.insert(id, moduleId);
+    d->sourceList.append(AppSource());
+    return id;
+}
+
+void BuilderInstance::removeSource(int sourceId)
+{
+    const int position = d->sourceIndex(sourceId);
+    if (position >= 0 && position < d->sourceList.size())
+        d->sourceList.removeAt(position);
+    d->sourceOwner.remove(sourceId);
+}
+
+QVector<int> BuilderInstance::getSourceList(int moduleId) const
+{
+    QVector<int> ids;
+    for (auto it = d->sourceOwner.constBegin(); it != d->sourceOwner.constEnd(); ++it) {
+        if (it.value() == moduleId)
+            ids.append(it.key());
+    }
+    return ids;
+}
+
+BuilderInstance::SourceType BuilderInstance::getSourceType(int sourceId) const
+{
+    const int position = d->sourceIndex(sourceId);
+    if (position < 0)
+        return UnknownSource;
+    const QString &type = d->sourceList.at(position).type;
+    for (int value = ArchiveSource; value < sourceTypeCount; ++value) {
+        if (type == QLatin1String(sourceTypeTexts[value]))
+            return static_cast<SourceType>(value);
+    }
+    return UnknownSource;
+}
+
+void BuilderInstance::setSourceType(int sourceId, SourceType type)
+{
+    const int position = d->sourceIndex(sourceId);
+    if (position < 0 || type < ArchiveSource || type >= sourceTypeCount)
+        return;
+    d->sourceList[position].type = QLatin1String(sourceTypeTexts[type]);
+}
+
+QString BuilderInstance::getSourceLocation(int sourceId) const
+{
+    const int position = d->sourceIndex(sourceId);
+    if (position < 0)
+        return QString();
+    const AppSource &source = d->sourceList.at(position);
+    const SourceType type = getSourceType(sourceId);
+    return (type == ScriptSource || type == ShellSource) ? source.destFilename : source.url;
+}
+
+void BuilderInstance::setSourceLocation(int sourceId, const QString &location)
+{
+    const int position = d->sourceIndex(sourceId);
+    if (position < 0)
+        return;
+    AppSource &source = d->sourceList[position];
+    const SourceType type = getSourceType(sourceId);
+    if (type == ScriptSource || type == ShellSource)
+        source.destFilename = location;
+    else
+        source.url = location;
+}
+
+QString BuilderInstance::getSourceVersion(int sourceId) const
+{
+    const int position = d->sourceIndex(sourceId);
+    return position < 0 ? QString() : d->sourceList.at(position).branch;
+}
+
+void BuilderInstance::setSourceVersion(int sourceId, const QString &version)
+{
+    const int position = d->sourceIndex(sourceId);
+    if (position >= 0)
+        d->sourceList[position].branch = version;
+}
+
+QString BuilderInstance::getSourceCommands(int sourceId) const
+{
+    const int position = d->sourceIndex(sourceId);
+    if (position < 0)
+        return QString();
+    return QStringList(d->sourceList.at(position).commands).join(QLatin1Char('\n'));
+}
+
+void BuilderInstance::setSourceCommands(int sourceId, const QString &commands)
+{
+    const int position = d->sourceIndex(sourceId);
+    if (position >= 0)
+        d->sourceList[position].commands
+            = commands.split(QLatin1Char('\n'), Qt::SkipEmptyParts, Qt::CaseSensitive);
+}
+
+QString BuilderInstance::sourceTypeName(SourceType type)
+{
+    switch (type) {
+    case ArchiveSource:
+        return QStringLiteral("Archive File");
+    case GitSource:
+        return QStringLiteral("Git Repo");
+    case BzrSource:
+        return QStringLiteral("Bzr Repo");
+    case FileSource:
+        return QStringLiteral("Single File");
+    case ScriptSource:
+        return QStringLiteral("Script File");
+    case ShellSource:
+        return QStringLiteral("Shell Command");
+    case PatchSource:
+        return QStringLiteral("Patch File");
+    case DirectorySource:
+        return QStringLiteral("Directory");
+    case UnknownSource:
+        break;
+    }
+    return QStringLiteral("Unknown");
+}
+
+void BuilderInstance::startBuild()
+{
+    switch (d->step) {
+    case 0:
+        if (!QFileInfo(d->workingDir).isDir()) {
+            d->fail(BuildPathMissing);
+            return;
+        }
+        d->flushLog(false);
+        d->timer.start();
+        d->step = 1;
+        emit builder_staged(PreparingSources);
+        d->manifest.clearModules();
+        if (!d->prepareSources())
+            return;
+        Q_FALLTHROUGH();
+    case 1:
+        d->step = 2;
+        emit builder_staged(BuildingManifest);
+        switch (d->buildManifest()) {
+        case BuilderInstancePrivate::NothingToBuild:
+            d->finish();
+            return;
+        case BuilderInstancePrivate::ManifestNotWritten:
+            d->fail(PermissionDenied);
+            return;
+        case BuilderInstancePrivate::ManifestWritten:
+            break;
+        }
+        d->step = 3;
+        emit builder_staged(BuildingRepository);
+        d->buildRepository();
+        return;
+    case 2:
+        d->step = 3;
+        emit builder_staged(BuildingRepository);
+        d->buildRepository();
+        return;
+    case 3:
+        d->step = 4;
+        emit builder_staged(ExportingBundle);
+        d->buildBundle();
+        return;
+    case 4:
+        if (!d->buildExecutable) {
+            d->finish();
+            return;
+        }
+        d->step = 5;
+        emit builder_staged(BuildingExecutable);
+        d->buildInstaller(true);
+        return;
+    case 5:
+        d->step = 6;
+        d->buildInstaller(false);
+        return;
+    case 6:
+        d->step = 7;
+        d->appendBundle();
+        return;
+    case 7:
+        d->finish();
+        return;
+    default:
+        return;
+    }
+}
+
+void BuilderInstance::onPrivateEvent(int eventType)
+{
+    // Launcher events reach only a running build, and only the step whose program they
+    // report on.
+    const int step = d->step;
+    if (step == 0)
+        return;
+
+    switch (eventType) {
+    case BuilderInstancePrivate::FlatpakFinished:
+        if (step != 3 && step != 4)
+            return;
+        // The finished program's last output reaches the log before the next stage starts.
+        d->flushLog(true);
+        if (!d->flatpakCui.succeeded()) {
+            d->fail(step == 3 ? RepositoryBuildFailed : BundleExportFailed);
+            return;
+        }
+        if (step == 4 && !isNonEmptyFile(d->bundleFile)) {
+            d->fail(BundleExportFailed);
+            return;
+        }
+        startBuild();
+        return;
+    case BuilderInstancePrivate::CompilerFinished:
+        if (step != 5 && step != 6)
+            return;
+        d->flushLog(true);
+        if (!d->gccCui.succeeded()) {
+            d->fail(CompilerFailed);
+            return;
+        }
+        startBuild();
+        return;
+    case BuilderInstancePrivate::CompressorFinished:
+        if (step != 1 || d->packingIndex < 0)
+            return;
+        d->flushLog(true);
+        if (!d->compressor.succeeded()) {
+            d->fail(CompressorFailed);
+            return;
+        }
+        d->sourcePacked();
+        if (d->prepareSources())
+            startBuild();
+        return;
+    case BuilderInstancePrivate::FlatpakError:
+        switch (d->flatpakErrorCode) {
+        case NoError:
+        case PermissionDenied:
+        case RepoDirEmpty:
+        case BuildDirEmpty:
+        case ProgramNotFound:
+        case ProgramBusy:
+            d->fail(static_cast<BuilderErrorCode>(d->flatpakErrorCode));
+            return;
+        default:
+            d->fail(UnknownError);
+            return;
+        }
+    case BuilderInstancePrivate::CompilerError:
+        d->fail(d->gccErrorCode == GCCLauncher::NoError             ? NoError
+                : d->gccErrorCode == GCCLauncher::NoProgramOrSource ? ProgramNotFound
+                                                                    : UnknownError);
+        return;
+    case BuilderInstancePrivate::CompressorError:
+        d->fail(d->compressorErrorCode == CompressorLauncher::NoError          ? NoError
+                : d->compressorErrorCode == CompressorLauncher::CompressFailed ? CompressorFailed
+                                                                               : UnknownError);
+        return;
+    default:
+        d->fail(UnknownError);
+        return;
+    }
+}

@@ -1,0 +1,120 @@
+#ifndef BUILDERINSTANCE_P_H
+#define BUILDERINSTANCE_P_H
+
+#include "appmodule.h"
+#include "appsource.h"
+#include "builderinstance.h"
+#include "compressorlauncher.h"
+#include "flatpaklauncher.h"
+#include "gcclauncher.h"
+#include "manifestcontainer.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// The whole state of a BuilderInstance: the manifest being built, one launcher of each
+// kind, the log timer, the step counter, the settings and the module and source lists.
+class BuilderInstancePrivate : public QObject {
+    Q_OBJECT
+
+public:
+    // Codes carried by privateEvent().
+    enum PrivateEvent {
+        FlatpakFinished = 1,
+        FlatpakError = 2,
+        CompilerFinished = 3,
+        CompilerError = 4,
+        CompressorFinished = 5,
+        CompressorError = 6,
+    };
+
+    enum ManifestResult {
+        ManifestWritten,
+        NothingToBuild, // no module or no source: the build ends without an error
+        ManifestNotWritten,
+    };
+
+    explicit BuilderInstancePrivate(BuilderInstance *builder);
+    ~BuilderInstancePrivate() override;
+
+    static BuilderInstancePrivate *get(BuilderInstance *builder) { return builder->d; }
+
+    int moduleIndex(int moduleId) const;
+    int sourceIndex(int sourceId) const;
+
+    // Appends the launchers' pending output to the log (or empties it first when append is
+    // false); true when the log file could be opened.
+    bool flushLog(bool append);
+
+    bool prepareSources();
+    // Turns the directory source that tar has just packed into an archive source.
+    void sourcePacked();
+    ManifestResult buildManifest();
+    void buildRepository();
+    void buildBundle();
+    void buildInstaller(bool firstPass);
+    void appendBundle();
+
+    // The sandbox permissions as flatpak finish arguments.
+    static QList<QString> finishArguments(int permission, const QString &ownName);
+
+    // Ends the build with an error: last log flush, timer stopped, idle again, then
+    // builder_error.
+    void fail(BuilderInstance::BuilderErrorCode errCode);
+    // Ends a build that ran through: timer stopped, idle again, last flush, builder_finished.
+    void finish();
+
+    BuilderInstance *q;
+    ManifestContainer manifest;
+    CompressorLauncher compressor;
+    int compressorErrorCode = 0;
+    FlatpakLauncher flatpakCui;
+    int flatpakErrorCode = 0;
+    GCCLauncher gccCui;
+    int gccErrorCode = 0;
+    QTimer timer;
+    int step = 0;
+    bool buildExecutable = false;
+    QString workingDir;
+    QString buildDir;
+    QString repoDir;
+    QString manifestFile;
+    QString bundleFile;
+    QString logFile;
+    QString ownName;
+    int permission = 0;
+    QList<int> moduleIdList;
+    QMap<int, int> sourceOwner;
+    QList<AppModule> moduleList;
+    QList<AppSource> sourceList;
+
+    // The directory source being packed (position in sourceList) and its archive; the
+    // source becomes an archive source only once tar has succeeded.
+    int packingIndex = -1;
+    QString packingArchive;
+    // The bundle's SHA-256 and the stub length the second compile pass was given.
+    QString bundleSha256;
+    qint64 stubSize = -1;
+    // Chunks copied by the last joining of stub and bundle, -1 before any.
+    int joinedChunks = -1;
+    // Counts fail() calls, so that a refusal that already raised an error is not
+    // reported twice.
+    int errorCount = 0;
+
+signals:
+    void privateEvent(int eventType);
+
+public slots:
+    void onCompressorError(CompressorLauncher::ErrorCode errCode);
+    void onCompressorStatusChanged(CommandLauncher::launcher_status status);
+    void onFlatpakCuiError(FlatpakLauncher::launcher_error_code errCode);
+    void onFlatpakCuiStatusChanged(CommandLauncher::launcher_status status);
+    void onGCCCuiError(GCCLauncher::ErrorCode errCode);
+    void onGCCCuiStatusChanged(CommandLauncher::launcher_status status);
+    void onTimerTimeout();
+};
+
+#endif // BUILDERINSTANCE_P_H
