@@ -11,6 +11,14 @@ class CommandLauncherPrivate;
 
 // Runs one external console program as a child process and reports its end through
 // launcher_status_changed(). The same object and QProcess serve every run.
+//
+// Finished is raised exactly once for every child that ran and ended, whatever its exit
+// code; exitStatus(), exitCode() and succeeded() then describe that run. A child that
+// cannot be started (missing program, not executable, missing working directory) raises
+// no Finished: an asynchronous run reports it once, always from the event loop after the
+// starting call has returned, on launcher_start_failed() here and on each derived
+// launcher's own error signal there. Synchronous runs (launch(true)) report it through
+// their result instead.
 class CommandLauncher : public QObject {
     Q_OBJECT
 
@@ -31,16 +39,22 @@ public:
     virtual QString workingDir() const;
     virtual void setWorkingDir(const QString &dir);
     virtual bool launch(bool wait);
+    // Exit code of the last run that finished.
     virtual int exitCode() const;
+    // Everything written and not read yet, standard output first, then standard error.
+    // Output a previous run left unread comes first and is not lost by a new start.
     virtual QByteArray readOutput();
 
     // How the last finished run ended (normal exit or crash).
     QProcess::ExitStatus exitStatus() const;
-    // True when the last run ended normally with exit code 0.
+    // True when the last run finished, normally and with exit code 0; false while a run
+    // is going and after a start failure.
     bool succeeded() const;
 
 signals:
     void launcher_status_changed(CommandLauncher::launcher_status status);
+    // The base launcher's report of a child that could not be started.
+    void launcher_start_failed();
 
 protected slots:
     virtual void onPrivateEvent(int eventType);

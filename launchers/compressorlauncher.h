@@ -4,6 +4,13 @@
 #include "commandlauncher.h"
 
 // Packs a file or directory tree into a tar archive with the host's tar.
+//
+// A run ends with exactly one of two signals: Finished when tar exited normally with
+// code 0, or compressorError(CompressFailed) INSTEAD of Finished when tar exited with
+// another code, crashed or could not be started. The failure arrives from the event loop,
+// after compress() has returned; exitStatus() and exitCode() tell which it was. compress()
+// itself refuses (false, compressorError(CompressFailed) at once) only while an earlier
+// run is still going.
 class CompressorLauncher : public CommandLauncher {
     Q_OBJECT
 
@@ -29,6 +36,9 @@ public:
 
 signals:
     void compressorError(CompressorLauncher::ErrorCode errCode);
+
+protected slots:
+    void onPrivateEvent(int eventType) override;
 };
 
 #endif // COMPRESSORLAUNCHER_H

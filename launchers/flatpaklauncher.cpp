@@ -1,0 +1,129 @@
+#include "flatpaklauncher.h"
+#include "flatpaklauncher_p.h"
+
+#include <QFileInfo>
+
+FlatpakLauncherPrivate::~FlatpakLauncherPrivate() = default;
+
+FlatpakLauncherPrivate *FlatpakLauncher::priv() const
+{
+    return static_cast<FlatpakLauncherPrivate *>(d);
+}
+
+FlatpakLauncher::FlatpakLauncher()
+{
+    qRegisterMetaType<FlatpakLauncher::launcher_error_code>("FlatpakLauncher::launcher_error_code");
+    replacePrivate(new FlatpakLauncherPrivate(this));
+}
+
+FlatpakLauncher::~FlatpakLauncher() = default;
+
+QString FlatpakLauncher::flatpakPath() const
+{
+    return priv()->flatpakPath;
+}
+
+void FlatpakLauncher::setFlatpakPath(const QString &path)
+{
+    priv()->flatpakPath = path;
+}
+
+QString FlatpakLauncher::builderToolPath() const
+{
+    return priv()->builderToolPath;
+}
+
+void FlatpakLauncher::setBuilderToolPath(const QString &path)
+{
+    priv()->builderToolPath = path;
+}
+
+QString FlatpakLauncher::appID() const
+{
+    return priv()->appID;
+}
+
+void FlatpakLauncher::setAppID(const QString &appID)
+{
+    priv()->appID = appID;
+}
+
+QString FlatpakLauncher::repoDir() const
+{
+    return priv()->repoDir;
+}
+
+void FlatpakLauncher::setRepoDir(const QString &dir)
+{
+    priv()->repoDir = dir;
+}
+
+bool FlatpakLauncher::buildRepo(const QString &manifestFile, const QString &buildDir)
+{
+    if (!QFileInfo::exists(priv()->builderToolPath)) {
+        emit launcher_error(ProgramNotFound);
+        return false;
+    }
+    QStringList args { QStringLiteral("--force-clean") };
+    if (priv()->repoDir.isEmpty()) {
+        emit launcher_error(RepoDirEmpty);
+        return false;
+    }
+    args << QStringLiteral("--repo") << priv()->repoDir;
+    if (buildDir.isEmpty()) {
+        emit launcher_error(BuildDirEmpty);
+        return false;
+    }
+    args << buildDir;
+    if (manifestFile.isEmpty())
+        return false;
+    args << manifestFile;
+    return startTool(priv()->builderToolPath, args, true);
+}
+
+bool FlatpakLauncher::exportBundle(const QString &bundleFile)
+{
+    if (!QFileInfo::exists(priv()->flatpakPath)) {
+        emit launcher_error(ProgramNotFound);
+        return false;
+    }
+    QStringList args { QStringLiteral("build-bundle") };
+    if (priv()->repoDir.isEmpty()) {
+        emit launcher_error(RepoDirEmpty);
+        return false;
+    }
+    args << priv()->repoDir;
+    if (bundleFile.isEmpty())
+        return false;
+    args << bundleFile;
+    if (priv()->appID.isEmpty()) {
+        emit launcher_error(AppIdEmpty);
+        return false;
+    }
+    args << priv()->appID;
+    // The bundle export runs where the last repository build ran.
+    return startTool(priv()->flatpakPath, args, false);
+}
+
+bool FlatpakLauncher::startTool(
+    const QString &program, const QStringList &args, bool applyWorkingDir)
+{
+    // A QProcess that is still running ignores a new start; without this check the caller
+    // would wait for a Finished that belongs to the earlier run.
+    if (!priv()->isIdle()) {
+        emit launcher_error(ProgramBusy);
+        return false;
+    }
+    priv()->startProcess(program, args, applyWorkingDir, true);
+    emit launcher_status_changed(Running);
+    priv()->arguments = args;
+    return true;
+}
+
+void FlatpakLauncher::onPrivateEvent(int eventType)
+{
+    if (eventType == CommandLauncherPrivate::CuiStartFailed)
+        emit launcher_error(ProgramNotFound);
+    else
+        CommandLauncher::onPrivateEvent(eventType);
+}

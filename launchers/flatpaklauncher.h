@@ -3,7 +3,14 @@
 
 #include "commandlauncher.h"
 
+class FlatpakLauncherPrivate;
+
 // Runs flatpak-builder (repository build) and flatpak build-bundle (bundle export).
+//
+// Both operations check their inputs, start the tool, raise Running and return; the end
+// of the run comes as Finished. A tool that cannot be started raises no Finished but
+// launcher_error(ProgramNotFound), once, from the event loop. An operation called while
+// the previous run is still going is refused with launcher_error(ProgramBusy).
 class FlatpakLauncher : public CommandLauncher {
     Q_OBJECT
 
@@ -36,6 +43,13 @@ public:
 
 signals:
     void launcher_error(FlatpakLauncher::launcher_error_code errCode);
+
+protected slots:
+    void onPrivateEvent(int eventType) override;
+
+private:
+    FlatpakLauncherPrivate *priv() const;
+    bool startTool(const QString &program, const QStringList &args, bool applyWorkingDir);
 };
 
 #endif // FLATPAKLAUNCHER_H

@@ -6,8 +6,15 @@
 #include <QMap>
 #include <QVariant>
 
+class GCCLauncherPrivate;
+
 // Compiles C sources with macro definitions given on the command line, optionally
 // strips the output, then reports Finished.
+//
+// Every compilation that ran raises Finished exactly once, after the strip step, also
+// when gcc failed (check succeeded()). A compiler that cannot be started raises no
+// Finished but launcherError(NoProgramOrSource), once, from the event loop, and clears
+// the compiling flag.
 class GCCLauncher : public CommandLauncher {
     Q_OBJECT
 
@@ -48,6 +55,9 @@ signals:
 
 protected slots:
     void onPrivateEvent(int eventType) override;
+
+private:
+    GCCLauncherPrivate *priv() const;
 };
 
 #endif // GCCLAUNCHER_H

@@ -5,6 +5,8 @@
  *   record=FILE     append this run's working directory and arguments to FILE
  *   stdout=TEXT     write TEXT (with \n, \t, \\ and \0 escapes) to standard output
  *   stderr=TEXT     the same for standard error
+ *   repeat=N        write the stdout and stderr texts N times each (default 1)
+ *   stderr-first=1  write the stderr text(s) before the stdout text(s)
  *   stdin-to=FILE   copy standard input into FILE before anything else
  *   sleep-ms=N      sleep N milliseconds before ending
  *   touch-arg=I     create (or truncate) the file named by argument I (1 = first)
@@ -29,8 +31,22 @@
 
 static char *conf[16];
 static const char *keys[] = { "record", "stdout", "stderr", "stdin-to", "sleep-ms", "touch-arg",
-    "content", "copy-arg", "signal", "exit" };
-enum { kRecord, kStdout, kStderr, kStdinTo, kSleep, kTouch, kContent, kCopy, kSignal, kExit, kCount };
+    "content", "copy-arg", "signal", "exit", "repeat", "stderr-first" };
+enum {
+    kRecord,
+    kStdout,
+    kStderr,
+    kStdinTo,
+    kSleep,
+    kTouch,
+    kContent,
+    kCopy,
+    kSignal,
+    kExit,
+    kRepeat,
+    kStderrFirst,
+    kCount
+};
 
 static size_t unescape(const char *in, char *out)
 {
@@ -70,6 +86,19 @@ static void write_all(int fd, const char *buf, size_t len)
         buf += w;
         len -= (size_t)w;
     }
+}
+
+/* Writes an escaped text "repeat" times. */
+static void write_text(int fd, const char *text)
+{
+    if (!text)
+        return;
+    long times = conf[kRepeat] ? atol(conf[kRepeat]) : 1;
+    char *buf = malloc(strlen(text) + 1);
+    size_t len = unescape(text, buf);
+    for (long i = 0; i < times; ++i)
+        write_all(fd, buf, len);
+    free(buf);
 }
 
 static void read_conf(const char *self)
@@ -137,15 +166,12 @@ int main(int argc, char **argv)
             fclose(f);
         }
     }
-    if (conf[kStdout]) {
-        char *buf = malloc(strlen(conf[kStdout]) + 1);
-        write_all(1, buf, unescape(conf[kStdout], buf));
-        free(buf);
-    }
-    if (conf[kStderr]) {
-        char *buf = malloc(strlen(conf[kStderr]) + 1);
-        write_all(2, buf, unescape(conf[kStderr], buf));
-        free(buf);
+    if (conf[kStderrFirst] && atoi(conf[kStderrFirst])) {
+        write_text(2, conf[kStderr]);
+        write_text(1, conf[kStdout]);
+    } else {
+        write_text(1, conf[kStdout]);
+        write_text(2, conf[kStderr]);
     }
     if (conf[kTouch]) {
         const char *target = arg_at(argc, argv, conf[kTouch]);
