@@ -1,0 +1,78 @@
+#ifndef BUILDWIZARD_H
+#define BUILDWIZARD_H
+
+#include "builderinstance.h"
+
+#include <QModelIndex>
+#include <QString>
+#include <QWizard>
+
+namespace Ui {
+class BuildWizard;
+}
+class AboutWindow;
+class DialogConfigModule;
+
+// The wizard window: six pages from the welcome text to the build result. It owns the
+// builder, checks for flatpak-builder on the way in, hands every setting to the builder
+// when the progress page is entered and follows the build from the builder's signals.
+class BuildWizard : public QWizard {
+    Q_OBJECT
+
+public:
+    explicit BuildWizard(QWidget *parent = nullptr);
+    ~BuildWizard() override;
+
+private slots:
+    void on_BuildWizard_currentIdChanged(int id);
+    void on_buttonAbout_clicked();
+    void on_pushButton_clicked();
+    void on_labelChangeSrcDir_linkActivated(const QString &link);
+    void on_pushButton_2_clicked();
+    void on_labelChangeTargetPath_linkActivated(const QString &link);
+    void on_buttonModuleAdd_clicked();
+    void on_buttonModuleRemove_clicked();
+    void on_buttonModuleConfig_clicked();
+    void on_tableModule_doubleClicked(const QModelIndex &index);
+    void on_buttonShowProgressDetails_clicked();
+    void on_buttonHideProgressDetails_clicked();
+
+    void onBuilderStaged(BuilderInstance::BuilderStage stage);
+    void onBuilderError(BuilderInstance::BuilderErrorCode errCode);
+    void onBuilderOutputUpdated();
+    void onBuilderFinished();
+
+private:
+    bool checkBuildTools();
+    void enterConfigPage();
+    void applySettingsAndBuild();
+    void refreshModuleTable();
+    void refreshBuildLog();
+    void editCurrentSource();
+    void showBuildResult();
+    void showError(const QString &title, const QString &text);
+    static QString projectNameOf(const QString &path);
+
+    // Tests reach the builder and the tool paths through this class only.
+    friend class BuildWizardTestAccess;
+
+    Ui::BuildWizard *ui;
+    AboutWindow *aboutWindow;
+    DialogConfigModule *moduleDialog;
+    QString projectName;
+    QString sourceDir;
+    QString buildPath;
+    QString proFileFilter;
+    BuilderInstance builder;
+    int mainModuleId;
+    qint64 logReadPos;
+    bool buildFailed;
+
+    // The programs of the build; fixed for the program, replaced only by tests.
+    QString builderToolProgram;
+    QString flatpakProgram;
+    // Root of the installed runtime tree; empty means the system one.
+    QString runtimeRoot;
+};
+
+#endif // BUILDWIZARD_H
