@@ -1,0 +1,57 @@
+#include "installertemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+// The resources of a static library are registered only when its own code asks for them;
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void initInstallerResources()
+{
+    Q_INIT_RESOURCE(installer);
+}
+
+QStringList InstallerTemplate::resourceFiles()
+{
+    return { QStringLiteral(":/installer/header.c"), QStringLiteral(":/installer/header.h") };
+}
+
+bool InstallerTemplate::writeTo(const QString &dir, QString *error)
+{
+    static const bool registered = (initInstallerResources(), true);
+    Q_UNUSED(registered);
+
+    const QStringList resources = resourceFiles();
+    for (const QString &resource : resources) {
+        const QString destination
+            = dir + QLatin1Char('/') + resource.mid(resource.lastIndexOf(QLatin1Char('/')) + 1);
+        QFile source(resource);
+        if (!source.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("Cannot read %1: %2").arg(resource, source.errorString());
+            return false;
+        }
+        const QByteArray content = source.readAll();
+
+        // A link left at the destination's name is replaced, never written through.
+        QFile target(destination);
+        const QFileInfo existing(destination);
+        if ((existing.exists() || existing.isSymLink()) && !QFile::remove(destination)) {
+            if (error)
+                *error = QStringLiteral("Cannot replace %1")
+                             .arg(QDir::toNativeSeparators(destination));
+            return false;
+        }
+        if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+            || target.write(content) != content.size() || !target.flush()) {
+            if (error)
+                *error = QStringLiteral("Cannot write %1: %2")
+                             .arg(QDir::toNativeSeparators(destination), target.errorString());
+            target.close();
+            QFile::remove(destination);
+            return false;
+        }
+        target.close();
+    }
+    return true;
+}

@@ -1,0 +1,57 @@
+/* Prints the SHA-256 of its input, computed by the installer stub's own code, as 64 lower-case
+ * hex digits. Compiled together with the stub ("header.c" in the same directory):
+ *
+ *   sha256probe [-p] -s TEXT        the bytes of TEXT
+ *   sha256probe [-p] -r COUNT CHAR  CHAR repeated COUNT times
+ *   sha256probe [-p] -f FILE        the content of FILE
+ *
+ * -p uses the portable code even where the CPU's SHA instructions exist. */
+#define main installer_main
+#include "header.c"
+#undef main
+
+#include <sys/stat.h>
+
+int main(int argc, char **argv)
+{
+    unsigned char digest[32];
+    const unsigned char *data = (const unsigned char *)"";
+    size_t length = 0;
+    int i = 1;
+
+    if (i < argc && strcmp(argv[i], "-p") == 0) {
+        sha256_blocks = sha256_blocks_portable;
+        ++i;
+    }
+    if (i + 1 < argc && strcmp(argv[i], "-s") == 0) {
+        data = (const unsigned char *)argv[i + 1];
+        length = strlen(argv[i + 1]);
+    } else if (i + 2 < argc && strcmp(argv[i], "-r") == 0) {
+        unsigned char *buffer;
+        length = (size_t)strtoull(argv[i + 1], NULL, 10);
+        buffer = malloc(length ? length : 1);
+        if (!buffer)
+            return 2;
+        memset(buffer, argv[i + 2][0], length);
+        data = buffer;
+    } else if (i + 1 < argc && strcmp(argv[i], "-f") == 0) {
+        struct stat st;
+        const int fd = open(argv[i + 1], O_RDONLY);
+        if (fd < 0 || fstat(fd, &st) != 0)
+            return 2;
+        length = (size_t)st.st_size;
+        if (length) {
+            data = mmap(NULL, length, PROT_READ, MAP_SHARED, fd, 0);
+            if (data == MAP_FAILED)
+                return 2;
+        }
+    } else {
+        fputs("usage: sha256probe [-p] -s TEXT | -r COUNT CHAR | -f FILE\n", stderr);
+        return 2;
+    }
+    sha256_digest(data, length, digest);
+    for (i = 0; i < 32; ++i)
+        printf("%02x", digest[i]);
+    putchar('\n');
+    return 0;
+}

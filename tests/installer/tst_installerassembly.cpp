@@ -1,0 +1,181 @@
+#include "installertemplate.h"
+#include "payloadjoiner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+static QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+static bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(content) == content.size();
+}
+
+static QByteArray randomBytes(qint64 size)
+{
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    QRandomGenerator generator(4711);
+    for (char &c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+class TestInstallerAssembly : public QObject {
+    Q_OBJECT
+
+private slots:
+    void resourceListNamesBothTemplateFiles();
+    void writeToCopiesTheTemplate();
+    void writeToReplacesALinkWithoutWritingThroughIt();
+    void writeToFailsInAMissingDirectory();
+    void appendJoinsInChunks_data();
+    void appendJoinsInChunks();
+    void appendFailsOnUnusableFiles_data();
+    void appendFailsOnUnusableFiles();
+};
+
+void TestInstallerAssembly::resourceListNamesBothTemplateFiles()
+{
+    QCOMPARE(InstallerTemplate::resourceFiles(),
+        QStringList(
+            { QStringLiteral(":/installer/header.c"), QStringLiteral(":/installer/header.h") }));
+}
+
+void TestInstallerAssembly::writeToCopiesTheTemplate()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("header.c")), "stale content"));
+
+    QString error;
+    QVERIFY2(InstallerTemplate::writeTo(dir.path(), &error), qPrintable(error));
+
+    // The carried files are the sources in the tree, byte for byte.
+    for (const QString &name : { QStringLiteral("header.c"), QStringLiteral("header.h") }) {
+        const QByteArray written = readAll(dir.filePath(name));
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(written, readAll(QStringLiteral(CF_SOURCE_DIR "/installer/") + name));
+        QCOMPARE(written, readAll(QStringLiteral(":/installer/") + name));
+    }
+}
+
+void TestInstallerAssembly::writeToReplacesALinkWithoutWritingThroughIt()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
+    QVERIFY(writeFile(target, "keep me"));
+    QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("header.c"))));
+    QVERIFY(QFile::link(
+        dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("header.h"))));
+
+    QVERIFY(InstallerTemplate::writeTo(dir.path()));
+
+    QCOMPARE(readAll(target), QByteArray("keep me"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+    for (const QString &name : { QStringLiteral("header.c"), QStringLiteral("header.h") }) {
+        const QFileInfo written(dir.filePath(name));
+        QVERIFY(!written.isSymLink());
+        QCOMPARE(readAll(written.filePath()), readAll(QStringLiteral(":/installer/") + name));
+    }
+}
+
+void TestInstallerAssembly::writeToFailsInAMissingDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY(!InstallerTemplate::writeTo(dir.filePath(QStringLiteral("no/such/dir")), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestInstallerAssembly::appendJoinsInChunks_data()
+{
+    QTest::addColumn<qint64>("payloadSize");
+    QTest::addColumn<int>("chunks");
+
+    QTest::newRow("2.5 MiB") << qint64(2621440) << 3;
+    QTest::newRow("exactly 1 MiB") << qint64(1048576) << 1;
+    QTest::newRow("1 MiB and a byte") << qint64(1048577) << 2;
+    QTest::newRow("one byte") << qint64(1) << 1;
+    QTest::newRow("empty") << qint64(0) << 0;
+}
+
+void TestInstallerAssembly::appendJoinsInChunks()
+{
+    QFETCH(qint64, payloadSize);
+    QFETCH(int, chunks);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray stubBytes = randomBytes(14321);
+    const QByteArray payloadBytes = randomBytes(payloadSize);
+    const QString stub = dir.filePath(QStringLiteral("header"));
+    const QString payload = dir.filePath(QStringLiteral("bundle"));
+    QVERIFY(writeFile(stub, stubBytes));
+    QVERIFY(writeFile(payload, payloadBytes));
+    QVERIFY(QFile::setPermissions(stub, QFile::permissions(stub) | QFile::ExeOwner));
+
+    QString error;
+    QCOMPARE(PayloadJoiner::append(stub, payload, &error), chunks);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const QByteArray joined = readAll(stub);
+    QCOMPARE(joined.size(), stubBytes.size() + payloadBytes.size());
+    QVERIFY(joined.startsWith(stubBytes));
+    QVERIFY(joined.mid(stubBytes.size()) == payloadBytes);
+    QCOMPARE(readAll(payload), payloadBytes);
+    QVERIFY(QFileInfo(stub).isExecutable());
+}
+
+void TestInstallerAssembly::appendFailsOnUnusableFiles_data()
+{
+    QTest::addColumn<bool>("payloadMissing");
+    QTest::addColumn<bool>("stubIsDirectory");
+    QTest::addColumn<bool>("payloadIsDirectory");
+
+    QTest::newRow("payload missing") << true << false << false;
+    QTest::newRow("payload unreadable (a directory)") << false << false << true;
+    QTest::newRow("stub unwritable (a directory)") << false << true << false;
+}
+
+void TestInstallerAssembly::appendFailsOnUnusableFiles()
+{
+    QFETCH(bool, payloadMissing);
+    QFETCH(bool, stubIsDirectory);
+    QFETCH(bool, payloadIsDirectory);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stub = dir.filePath(QStringLiteral("header"));
+    const QString payload = dir.filePath(QStringLiteral("bundle"));
+    if (stubIsDirectory)
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("header")));
+    else
+        QVERIFY(writeFile(stub, "stub"));
+    if (payloadIsDirectory)
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bundle")));
+    else if (!payloadMissing)
+        QVERIFY(writeFile(payload, randomBytes(3000)));
+
+    QString error;
+    QCOMPARE(PayloadJoiner::append(stub, payload, &error), -1);
+    QVERIFY(!error.isEmpty());
+    if (!stubIsDirectory)
+        QCOMPARE(readAll(stub), QByteArray("stub"));
+}
+
+QTEST_GUILESS_MAIN(TestInstallerAssembly)
+#include "tst_installerassembly.moc"
