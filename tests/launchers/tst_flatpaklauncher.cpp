@@ -1,0 +1,344 @@
+#include "faketool.h"
+#include "flatpaklauncher.h"
+#include "launchertesthelpers.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using ErrorList = QList<int>;
+using Settings = QMap<QString, QString>;
+
+class TestFlatpakLauncher : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void buildRepoChecks_data();
+    void buildRepoChecks();
+    void exportBundleChecks_data();
+    void exportBundleChecks();
+    void buildRepoCommandLine();
+    void exportBundleCommandLineAndDirectory();
+    void failingToolEndsWithFinished_data();
+    void failingToolEndsWithFinished();
+    void startFailureReports129Once_data();
+    void startFailureReports129Once();
+    void operationWhileRunningIsRefused();
+
+private:
+    // Collects the launcher's error codes in the order they were raised.
+    static ErrorList errors(const QSignalSpy &spy);
+
+    QScopedPointer<QTemporaryDir> tmp;
+    QString record;
+};
+
+void TestFlatpakLauncher::init()
+{
+    tmp.reset(new QTemporaryDir);
+    QVERIFY(tmp->isValid());
+    record = tmp->filePath("record");
+}
+
+ErrorList TestFlatpakLauncher::errors(const QSignalSpy &spy)
+{
+    ErrorList list;
+    for (const QList<QVariant> &args : spy)
+        list << int(args.at(0).value<FlatpakLauncher::launcher_error_code>());
+    return list;
+}
+
+void TestFlatpakLauncher::buildRepoChecks_data()
+{
+    QTest::addColumn<bool>("toolExists");
+    QTest::addColumn<QString>("repoDir");
+    QTest::addColumn<QString>("buildDir");
+    QTest::addColumn<QString>("manifest");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<ErrorList>("errors");
+
+    QTest::newRow("all given") << true << "repo"
+                               << "build"
+                               << "manifest.json" << true << ErrorList {};
+    QTest::newRow("tool missing, checked first")
+        << false << ""
+        << ""
+        << "" << false << ErrorList { FlatpakLauncher::ProgramNotFound };
+    QTest::newRow("tool missing, rest given")
+        << false << "repo"
+        << "build"
+        << "manifest.json" << false << ErrorList { FlatpakLauncher::ProgramNotFound };
+    QTest::newRow("only tool given") << true << ""
+                                     << ""
+                                     << "" << false << ErrorList { FlatpakLauncher::RepoDirEmpty };
+    QTest::newRow("repo empty") << true << ""
+                                << "build"
+                                << "manifest.json" << false
+                                << ErrorList { FlatpakLauncher::RepoDirEmpty };
+    QTest::newRow("build dir empty")
+        << true << "repo"
+        << ""
+        << "manifest.json" << false << ErrorList { FlatpakLauncher::BuildDirEmpty };
+    QTest::newRow("manifest empty, silent") << true << "repo"
+                                            << "build"
+                                            << "" << false << ErrorList {};
+}
+
+void TestFlatpakLauncher::buildRepoChecks()
+{
+    QFETCH(bool, toolExists);
+    QFETCH(QString, repoDir);
+    QFETCH(QString, buildDir);
+    QFETCH(QString, manifest);
+    QFETCH(bool, result);
+    QFETCH(ErrorList, errors);
+
+    FlatpakLauncher launcher;
+    launcher.setBuilderToolPath(toolExists
+            ? FakeTool::install(tmp->path(), "flatpak-builder", { { "record", record } })
+            : tmp->filePath("missing"));
+    launcher.setRepoDir(repoDir);
+    launcher.setWorkingDir(tmp->path());
+    const QStringList before { "earlier", "arguments" };
+    launcher.setArguments(before);
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QSignalSpy error(&launcher, SIGNAL(launcher_error(FlatpakLauncher::launcher_error_code)));
+
+    QCOMPARE(launcher.buildRepo(manifest, buildDir), result);
+    QCOMPARE(this->errors(error), errors);
+    if (result) {
+        QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, ChildTimeoutMs);
+        QCOMPARE(FakeTool::runs(record).size(), 1);
+    } else {
+        deliverPostedEvents();
+        QCOMPARE(status.count(), 0);
+        QCOMPARE(launcher.arguments(), before);
+        QVERIFY(!QFile::exists(record));
+    }
+    QCOMPARE(this->errors(error), errors);
+}
+
+void TestFlatpakLauncher::exportBundleChecks_data()
+{
+    QTest::addColumn<bool>("toolExists");
+    QTest::addColumn<QString>("repoDir");
+    QTest::addColumn<QString>("bundle");
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<ErrorList>("errors");
+
+    QTest::newRow("all given") << true << "repo"
+                               << "demo.flatpak"
+                               << "com.example.demo" << true << ErrorList {};
+    QTest::newRow("tool missing, checked first")
+        << false << ""
+        << ""
+        << "" << false << ErrorList { FlatpakLauncher::ProgramNotFound };
+    QTest::newRow("repo empty") << true << ""
+                                << "demo.flatpak"
+                                << "com.example.demo" << false
+                                << ErrorList { FlatpakLauncher::RepoDirEmpty };
+    QTest::newRow("bundle and app ID empty, silent") << true << "repo"
+                                                     << ""
+                                                     << "" << false << ErrorList {};
+    QTest::newRow("bundle empty, silent") << true << "repo"
+                                          << ""
+                                          << "com.example.demo" << false << ErrorList {};
+    QTest::newRow("app ID empty") << true << "repo"
+                                  << "demo.flatpak"
+                                  << "" << false << ErrorList { FlatpakLauncher::AppIdEmpty };
+}
+
+void TestFlatpakLauncher::exportBundleChecks()
+{
+    QFETCH(bool, toolExists);
+    QFETCH(QString, repoDir);
+    QFETCH(QString, bundle);
+    QFETCH(QString, appId);
+    QFETCH(bool, result);
+    QFETCH(ErrorList, errors);
+
+    FlatpakLauncher launcher;
+    launcher.setFlatpakPath(toolExists
+            ? FakeTool::install(tmp->path(), "flatpak", { { "record", record } })
+            : tmp->filePath("missing"));
+    launcher.setRepoDir(repoDir);
+    launcher.setAppID(appId);
+    const QStringList before { "earlier" };
+    launcher.setArguments(before);
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QSignalSpy error(&launcher, SIGNAL(launcher_error(FlatpakLauncher::launcher_error_code)));
+
+    QCOMPARE(launcher.exportBundle(bundle), result);
+    QCOMPARE(this->errors(error), errors);
+    if (result) {
+        QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, ChildTimeoutMs);
+    } else {
+        deliverPostedEvents();
+        QCOMPARE(status.count(), 0);
+        QCOMPARE(launcher.arguments(), before);
+        QVERIFY(!QFile::exists(record));
+    }
+    QCOMPARE(this->errors(error), errors);
+}
+
+void TestFlatpakLauncher::buildRepoCommandLine()
+{
+    const QString work = tmp->filePath("build path");
+    QVERIFY(QDir().mkpath(work));
+    FlatpakLauncher launcher;
+    launcher.setBuilderToolPath(
+        FakeTool::install(tmp->path(), "flatpak-builder", { { "record", record } }));
+    launcher.setRepoDir(work + "/repo");
+    launcher.setWorkingDir(work);
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+
+    QVERIFY(launcher.buildRepo(work + "/manifest.json", work + "/build"));
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(
+        status.at(0).at(0).value<CommandLauncher::launcher_status>(), CommandLauncher::Running);
+    const QStringList expected { "--force-clean", "--repo", work + "/repo", work + "/build",
+        work + "/manifest.json" };
+    QCOMPARE(launcher.arguments(), expected);
+
+    QVERIFY(status.wait(ChildTimeoutMs));
+    deliverPostedEvents();
+    QCOMPARE(status.count(), 2);
+    QCOMPARE(
+        status.at(1).at(0).value<CommandLauncher::launcher_status>(), CommandLauncher::Finished);
+    QVERIFY(launcher.succeeded());
+    const QList<FakeTool::Run> runs = FakeTool::runs(record);
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.at(0).args, expected);
+    QCOMPARE(runs.at(0).cwd, work);
+}
+
+void TestFlatpakLauncher::exportBundleCommandLineAndDirectory()
+{
+    // The export runs where the last repository build ran; its own working directory
+    // setting is not applied.
+    const QString work = tmp->filePath("build path");
+    QVERIFY(QDir().mkpath(work));
+    FlatpakLauncher launcher;
+    launcher.setBuilderToolPath(
+        FakeTool::install(tmp->path(), "flatpak-builder", { { "record", record } }));
+    launcher.setFlatpakPath(FakeTool::install(tmp->path(), "flatpak", { { "record", record } }));
+    launcher.setRepoDir("repo");
+    launcher.setAppID("com.example.demo");
+    launcher.setWorkingDir(work);
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QVERIFY(launcher.buildRepo("manifest.json", "build"));
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, ChildTimeoutMs);
+
+    launcher.setWorkingDir(tmp->path());
+    QVERIFY(launcher.exportBundle("demo bundle"));
+    const QStringList expected { "build-bundle", "repo", "demo bundle", "com.example.demo" };
+    QCOMPARE(launcher.arguments(), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 4, ChildTimeoutMs);
+    QCOMPARE(
+        status.at(2).at(0).value<CommandLauncher::launcher_status>(), CommandLauncher::Running);
+    QCOMPARE(
+        status.at(3).at(0).value<CommandLauncher::launcher_status>(), CommandLauncher::Finished);
+
+    const QList<FakeTool::Run> runs = FakeTool::runs(record);
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.at(1).args, expected);
+    QCOMPARE(runs.at(1).cwd, work);
+}
+
+void TestFlatpakLauncher::failingToolEndsWithFinished_data()
+{
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<QProcess::ExitStatus>("exitStatus");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("exit 1") << Settings { { "exit", "1" }, { "stderr", "error: bad manifest\\n" } }
+                            << QProcess::NormalExit << 1;
+    QTest::newRow("crash") << Settings { { "signal", "11" } } << QProcess::CrashExit << -1;
+}
+
+void TestFlatpakLauncher::failingToolEndsWithFinished()
+{
+    QFETCH(Settings, settings);
+    QFETCH(QProcess::ExitStatus, exitStatus);
+    QFETCH(int, exitCode);
+
+    FlatpakLauncher launcher;
+    launcher.setBuilderToolPath(FakeTool::install(tmp->path(), "flatpak-builder", settings));
+    launcher.setRepoDir("repo");
+    launcher.setWorkingDir(tmp->path());
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QSignalSpy error(&launcher, SIGNAL(launcher_error(FlatpakLauncher::launcher_error_code)));
+
+    QVERIFY(launcher.buildRepo("manifest.json", "build"));
+    QVERIFY(status.wait(ChildTimeoutMs));
+    deliverPostedEvents();
+    QCOMPARE(status.count(), 2);
+    QCOMPARE(error.count(), 0);
+    QCOMPARE(launcher.exitStatus(), exitStatus);
+    if (exitStatus == QProcess::NormalExit)
+        QCOMPARE(launcher.exitCode(), exitCode);
+    QVERIFY(!launcher.succeeded());
+}
+
+void TestFlatpakLauncher::startFailureReports129Once_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("not executable") << "plain";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("missing working dir") << "workdir";
+}
+
+void TestFlatpakLauncher::startFailureReports129Once()
+{
+    QFETCH(QString, cause);
+
+    FlatpakLauncher launcher;
+    QString tool = FakeTool::install(tmp->path(), "flatpak-builder");
+    if (cause == QLatin1String("plain"))
+        tool = writePlainFile(tmp->filePath("plain"));
+    else if (cause == QLatin1String("directory"))
+        tool = tmp->path();
+    launcher.setBuilderToolPath(tool);
+    launcher.setRepoDir("repo");
+    launcher.setWorkingDir(cause == QLatin1String("workdir") ? tmp->filePath("gone") : tmp->path());
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QSignalSpy error(&launcher, SIGNAL(launcher_error(FlatpakLauncher::launcher_error_code)));
+
+    QVERIFY(launcher.buildRepo("manifest.json", "build"));
+    QCOMPARE(status.count(), 1); // Running, raised right after the start request
+    QCOMPARE(error.count(), 0); // the failure arrives after the call has returned
+
+    QVERIFY(error.wait(ChildTimeoutMs));
+    deliverPostedEvents();
+    QCOMPARE(errors(error), ErrorList { FlatpakLauncher::ProgramNotFound });
+    QCOMPARE(status.count(), 1); // no Finished
+    QVERIFY(!launcher.succeeded());
+}
+
+void TestFlatpakLauncher::operationWhileRunningIsRefused()
+{
+    FlatpakLauncher launcher;
+    launcher.setBuilderToolPath(
+        FakeTool::install(tmp->path(), "flatpak-builder", { { "sleep-ms", "600000" } }));
+    launcher.setFlatpakPath(FakeTool::install(tmp->path(), "flatpak", { { "record", record } }));
+    launcher.setRepoDir("repo");
+    launcher.setAppID("com.example.demo");
+    launcher.setWorkingDir(tmp->path());
+    QVERIFY(launcher.buildRepo("manifest.json", "build"));
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QSignalSpy error(&launcher, SIGNAL(launcher_error(FlatpakLauncher::launcher_error_code)));
+
+    QVERIFY(!launcher.exportBundle("demo.flatpak"));
+    QVERIFY(!launcher.buildRepo("manifest.json", "build"));
+    QCOMPARE(
+        errors(error), (ErrorList { FlatpakLauncher::ProgramBusy, FlatpakLauncher::ProgramBusy }));
+    QCOMPARE(status.count(), 0);
+    QVERIFY(!QFile::exists(record));
+}
+
+QTEST_GUILESS_MAIN(TestFlatpakLauncher)
+#include "tst_flatpaklauncher.moc"

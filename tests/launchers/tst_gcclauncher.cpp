@@ -1,0 +1,503 @@
+#include "faketool.h"
+#include "gcclauncher.h"
+#include "launchertesthelpers.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using MacroList = QList<QPair<QString, QVariant>>; // set in this order
+using Settings = QMap<QString, QString>;
+Q_DECLARE_METATYPE(MacroList)
+
+static const char GccPath[] = "/usr/bin/gcc";
+
+class TestGCCLauncher : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void macroArgument_data();
+    void macroArgument();
+    void compileCommandLine_data();
+    void compileCommandLine();
+    void compileChecks_data();
+    void compileChecks();
+    void sourceListKeepsOneCopy();
+    void compileEndsWithOneFinished_data();
+    void compileEndsWithOneFinished();
+    void endWithoutCompileRaisesNothing();
+    void startFailureReports129Once_data();
+    void startFailureReports129Once();
+    void busyCompileIsTerminatedAndReplaced();
+    void stringMacroReachesProgramUnchanged_data();
+    void stringMacroReachesProgramUnchanged();
+    void stripWorksInDirectoryWithSpace();
+    void version_data();
+    void version();
+    void versionLeavesCompileOutputUnread();
+
+private:
+    QString installGcc(const Settings &settings = {});
+
+    QScopedPointer<QTemporaryDir> tmp;
+    QString record;
+};
+
+void TestGCCLauncher::init()
+{
+    tmp.reset(new QTemporaryDir);
+    QVERIFY(tmp->isValid());
+    record = tmp->filePath("record");
+}
+
+QString TestGCCLauncher::installGcc(const Settings &settings)
+{
+    Settings all = settings;
+    all.insert("record", record);
+    return FakeTool::install(tmp->path(), "gcc", all);
+}
+
+void TestGCCLauncher::macroArgument_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain string") << "FLATPAK_BUNDLE_NAME" << QVariant("com.example.demo")
+                                  << R"(-DFLATPAK_BUNDLE_NAME="com.example.demo")";
+    QTest::newRow("empty string") << "N" << QVariant(QString("")) << R"(-DN="")";
+    QTest::newRow("digits as string") << "N" << QVariant("42") << R"(-DN="42")";
+    QTest::newRow("int") << "FLATPAK_BUNDLE_SIZE" << QVariant(12345)
+                         << "-DFLATPAK_BUNDLE_SIZE=12345";
+    QTest::newRow("long long") << "N" << QVariant(qlonglong(5000000000LL)) << "-DN=5000000000";
+    QTest::newRow("negative") << "N" << QVariant(-7) << "-DN=-7";
+    QTest::newRow("bool true") << "N" << QVariant(true) << "-DN=1";
+    QTest::newRow("char") << "N" << QVariant(QChar('x')) << R"(-DN="x")";
+    QTest::newRow("double quote") << "N" << QVariant(R"(a"b)") << R"(-DN="a\"b")";
+    QTest::newRow("backslash") << "N" << QVariant(R"(a\b)") << R"(-DN="a\\b")";
+    QTest::newRow("newline") << "N" << QVariant("a\nb") << R"(-DN="a\nb")";
+    QTest::newRow("tab") << "N" << QVariant("a\tb") << R"(-DN="a\tb")";
+    QTest::newRow("control before hex digits") << "N"
+                                               << QVariant("\x01"
+                                                           "ab")
+                                               << R"(-DN="\001ab")";
+    QTest::newRow("carriage return") << "N" << QVariant("a\rb") << R"(-DN="a\015b")";
+    QTest::newRow("delete") << "N" << QVariant("\x7f") << R"(-DN="\177")";
+    QTest::newRow("utf-8") << "N" << QVariant(QString::fromUtf8("é")) << R"(-DN="\303\251")";
+    QTest::newRow("trigraph") << "N" << QVariant("?\?/") << R"(-DN="?\?/")";
+    QTest::newRow("injection") << "N" << QVariant(R"(x"; int evil; char *y = ")")
+                               << R"(-DN="x\"; int evil; char *y = \"")";
+}
+
+void TestGCCLauncher::macroArgument()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+    QCOMPARE(GCCLauncher::macroArgument(name, value), expected);
+}
+
+void TestGCCLauncher::compileCommandLine_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<MacroList>("macros");
+    QTest::addColumn<QStringList>("extraArgs");
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("installer stub")
+        << 2
+        << MacroList { { "FLATPAK_BUNDLE_NAME", QString("com.example.demo") },
+               { "INSTALLER_HEADER_SIZE", 6789 }, { "FLATPAK_BUNDLE_SIZE", qlonglong(12345) } }
+        << QStringList {} << QStringList { "header.c" } << "header"
+        << QStringList { "-O2", "-oheader", R"(-DFLATPAK_BUNDLE_NAME="com.example.demo")",
+               "-DFLATPAK_BUNDLE_SIZE=12345", "-DINSTALLER_HEADER_SIZE=6789", "header.c" };
+    QTest::newRow("macros sorted, last value kept")
+        << 2 << MacroList { { "b", 1 }, { "B", 2 }, { "a", 3 }, { "b", 4 } } << QStringList {}
+        << QStringList { "x.c" } << "x"
+        << QStringList { "-O2", "-ox", "-DB=2", "-Da=3", "-Db=4", "x.c" };
+    QTest::newRow("bool macro") << 2 << MacroList { { "FLAG", true } } << QStringList {}
+                                << QStringList { "x.c" } << "x"
+                                << QStringList { "-O2", "-ox", "-DFLAG=1", "x.c" };
+    QTest::newRow("extra arguments before sources")
+        << 2 << MacroList { { "M", 1 } } << QStringList { "-Wall", "-static" }
+        << QStringList { "a.c", "b.c" } << "out dir/prog"
+        << QStringList { "-O2", "-oout dir/prog", "-DM=1", "-Wall", "-static", "a.c", "b.c" };
+    QTest::newRow("level 0") << 0 << MacroList {} << QStringList {} << QStringList { "x.c" } << "x"
+                             << QStringList { "-O0", "-ox", "x.c" };
+    QTest::newRow("level 1") << 1 << MacroList {} << QStringList {} << QStringList { "x.c" } << "x"
+                             << QStringList { "-O1", "-ox", "x.c" };
+    QTest::newRow("level 3") << 3 << MacroList {} << QStringList {} << QStringList { "x.c" } << "x"
+                             << QStringList { "-O3", "-ox", "x.c" };
+    QTest::newRow("level 4 is size") << 4 << MacroList {} << QStringList {} << QStringList { "x.c" }
+                                     << "x" << QStringList { "-Os", "-ox", "x.c" };
+    QTest::newRow("level 5 is bare") << 5 << MacroList {} << QStringList {} << QStringList { "x.c" }
+                                     << "x" << QStringList { "-O", "-ox", "x.c" };
+    QTest::newRow("level -1 is bare")
+        << -1 << MacroList {} << QStringList {} << QStringList { "x.c" } << "x"
+        << QStringList { "-O", "-ox", "x.c" };
+}
+
+void TestGCCLauncher::compileCommandLine()
+{
+    QFETCH(int, level);
+    QFETCH(MacroList, macros);
+    QFETCH(QStringList, extraArgs);
+    QFETCH(QStringList, sources);
+    QFETCH(QString, output);
+    QFETCH(QStringList, expected);
+
+    GCCLauncher launcher;
+    QVERIFY(launcher.setProgramPath(installGcc()));
+    launcher.setWorkingDir(tmp->path());
+    launcher.setOptimizationLevel(level);
+    for (const auto &macro : macros)
+        launcher.setMacro(macro.first, macro.second);
+    launcher.setArguments(extraArgs);
+    launcher.setSourceFiles(sources);
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+
+    QVERIFY(launcher.compile(output));
+    QCOMPARE(status.count(), 0); // no Running from the compiler launcher
+    QVERIFY(status.wait(ChildTimeoutMs));
+
+    const QList<FakeTool::Run> runs = FakeTool::runs(record);
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.at(0).args, expected);
+    QCOMPARE(runs.at(0).cwd, tmp->path());
+    QCOMPARE(launcher.arguments(), extraArgs); // compile does not store its command line
+}
+
+void TestGCCLauncher::compileChecks_data()
+{
+    QTest::addColumn<bool>("program");
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<bool>("result");
+
+    QTest::newRow("program and sources") << true << QStringList { "a.c" } << true;
+    QTest::newRow("no program") << false << QStringList { "a.c" } << false;
+    QTest::newRow("no sources") << true << QStringList {} << false;
+    QTest::newRow("neither") << false << QStringList {} << false;
+}
+
+void TestGCCLauncher::compileChecks()
+{
+    QFETCH(bool, program);
+    QFETCH(QStringList, sources);
+    QFETCH(bool, result);
+
+    GCCLauncher launcher;
+    const QString gcc = installGcc();
+    // A refused path leaves the program empty, as with a missing compiler.
+    QCOMPARE(launcher.setProgramPath(program ? gcc : tmp->filePath("no-gcc")), program);
+    launcher.setSourceFiles(sources);
+    launcher.setWorkingDir(tmp->path());
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QSignalSpy error(&launcher, SIGNAL(launcherError(GCCLauncher::ErrorCode)));
+
+    QCOMPARE(launcher.compile("out"), result);
+    if (result) {
+        QCOMPARE(error.count(), 0);
+        QVERIFY(status.wait(ChildTimeoutMs));
+        QCOMPARE(FakeTool::runs(record).size(), 1);
+    } else {
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(error.at(0).at(0).value<GCCLauncher::ErrorCode>(), GCCLauncher::NoProgramOrSource);
+        deliverPostedEvents();
+        QCOMPARE(status.count(), 0);
+        QVERIFY(!QFile::exists(record));
+    }
+}
+
+void TestGCCLauncher::sourceListKeepsOneCopy()
+{
+    GCCLauncher launcher;
+    launcher.addSourceFile("a.c");
+    launcher.addSourceFile("b.c");
+    launcher.addSourceFile("a.c");
+    QCOMPARE(launcher.sourceFiles(), (QStringList { "a.c", "b.c" }));
+
+    launcher.setSourceFiles({ "a.c", "b.c", "a.c" });
+    QCOMPARE(launcher.removeSourceFile("a.c"), 2);
+    QCOMPARE(launcher.sourceFiles(), QStringList { "b.c" });
+    QCOMPARE(launcher.removeSourceFile("a.c"), 0);
+}
+
+void TestGCCLauncher::compileEndsWithOneFinished_data()
+{
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<bool>("succeeded");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("good") << Settings {} << true << QByteArray();
+    QTest::newRow("syntax error") << Settings { { "exit", "1" },
+        { "stderr", "a.c:1: error: expected ';'\\n" } }
+                                  << false << QByteArray("a.c:1: error: expected ';'\n");
+    QTest::newRow("crash") << Settings { { "signal", "6" } } << false << QByteArray();
+}
+
+void TestGCCLauncher::compileEndsWithOneFinished()
+{
+    QFETCH(Settings, settings);
+    QFETCH(bool, succeeded);
+    QFETCH(QByteArray, output);
+
+    GCCLauncher launcher;
+    QVERIFY(launcher.setProgramPath(installGcc(settings)));
+    launcher.setSourceFiles({ "a.c" });
+    launcher.setWorkingDir(tmp->path());
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QSignalSpy error(&launcher, SIGNAL(launcherError(GCCLauncher::ErrorCode)));
+
+    QVERIFY(launcher.compile("a"));
+    QVERIFY(status.wait(ChildTimeoutMs));
+    deliverPostedEvents();
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(
+        status.at(0).at(0).value<CommandLauncher::launcher_status>(), CommandLauncher::Finished);
+    QCOMPARE(error.count(), 0);
+    QCOMPARE(launcher.succeeded(), succeeded);
+    QCOMPARE(launcher.readOutput(), output);
+}
+
+void TestGCCLauncher::endWithoutCompileRaisesNothing()
+{
+    GCCLauncher launcher;
+    QVERIFY(launcher.setProgramPath(installGcc()));
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QVERIFY(launcher.launch(true));
+    deliverPostedEvents();
+    QCOMPARE(status.count(), 0);
+}
+
+void TestGCCLauncher::startFailureReports129Once_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("not executable") << "plain";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("missing working dir") << "workdir";
+}
+
+void TestGCCLauncher::startFailureReports129Once()
+{
+    QFETCH(QString, cause);
+
+    GCCLauncher launcher;
+    QString gcc = installGcc();
+    if (cause == QLatin1String("plain"))
+        gcc = writePlainFile(tmp->filePath("plain"));
+    else if (cause == QLatin1String("directory"))
+        gcc = tmp->path();
+    QVERIFY(launcher.setProgramPath(gcc));
+    launcher.setSourceFiles({ "a.c" });
+    launcher.setWorkingDir(cause == QLatin1String("workdir") ? tmp->filePath("gone") : tmp->path());
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QSignalSpy error(&launcher, SIGNAL(launcherError(GCCLauncher::ErrorCode)));
+
+    QVERIFY(launcher.compile("a"));
+    QCOMPARE(error.count(), 0); // the failure arrives after the call has returned
+    QVERIFY(error.wait(ChildTimeoutMs));
+    deliverPostedEvents();
+    QCOMPARE(error.count(), 1);
+    QCOMPARE(error.at(0).at(0).value<GCCLauncher::ErrorCode>(), GCCLauncher::NoProgramOrSource);
+    QCOMPARE(status.count(), 0);
+
+    // The compiling flag is cleared: a later run of the base raises no Finished here.
+    QVERIFY(launcher.setProgramPath(installGcc()));
+    launcher.setWorkingDir(tmp->path());
+    QVERIFY(launcher.launch(true));
+    deliverPostedEvents();
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(error.count(), 1);
+}
+
+void TestGCCLauncher::busyCompileIsTerminatedAndReplaced()
+{
+    const QString gcc = installGcc({ { "sleep-ms", "600000" } });
+    GCCLauncher launcher;
+    QVERIFY(launcher.setProgramPath(gcc));
+    launcher.setSourceFiles({ "a.c" });
+    launcher.setWorkingDir(tmp->path());
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QSignalSpy error(&launcher, SIGNAL(launcherError(GCCLauncher::ErrorCode)));
+    QVERIFY(launcher.compile("first"));
+    QTRY_COMPARE_WITH_TIMEOUT(FakeTool::runs(record).size(), 1, ChildTimeoutMs);
+
+    FakeTool::configure(gcc, { { "record", record } });
+    QVERIFY(launcher.compile("second"));
+    // The terminated compilation has been handled inside the call.
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(launcher.exitStatus(), QProcess::CrashExit);
+    QVERIFY(!launcher.succeeded());
+
+    QVERIFY(status.wait(ChildTimeoutMs));
+    deliverPostedEvents();
+    QCOMPARE(status.count(), 2);
+    QCOMPARE(error.count(), 0);
+    QVERIFY(launcher.succeeded());
+    const QList<FakeTool::Run> runs = FakeTool::runs(record);
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.at(1).args.at(1), QStringLiteral("-osecond"));
+}
+
+void TestGCCLauncher::stringMacroReachesProgramUnchanged_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("plain") << "com.example.demo";
+    QTest::newRow("quote, backslash, newline") << "a\"b\\c\nd";
+    QTest::newRow("ends with backslash") << "tail\\";
+    QTest::newRow("code injection") << "x\"); return 3; } int f(void) { return puts(\"";
+    QTest::newRow("tab and control before hex") << "\t\x01"
+                                                   "beef\x1f"
+                                                   "F";
+    QTest::newRow("trigraphs") << "?\?/?\?=?\?(";
+    QTest::newRow("utf-8") << QString::fromUtf8("Grüße 🚀");
+    QTest::newRow("percent and comment") << "%s %n /* // */";
+}
+
+void TestGCCLauncher::stringMacroReachesProgramUnchanged()
+{
+    QFETCH(QString, value);
+    QVERIFY(QFileInfo::exists(GccPath));
+
+    QFile source(tmp->filePath("printer.c"));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("#include <stdio.h>\n"
+                 "int main(void)\n{\n"
+                 "    fwrite(FLATPAK_BUNDLE_NAME, 1, sizeof(FLATPAK_BUNDLE_NAME) - 1, stdout);\n"
+                 "    return 0;\n}\n");
+    source.close();
+
+    GCCLauncher launcher;
+    QVERIFY(launcher.setProgramPath(GccPath));
+    launcher.setWorkingDir(tmp->path());
+    launcher.setSourceFiles({ "printer.c" });
+    launcher.setMacro("FLATPAK_BUNDLE_NAME", value);
+    launcher.setArguments({ "-std=c99" }); // strict mode: trigraphs are active
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QVERIFY(launcher.compile("printer"));
+    QVERIFY(status.wait(ChildTimeoutMs));
+    QVERIFY2(launcher.succeeded(), launcher.readOutput().constData());
+
+    QProcess printer;
+    printer.start(tmp->filePath("printer"), QStringList());
+    QVERIFY(printer.waitForFinished(ChildTimeoutMs));
+    QCOMPARE(printer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(printer.exitCode(), 0);
+    QCOMPARE(printer.readAllStandardOutput(), value.toUtf8());
+}
+
+// True when the ELF file still carries its symbol table.
+static bool hasSymbolTable(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(".symtab");
+}
+
+void TestGCCLauncher::stripWorksInDirectoryWithSpace()
+{
+    const QString work = tmp->filePath("build path with space");
+    QVERIFY(QDir().mkpath(work));
+    QFile source(work + "/hello.c");
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("#include <stdio.h>\nint main(void) { puts(\"hello\"); return 0; }\n");
+    source.close();
+
+    GCCLauncher launcher;
+    QVERIFY(launcher.setProgramPath(GccPath));
+    launcher.setWorkingDir(work);
+    launcher.setSourceFiles({ "hello.c" });
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+
+    QVERIFY(launcher.compile("hello"));
+    QVERIFY(status.wait(ChildTimeoutMs));
+    QVERIFY(launcher.succeeded());
+    const qint64 unstrippedSize = QFileInfo(work + "/hello").size();
+    QVERIFY(hasSymbolTable(work + "/hello"));
+
+    launcher.setStripOutput(true);
+    QVERIFY(launcher.compile("hello"));
+    QVERIFY(status.wait(ChildTimeoutMs));
+    QCOMPARE(status.count(), 2);
+    QVERIFY(launcher.succeeded());
+    // Finished comes after strip has done its work.
+    QVERIFY(!hasSymbolTable(work + "/hello"));
+    QVERIFY(QFileInfo(work + "/hello").size() < unstrippedSize);
+
+    QProcess hello;
+    hello.start(work + "/hello", QStringList());
+    QVERIFY(hello.waitForFinished(ChildTimeoutMs));
+    QCOMPARE(hello.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(hello.exitCode(), 0);
+    QCOMPARE(hello.readAllStandardOutput(), QByteArray("hello\n"));
+}
+
+void TestGCCLauncher::version_data()
+{
+    QTest::addColumn<QString>("program"); // "real", "none" or "fake"
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<QString>("expected"); // a pattern for the real compiler
+
+    QTest::newRow("real gcc") << "real" << Settings {} << R"(^\d+\.\d+(\.\d+)?$)";
+    QTest::newRow("first line, last word")
+        << "fake"
+        << Settings { { "stdout", "gcc (Debian 12.2.0-14) 12.2.0\\nCopyright (C) 2022\\n" } }
+        << "12.2.0";
+    QTest::newRow("version on stderr")
+        << "fake" << Settings { { "stderr", "tool 3.1\\n" } } << "3.1";
+    QTest::newRow("non-zero exit")
+        << "fake" << Settings { { "stdout", "gcc 1.0\\n" }, { "exit", "1" } } << "";
+    QTest::newRow("crash") << "fake" << Settings { { "stdout", "gcc 1.0\\n" }, { "signal", "9" } }
+                           << "";
+    QTest::newRow("no output") << "fake" << Settings {} << "";
+    QTest::newRow("no program") << "none" << Settings {} << "";
+}
+
+void TestGCCLauncher::version()
+{
+    QFETCH(QString, program);
+    QFETCH(Settings, settings);
+    QFETCH(QString, expected);
+
+    GCCLauncher launcher;
+    if (program == QLatin1String("real"))
+        QVERIFY(launcher.setProgramPath(GccPath));
+    else if (program == QLatin1String("fake"))
+        QVERIFY(launcher.setProgramPath(installGcc(settings)));
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+
+    const QString version = launcher.version();
+    if (program == QLatin1String("real"))
+        QVERIFY2(QRegularExpression(expected).match(version).hasMatch(), qPrintable(version));
+    else
+        QCOMPARE(version, expected);
+    if (program == QLatin1String("fake"))
+        QCOMPARE(FakeTool::runs(record).constFirst().args, QStringList { "--version" });
+    deliverPostedEvents();
+    QCOMPARE(status.count(), 0);
+}
+
+void TestGCCLauncher::versionLeavesCompileOutputUnread()
+{
+    const QString gcc = installGcc({ { "stderr", "warning: unused\\n" } });
+    GCCLauncher launcher;
+    QVERIFY(launcher.setProgramPath(gcc));
+    launcher.setSourceFiles({ "a.c" });
+    launcher.setWorkingDir(tmp->path());
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QVERIFY(launcher.compile("a"));
+    QVERIFY(status.wait(ChildTimeoutMs));
+
+    FakeTool::configure(gcc, { { "stdout", "gcc 9.9\\n" } });
+    QCOMPARE(launcher.version(), QStringLiteral("9.9"));
+    QCOMPARE(launcher.readOutput(), QByteArray("warning: unused\n"));
+}
+
+QTEST_GUILESS_MAIN(TestGCCLauncher)
+#include "tst_gcclauncher.moc"
