@@ -1,0 +1,162 @@
+// The real program under a real X server: it starts, shows the wizard's window and ends with
+// status 0 when the window is closed the way a window manager closes it.
+#include "xvfbserver.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+    bool ok() const { return status == QProcess::NormalExit && code == 0; }
+};
+
+// Runs a short-lived X client on the given display to its end.
+Run runClient(const QString &display, const QString &program, const QStringList &args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(env);
+    process.setProgram(program);
+    process.setArguments(args);
+    process.start();
+    Run run;
+    if (!process.waitForStarted(30000) || !process.waitForFinished(60000)) {
+        run.err = process.errorString().toLocal8Bit();
+        process.kill();
+        process.waitForFinished(30000);
+        return run;
+    }
+    run.status = process.exitStatus();
+    run.code = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// The ids of the windows titled `title`, from the server's whole window tree.
+QStringList windowsTitled(const QString &display, const QString &title)
+{
+    const Run tree = runClient(
+        display, QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") });
+    if (!tree.ok())
+        return {};
+    const QRegularExpression line(
+        QStringLiteral("^\\s*(0x[0-9a-f]+) \"%1\":").arg(QRegularExpression::escape(title)),
+        QRegularExpression::MultilineOption);
+    QStringList ids;
+    auto it = line.globalMatch(QString::fromLocal8Bit(tree.out));
+    while (it.hasNext())
+        ids << it.next().captured(1);
+    return ids;
+}
+
+bool isViewable(const QString &display, const QString &window)
+{
+    const Run info
+        = runClient(display, QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
+    return info.ok() && info.out.contains("Map State: IsViewable");
+}
+
+// The first window titled `title` that is mapped and viewable, or an empty text.
+QString viewableWindow(const QString &display, const QString &title)
+{
+    const QStringList ids = windowsTitled(display, title);
+    for (const QString &id : ids) {
+        if (isViewable(display, id))
+            return id;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startsShowsWizardAndQuitsWhenClosed_data();
+    void startsShowsWizardAndQuitsWhenClosed();
+
+private:
+    XvfbServer m_xvfb;
+};
+
+void TestStartup::initTestCase()
+{
+    QVERIFY2(m_xvfb.start(), qPrintable(m_xvfb.errorString()));
+}
+
+void TestStartup::startsShowsWizardAndQuitsWhenClosed_data()
+{
+    QTest::addColumn<QStringList>("environment");
+
+    QTest::newRow("plain desktop") << QStringList();
+    QTest::newRow("scale factor 2") << QStringList { QStringLiteral("QT_SCALE_FACTOR=2") };
+    QTest::newRow("per-screen scale factor")
+        << QStringList { QStringLiteral("QT_SCREEN_SCALE_FACTORS=1.5") };
+}
+
+void TestStartup::startsShowsWizardAndQuitsWhenClosed()
+{
+    QFETCH(QStringList, environment);
+    const QString display = m_xvfb.display();
+    const QString title = QStringLiteral("Wizard");
+    QVERIFY2(windowsTitled(display, title).isEmpty(), "a wizard of an earlier run is still there");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    env.remove(QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"));
+    for (const QString &setting : environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProgram(QStringLiteral(CF_CRATEFORGE));
+    app.start();
+    QVERIFY2(app.waitForStarted(30000), qPrintable(app.errorString()));
+    auto stopApp = qScopeGuard([&app] {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(30000);
+        }
+    });
+
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        app.state() != QProcess::Running || !(window = viewableWindow(display, title)).isEmpty(),
+        60000);
+    QVERIFY2(app.state() == QProcess::Running,
+        qPrintable(QStringLiteral("the program ended before showing its window: ")
+            + QString::fromLocal8Bit(app.readAllStandardError())));
+
+    // The window icon comes from the program's resources; a missing resource leaves none.
+    const Run icon = runClient(display, QStringLiteral("xprop"),
+        { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON") });
+    QVERIFY(icon.ok());
+    QVERIFY2(icon.out.startsWith("_NET_WM_ICON(CARDINAL) = "), icon.out.constData());
+
+    const Run close = runClient(display, QStringLiteral(CF_WMDELETE), { window });
+    QVERIFY2(close.ok(), close.err.constData());
+
+    QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, 60000);
+    const QByteArray err = app.readAllStandardError();
+    QVERIFY2(app.exitStatus() == QProcess::NormalExit, err.constData());
+    QVERIFY2(app.exitCode() == 0, err.constData());
+    QVERIFY(windowsTitled(display, title).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
