@@ -1,0 +1,1101 @@
+// The builder with fake flatpak tools (tests/tools faketool), real tar and the real gcc.
+
+#include "builderinstance.h"
+#include "builderinstance_p.h"
+#include "buildwatch.h"
+#include "faketool.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <tuple>
+
+namespace {
+
+const int BuildTimeout = 60000;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Bytes as the fake tool's settings file escapes them (NUL, line feed and backslash).
+QByteArray fakeEscaped(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 64);
+    for (const char c : bytes) {
+        if (c == '\0')
+            out += "\\0";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A builder configured like the wizard configures it, with fake flatpak tools that record
+// their runs: flatpak-builder prints a line on each channel, flatpak build-bundle prints
+// one on each and writes the bundle file.
+struct Rig {
+    QTemporaryDir tmp;
+    QString work;
+    QString tools;
+    QString builderTool;
+    QString flatpakTool;
+    QString builderRecord;
+    QString flatpakRecord;
+    BuilderInstance builder;
+    BuilderInstancePrivate *d = BuilderInstancePrivate::get(&builder);
+    int moduleId = 0;
+    int gitSource = 0;
+    int scriptSource = 0;
+
+    Rig()
+    {
+        work = tmp.path() + QStringLiteral("/work");
+        tools = tmp.path() + QStringLiteral("/tools");
+        QDir().mkpath(work);
+        QDir().mkpath(tools);
+        builderRecord = tmp.path() + QStringLiteral("/flatpak-builder.rec");
+        flatpakRecord = tmp.path() + QStringLiteral("/flatpak.rec");
+        builderTool
+            = FakeTool::install(tools, QStringLiteral("flatpak-builder"), builderSettings());
+        flatpakTool = FakeTool::install(tools, QStringLiteral("flatpak"), flatpakSettings());
+
+        builder.setBuilderToolPath(builderTool);
+        builder.setFlatpakPath(flatpakTool);
+        builder.setWorkingDir(work);
+        builder.setBuildDir(path("build"));
+        builder.setRepoDir(path("repo"));
+        builder.setBundleFile(path("demo"));
+        builder.setLogFile(path("build_log.txt"));
+        builder.setAppID(QStringLiteral("org.example.Demo"));
+        builder.setBranch(QStringLiteral("master"));
+        builder.setRuntime(QStringLiteral("org.example.Platform"));
+        builder.setRuntimeVer(QStringLiteral("5.15"));
+        builder.setSdkName(QStringLiteral("org.example.Sdk"));
+        builder.setRunCmd(QStringLiteral("demo"));
+        builder.setPermission(BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
+            | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome);
+        builder.setBuildExecutable(false);
+
+        moduleId = builder.addModule();
+        builder.setModuleName(moduleId, QStringLiteral("demo"));
+        gitSource = builder.addSource(moduleId);
+        builder.setSourceType(gitSource, BuilderInstance::GitSource);
+        builder.setSourceLocation(gitSource, QStringLiteral("file:///srv/demo"));
+        builder.setSourceVersion(gitSource, QStringLiteral("master"));
+    }
+
+    void addScriptSource()
+    {
+        scriptSource = builder.addSource(moduleId);
+        builder.setSourceType(scriptSource, BuilderInstance::ScriptSource);
+        builder.setSourceLocation(scriptSource, QStringLiteral("configure"));
+        builder.setSourceCommands(
+            scriptSource, QStringLiteral("qmake -config release  PREFIX=/app demo.pro"));
+    }
+
+    // A directory source with one file, added to the main module.
+    int addDirectorySource(const QString &name)
+    {
+        const QString dir = tmp.path() + QLatin1Char('/') + name;
+        QDir().mkpath(dir);
+        writeFile(dir + QLatin1Char('/') + name + QStringLiteral(".txt"), name.toUtf8());
+        const int id = builder.addSource(moduleId);
+        builder.setSourceType(id, BuilderInstance::DirectorySource);
+        builder.setSourceLocation(id, dir);
+        return id;
+    }
+
+    QMap<QString, QString> builderSettings() const
+    {
+        return { { QStringLiteral("record"), builderRecord },
+            { QStringLiteral("stdout"), QStringLiteral("fb-out\\n") },
+            { QStringLiteral("stderr"), QStringLiteral("fb-err\\n") } };
+    }
+
+    QMap<QString, QString> flatpakSettings() const
+    {
+        return { { QStringLiteral("record"), flatpakRecord },
+            { QStringLiteral("stdout"), QStringLiteral("bb-out\\n") },
+            { QStringLiteral("stderr"), QStringLiteral("bb-err\\n") },
+            { QStringLiteral("touch-arg"), QStringLiteral("3") },
+            { QStringLiteral("content"), QStringLiteral("bundle-bytes") } };
+    }
+
+    // The fake build-bundle writes exactly these bytes as the bundle.
+    void setBundleContent(const QByteArray &bytes)
+    {
+        QByteArray conf = "record=" + flatpakRecord.toUtf8() + "\ntouch-arg=3\ncontent=";
+        conf += fakeEscaped(bytes) + '\n';
+        writeFile(flatpakTool + QStringLiteral(".fake"), conf);
+    }
+
+    QString path(const QString &name) const { return work + QLatin1Char('/') + name; }
+    QByteArray log() const { return readFile(path(QStringLiteral("build_log.txt"))); }
+};
+
+// Starts a build and waits until it has finished or failed.
+bool runBuild(Rig &rig, BuildWatch &watch)
+{
+    rig.builder.startBuild();
+    return QTest::qWaitFor([&]() { return watch.ended(); }, BuildTimeout);
+}
+
+QJsonObject manifestJson(const Rig &rig)
+{
+    return QJsonDocument::fromJson(readFile(rig.path(QStringLiteral("manifest.json")))).object();
+}
+
+} // namespace
+
+class TestBuilderInstance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    // Module and source list
+    void newBuilderHasNoModule();
+    void moduleIdsAreReused();
+    void sourceIdsAndOwners();
+    void sourceTypes_data();
+    void sourceTypes();
+    void sourceTypeFromText_data();
+    void sourceTypeFromText();
+    void sourceLocation_data();
+    void sourceLocation();
+    void sourceCommands_data();
+    void sourceCommands();
+    void unknownIds();
+
+    // Properties
+    void propertiesForward();
+
+    // Manifest stage
+    void finishArguments_data();
+    void finishArguments();
+    void noSourceWritesNoManifest();
+
+    // Source preparation
+    void prepareArchiveSources_data();
+    void prepareArchiveSources();
+    void modulesReachManifest();
+
+    // Step machine
+    void stageSequence_data();
+    void stageSequence();
+    void commandLines();
+    void failures_data();
+    void failures();
+    void newBuildAfterError();
+    void directorySourcesPacked();
+    void failedPackingKeepsDirectorySource();
+    void linksNotFollowed_data();
+    void linksNotFollowed();
+
+    // Build log
+    void logHoldsRawOutput();
+    void logBlocksInFixedOrder();
+    void flushWithoutOutput();
+    void unopenableLogDoesNotStopBuild();
+    void outputUpdated_data();
+    void outputUpdated();
+
+    // Self-installing executable
+    void installerLayout();
+    void noInstallerFilesWithoutExecutable();
+    void compilerFailureEndsBuild();
+    void stubLengthMismatch();
+};
+
+void TestBuilderInstance::initTestCase()
+{
+    qRegisterMetaType<CommandLauncher::launcher_status>();
+}
+
+// ---------------------------------------------------------------------------------------
+// Module and source list
+
+void TestBuilderInstance::newBuilderHasNoModule()
+{
+    BuilderInstance builder;
+    QVERIFY(builder.getModuleList().isEmpty());
+    QCOMPARE(builder.getSourceList(1), QVector<int>());
+}
+
+void TestBuilderInstance::moduleIdsAreReused()
+{
+    BuilderInstance builder;
+    QCOMPARE(builder.addModule(), 1);
+    QCOMPARE(builder.addModule(), 2);
+    const int source = builder.addSource(2);
+    builder.removeModule(2);
+    QCOMPARE(builder.getModuleList(), QVector<int>({ 1 }));
+    // The source of the removed module stays, and the module that takes its id owns it.
+    QCOMPARE(builder.addModule(), 2);
+    QCOMPARE(builder.getSourceList(2), QVector<int>({ source }));
+    builder.removeModule(7);
+    QCOMPARE(builder.getModuleList(), QVector<int>({ 1, 2 }));
+}
+
+void TestBuilderInstance::sourceIdsAndOwners()
+{
+    BuilderInstance builder;
+    BuilderInstancePrivate *d = BuilderInstancePrivate::get(&builder);
+    builder.addModule();
+    builder.addModule();
+    QCOMPARE(builder.addSource(1), 1);
+    QCOMPARE(builder.addSource(2), 2);
+    QCOMPARE(builder.addSource(1), 3);
+    builder.setSourceVersion(3, QStringLiteral("three"));
+    QCOMPARE(builder.getSourceList(1), QVector<int>({ 1, 3 }));
+
+    builder.removeSource(1);
+    QCOMPARE(builder.getSourceList(1), QVector<int>({ 3 }));
+    QCOMPARE(d->sourceIndex(3), 1);
+    QCOMPARE(d->sourceList.at(1).branch, QStringLiteral("three"));
+
+    builder.removeSource(42);
+    QCOMPARE(d->sourceList.size(), 2);
+    // The highest id, once removed, is handed out again.
+    builder.removeSource(3);
+    QCOMPARE(builder.addSource(1), 3);
+}
+
+void TestBuilderInstance::sourceTypes_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("storedText");
+    QTest::addColumn<int>("reported");
+    QTest::addColumn<QString>("displayName");
+
+    // A source starts as "git"; values outside 1 to 8 leave that text.
+    QTest::newRow("unknown") << 0 << "git" << 2 << "Unknown";
+    QTest::newRow("archive") << 1 << "archive" << 1 << "Archive File";
+    QTest::newRow("git") << 2 << "git" << 2 << "Git Repo";
+    QTest::newRow("bzr") << 3 << "bzr" << 3 << "Bzr Repo";
+    QTest::newRow("file") << 4 << "file" << 4 << "Single File";
+    QTest::newRow("script") << 5 << "script" << 5 << "Script File";
+    QTest::newRow("shell") << 6 << "shell" << 6 << "Shell Command";
+    QTest::newRow("patch") << 7 << "patch" << 7 << "Patch File";
+    QTest::newRow("directory") << 8 << "custom_directory" << 8 << "Directory";
+    QTest::newRow("nine") << 9 << "git" << 2 << "Unknown";
+}
+
+void TestBuilderInstance::sourceTypes()
+{
+    QFETCH(int, value);
+    QFETCH(QString, storedText);
+    QFETCH(int, reported);
+    QFETCH(QString, displayName);
+
+    BuilderInstance builder;
+    const int id = builder.addSource(builder.addModule());
+    builder.setSourceType(id, BuilderInstance::GitSource);
+    builder.setSourceType(id, static_cast<BuilderInstance::SourceType>(value));
+    QCOMPARE(BuilderInstancePrivate::get(&builder)->sourceList.at(0).type, storedText);
+    QCOMPARE(static_cast<int>(builder.getSourceType(id)), reported);
+    QCOMPARE(BuilderInstance::sourceTypeName(static_cast<BuilderInstance::SourceType>(value)),
+        displayName);
+}
+
+void TestBuilderInstance::sourceTypeFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("reported");
+    QTest::newRow("archive") << "archive" << 1;
+    QTest::newRow("letter case differs") << "Archive" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("kind not offered") << "extra-data" << 0;
+    QTest::newRow("directory") << "custom_directory" << 8;
+    QTest::newRow("directory, other case") << "Custom_Directory" << 0;
+}
+
+void TestBuilderInstance::sourceTypeFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, reported);
+    BuilderInstance builder;
+    const int id = builder.addSource(builder.addModule());
+    BuilderInstancePrivate::get(&builder)->sourceList[0].type = text;
+    QCOMPARE(static_cast<int>(builder.getSourceType(id)), reported);
+}
+
+void TestBuilderInstance::sourceLocation_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("inDestFilename");
+    for (int kind = 0; kind <= 8; ++kind)
+        QTest::addRow("%s",
+            qPrintable(
+                BuilderInstance::sourceTypeName(static_cast<BuilderInstance::SourceType>(kind))))
+            << kind
+            << (kind == BuilderInstance::ScriptSource || kind == BuilderInstance::ShellSource);
+}
+
+void TestBuilderInstance::sourceLocation()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, inDestFilename);
+    BuilderInstance builder;
+    const int id = builder.addSource(builder.addModule());
+    builder.setSourceType(id, static_cast<BuilderInstance::SourceType>(kind));
+    builder.setSourceLocation(id, QStringLiteral("place"));
+    const AppSource &source = BuilderInstancePrivate::get(&builder)->sourceList.at(0);
+    QCOMPARE(source.destFilename, inDestFilename ? QStringLiteral("place") : QString());
+    QCOMPARE(source.url, inDestFilename ? QString() : QStringLiteral("place"));
+    QCOMPARE(builder.getSourceLocation(id), QStringLiteral("place"));
+
+    // The location follows the kind: after a change of kind the other field is reported.
+    builder.setSourceType(
+        id, inDestFilename ? BuilderInstance::GitSource : BuilderInstance::ScriptSource);
+    QCOMPARE(builder.getSourceLocation(id), QString());
+}
+
+void TestBuilderInstance::sourceCommands_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("empty lines dropped") << "a\n\nb\n" << QStringList { "a", "b" } << "a\nb";
+    QTest::newRow("one command") << "qmake  x.pro" << QStringList { "qmake  x.pro" }
+                                 << "qmake  x.pro";
+    QTest::newRow("only line feeds") << "\n\n" << QStringList() << "";
+    QTest::newRow("nothing") << "" << QStringList() << "";
+    QTest::newRow("blanks kept") << " \n" << QStringList { " " } << " ";
+}
+
+void TestBuilderInstance::sourceCommands()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, reported);
+    BuilderInstance builder;
+    const int id = builder.addSource(builder.addModule());
+    builder.setSourceCommands(id, text);
+    QCOMPARE(QStringList(BuilderInstancePrivate::get(&builder)->sourceList.at(0).commands), stored);
+    QCOMPARE(builder.getSourceCommands(id), reported);
+}
+
+void TestBuilderInstance::unknownIds()
+{
+    BuilderInstance builder;
+    BuilderInstancePrivate *d = BuilderInstancePrivate::get(&builder);
+    const int module = builder.addModule();
+    const int source = builder.addSource(module);
+    builder.setModuleName(module + 1, QStringLiteral("x"));
+    builder.setSourceType(source + 1, BuilderInstance::GitSource);
+    builder.setSourceLocation(source + 1, QStringLiteral("x"));
+    builder.setSourceVersion(source + 1, QStringLiteral("x"));
+    builder.setSourceCommands(source + 1, QStringLiteral("x"));
+    QCOMPARE(d->moduleList.at(0).name, QString());
+    QCOMPARE(d->sourceList.at(0).type, QString());
+    QCOMPARE(d->sourceList.at(0).url, QString());
+    QCOMPARE(d->sourceList.at(0).branch, QString());
+    QVERIFY(d->sourceList.at(0).commands.isEmpty());
+    QCOMPARE(builder.getModuleName(module + 1), QString());
+    QCOMPARE(builder.getSourceType(source + 1), BuilderInstance::UnknownSource);
+    QCOMPARE(builder.getSourceLocation(source + 1), QString());
+
+    // A source for a module that does not exist is kept, owned by nobody.
+    const int orphan = builder.addSource(99);
+    QCOMPARE(builder.getSourceList(99), QVector<int>({ orphan }));
+    QCOMPARE(builder.getSourceList(module), QVector<int>({ source }));
+}
+
+void TestBuilderInstance::propertiesForward()
+{
+    BuilderInstance builder;
+    BuilderInstancePrivate *d = BuilderInstancePrivate::get(&builder);
+    builder.setAppID(QStringLiteral("org.example.A"));
+    QCOMPARE(d->manifest.appID(), QStringLiteral("org.example.A"));
+    d->manifest.setAppID(QStringLiteral("org.example.B"));
+    QCOMPARE(builder.appID(), QStringLiteral("org.example.B"));
+    builder.setRunCmd(QStringLiteral("demo"));
+    QCOMPARE(d->manifest.command(), QStringLiteral("demo"));
+    d->manifest.setCommand(QStringLiteral("other"));
+    QCOMPARE(builder.runCmd(), QStringLiteral("other"));
+    builder.setRuntimeVer(QStringLiteral("5.15"));
+    QCOMPARE(d->manifest.runtimeVer(), QStringLiteral("5.15"));
+    builder.setBuilderToolPath(QStringLiteral("/opt/fb"));
+    QCOMPARE(d->flatpakCui.builderToolPath(), QStringLiteral("/opt/fb"));
+    builder.setFlatpakPath(QStringLiteral("/opt/fp"));
+    QCOMPARE(d->flatpakCui.flatpakPath(), QStringLiteral("/opt/fp"));
+    QCOMPARE(builder.property("permission").toInt(), 0);
+    QVERIFY(!builder.buildExecutable());
+}
+
+// ---------------------------------------------------------------------------------------
+// Manifest stage
+
+void TestBuilderInstance::finishArguments_data()
+{
+    QTest::addColumn<int>("permission");
+    QTest::addColumn<QString>("ownName");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("nothing") << 0 << "" << QStringList();
+    QTest::newRow("wizard minimum") << 0x61 << "" << QStringList { "--share=ipc", "--device=dri" };
+    QTest::newRow("home and host, read-only")
+        << 0x180 << "" << QStringList { "--filesystem=host:ro" };
+    QTest::newRow("home, writable") << 0x0C0 << "" << QStringList { "--filesystem=home" };
+    QTest::newRow("home, read-only") << 0x080 << "" << QStringList { "--filesystem=home:ro" };
+    QTest::newRow("writable alone") << 0x040 << "" << QStringList();
+    QTest::newRow("every bit") << 0x1FF << "org.example.Demo"
+                               << QStringList { "--share=ipc", "--socket=x11",
+                                      "--socket=pulseaudio", "--share=network",
+                                      "--socket=system-bus", "--device=dri", "--filesystem=host",
+                                      "--own-name=org.example.Demo" };
+    QTest::newRow("wizard with boxes")
+        << (0x61 | 0x004 | 0x008 | 0x100) << ""
+        << QStringList { "--share=ipc", "--socket=pulseaudio", "--share=network", "--device=dri",
+               "--filesystem=host" };
+    QTest::newRow("own name last")
+        << 0x0C1 << "org.example.Bus"
+        << QStringList { "--share=ipc", "--filesystem=home", "--own-name=org.example.Bus" };
+}
+
+void TestBuilderInstance::finishArguments()
+{
+    QFETCH(int, permission);
+    QFETCH(QString, ownName);
+    QFETCH(QStringList, expected);
+
+    Rig rig;
+    rig.builder.setPermission(BuilderInstance::AppPermissions(permission));
+    rig.builder.setOwnName(ownName);
+    // Arguments set before are replaced, not extended.
+    rig.d->manifest.setFinishArgs({ QStringLiteral("--socket=wayland") });
+    QCOMPARE(rig.d->buildManifest(), BuilderInstancePrivate::ManifestWritten);
+    QCOMPARE(QStringList(rig.d->manifest.finishArgs()), expected);
+    QCOMPARE(rig.d->manifestFile, rig.path(QStringLiteral("manifest.json")));
+    QCOMPARE(readFile(rig.d->manifestFile), rig.d->manifest.toJson());
+}
+
+void TestBuilderInstance::noSourceWritesNoManifest()
+{
+    Rig rig;
+    rig.builder.removeSource(rig.gitSource);
+    rig.d->manifestFile = QStringLiteral("unchanged");
+    QCOMPARE(rig.d->buildManifest(), BuilderInstancePrivate::NothingToBuild);
+    QCOMPARE(rig.d->manifestFile, QStringLiteral("unchanged"));
+    QVERIFY(!QFile::exists(rig.path(QStringLiteral("manifest.json"))));
+}
+
+// ---------------------------------------------------------------------------------------
+// Source preparation
+
+void TestBuilderInstance::prepareArchiveSources_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("urlForm"); // "file-url", "path" or "missing"
+    QTest::addColumn<QByteArray>("presetChecksum");
+    QTest::addColumn<QString>("checksumType");
+    QTest::addColumn<QString>("checksum"); // "file", "preset" or "none"
+
+    QTest::newRow("file url") << "archive"
+                              << "file-url" << QByteArray() << "md5"
+                              << "file";
+    QTest::newRow("plain path") << "archive"
+                                << "path" << QByteArray() << "md5"
+                                << "file";
+    QTest::newRow("checksum kept") << "archive"
+                                   << "file-url" << QByteArray("0123456789abcdef") << ""
+                                   << "preset";
+    QTest::newRow("missing file") << "archive"
+                                  << "missing" << QByteArray() << "md5"
+                                  << "none";
+    QTest::newRow("other letter case") << "Archive"
+                                       << "file-url" << QByteArray() << ""
+                                       << "none";
+    QTest::newRow("git") << "git"
+                         << "file-url" << QByteArray() << ""
+                         << "none";
+}
+
+void TestBuilderInstance::prepareArchiveSources()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, urlForm);
+    QFETCH(QByteArray, presetChecksum);
+    QFETCH(QString, checksumType);
+    QFETCH(QString, checksum);
+
+    Rig rig;
+    const QString archive = rig.tmp.path() + QStringLiteral("/src.tar");
+    writeFile(archive, "archive bytes");
+    AppSource &source = rig.d->sourceList[0];
+    source.type = type;
+    source.url = urlForm == QLatin1String("path") ? archive
+        : urlForm == QLatin1String("missing")     ? QStringLiteral("file:///nonexistent/x.tar")
+                                                  : QStringLiteral("file://") + archive;
+    source.checksum = presetChecksum;
+
+    QVERIFY(rig.d->prepareSources());
+    const AppSource &after = rig.d->sourceList.at(0);
+    QCOMPARE(after.checksumType, checksumType);
+    if (checksum == QLatin1String("file"))
+        QCOMPARE(
+            after.checksum, QCryptographicHash::hash("archive bytes", QCryptographicHash::Md5));
+    else if (checksum == QLatin1String("preset"))
+        QCOMPARE(after.checksum, presetChecksum);
+    else
+        QVERIFY(after.checksum.isEmpty());
+    QCOMPARE(rig.d->manifest.modules().size(), 1);
+    QCOMPARE(rig.d->manifest.modules().at(0).sources.at(0).checksum, after.checksum);
+}
+
+void TestBuilderInstance::modulesReachManifest()
+{
+    BuilderInstance builder;
+    BuilderInstancePrivate *d = BuilderInstancePrivate::get(&builder);
+    const int first = builder.addModule();
+    const int second = builder.addModule();
+    const int gone = builder.addModule();
+    builder.setModuleName(first, QStringLiteral("first"));
+    builder.setModuleName(second, QStringLiteral("second"));
+    const int a = builder.addSource(first);
+    const int orphan = builder.addSource(gone);
+    const int b = builder.addSource(first);
+    builder.setSourceLocation(a, QStringLiteral("a"));
+    builder.setSourceLocation(orphan, QStringLiteral("orphan"));
+    builder.setSourceLocation(b, QStringLiteral("b"));
+    builder.removeModule(gone);
+    AppSource own;
+    own.url = QStringLiteral("own");
+    d->moduleList[0].sources << own;
+
+    QVERIFY(d->prepareSources());
+    QVERIFY(d->prepareSources()); // a second call adds nothing
+    const QList<AppModule> modules = d->manifest.modules();
+    QCOMPARE(modules.size(), 2);
+    QCOMPARE(modules.at(0).name, QStringLiteral("first"));
+    QStringList urls;
+    for (const AppSource &source : modules.at(0).sources)
+        urls << source.url;
+    QCOMPARE(urls, QStringList({ "own", "a", "b" }));
+    QCOMPARE(modules.at(1).name, QStringLiteral("second"));
+    QVERIFY(modules.at(1).sources.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Step machine
+
+void TestBuilderInstance::stageSequence_data()
+{
+    QTest::addColumn<int>("directorySources");
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<bool>("withModule");
+    QTest::addColumn<QString>("duringStart"); // reported inside the startBuild() call
+    QTest::addColumn<QString>("all");
+
+    QTest::newRow("bundle") << 0 << false << true << "stage 1 stage 2 stage 3"
+                            << "stage 1 stage 2 stage 3 stage 4 finished";
+    QTest::newRow("bundle, directory sources") << 2 << false << true << "stage 1"
+                                               << "stage 1 stage 2 stage 3 stage 4 finished";
+    QTest::newRow("executable") << 0 << true << true << "stage 1 stage 2 stage 3"
+                                << "stage 1 stage 2 stage 3 stage 4 stage 5 finished";
+    QTest::newRow("executable, directory sources")
+        << 2 << true << true << "stage 1"
+        << "stage 1 stage 2 stage 3 stage 4 stage 5 finished";
+    QTest::newRow("no module") << 0 << false << false << "stage 1 stage 2 finished"
+                               << "stage 1 stage 2 finished";
+}
+
+void TestBuilderInstance::stageSequence()
+{
+    QFETCH(int, directorySources);
+    QFETCH(bool, executable);
+    QFETCH(bool, withModule);
+    QFETCH(QString, duringStart);
+    QFETCH(QString, all);
+
+    Rig rig;
+    for (int i = 0; i < directorySources; ++i)
+        rig.addDirectorySource(QStringLiteral("dir%1").arg(i));
+    rig.addScriptSource();
+    if (!withModule)
+        rig.builder.removeModule(rig.moduleId);
+    rig.builder.setBuildExecutable(executable);
+    if (executable)
+        rig.setBundleContent("not really a bundle");
+
+    BuildWatch watch(&rig.builder);
+    rig.builder.startBuild();
+    QCOMPARE(watch.text(), duringStart);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
+    QCOMPARE(watch.text(), all);
+    QCOMPARE(rig.d->step, 0);
+    QVERIFY(!rig.d->timer.isActive());
+    QCOMPARE(QFile::exists(rig.path(QStringLiteral("manifest.json"))), withModule);
+    QCOMPARE(FakeTool::runs(rig.builderRecord).size(), withModule ? 1 : 0);
+}
+
+void TestBuilderInstance::commandLines()
+{
+    Rig rig;
+    rig.addScriptSource();
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.finishedCount, 1);
+
+    const QList<FakeTool::Run> builds = FakeTool::runs(rig.builderRecord);
+    QCOMPARE(builds.size(), 1);
+    QCOMPARE(builds.at(0).cwd, rig.work);
+    QCOMPARE(builds.at(0).args,
+        QStringList({ "--force-clean", "--repo", rig.path("repo"), rig.path("build"),
+            rig.path("manifest.json") }));
+    const QList<FakeTool::Run> exports = FakeTool::runs(rig.flatpakRecord);
+    QCOMPARE(exports.size(), 1);
+    QCOMPARE(exports.at(0).cwd, rig.work);
+    QCOMPARE(exports.at(0).args,
+        QStringList({ "build-bundle", rig.path("repo"), rig.path("demo"), "org.example.Demo" }));
+
+    // The manifest carries the module with both sources, as flatpak-builder reads it.
+    const QJsonObject json = manifestJson(rig);
+    QCOMPARE(json.value("app-id").toString(), QStringLiteral("org.example.Demo"));
+    const QJsonArray sources
+        = json.value("modules").toArray().at(0).toObject().value("sources").toArray();
+    QCOMPARE(sources.size(), 2);
+    QCOMPARE(sources.at(0).toObject().value("type").toString(), QStringLiteral("git"));
+    QCOMPARE(
+        sources.at(1).toObject().value("dest-filename").toString(), QStringLiteral("configure"));
+}
+
+void TestBuilderInstance::failures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("stages"); // stages reported before the error
+    QTest::addColumn<QByteArray>("inLog");
+
+    QTest::newRow("flatpak-builder exits 1")
+        << "builder-exit" << 134 << "stage 1 stage 2 stage 3" << QByteArray("fb-err");
+    QTest::newRow("flatpak-builder killed")
+        << "builder-signal" << 134 << "stage 1 stage 2 stage 3" << QByteArray("fb-out");
+    QTest::newRow("flatpak-builder missing")
+        << "builder-missing" << 129 << "stage 1 stage 2 stage 3" << QByteArray();
+    QTest::newRow("flatpak-builder not executable")
+        << "builder-noexec" << 129 << "stage 1 stage 2 stage 3" << QByteArray();
+    QTest::newRow("build-bundle exits 1")
+        << "bundle-exit" << 131 << "stage 1 stage 2 stage 3 stage 4" << QByteArray("bb-err");
+    QTest::newRow("build-bundle killed")
+        << "bundle-signal" << 131 << "stage 1 stage 2 stage 3 stage 4" << QByteArray("bb-out");
+    QTest::newRow("build-bundle writes no bundle")
+        << "bundle-none" << 131 << "stage 1 stage 2 stage 3 stage 4" << QByteArray("bb-out");
+    QTest::newRow("build-bundle writes an empty bundle")
+        << "bundle-empty" << 131 << "stage 1 stage 2 stage 3 stage 4" << QByteArray();
+    QTest::newRow("flatpak missing")
+        << "flatpak-missing" << 129 << "stage 1 stage 2 stage 3 stage 4" << QByteArray("fb-out");
+    QTest::newRow("no bundle file name")
+        << "bundle-name-empty" << 131 << "stage 1 stage 2 stage 3 stage 4" << QByteArray();
+    QTest::newRow("no application id")
+        << "appid-empty" << 255 << "stage 1 stage 2 stage 3 stage 4" << QByteArray();
+    QTest::newRow("no repository")
+        << "repo-empty" << 3 << "stage 1 stage 2 stage 3" << QByteArray();
+    QTest::newRow("no build directory")
+        << "builddir-empty" << 4 << "stage 1 stage 2 stage 3" << QByteArray();
+    QTest::newRow("working directory missing") << "workdir-missing" << 2 << "" << QByteArray();
+    QTest::newRow("manifest cannot be written")
+        << "manifest-blocked" << 1 << "stage 1 stage 2" << QByteArray();
+    QTest::newRow("directory source missing")
+        << "dirsource-missing" << 133 << "stage 1" << QByteArray();
+    QTest::newRow("tar fails") << "tar-fails" << 133 << "stage 1" << QByteArray("tar: ");
+}
+
+void TestBuilderInstance::failures()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, error);
+    QFETCH(QString, stages);
+    QFETCH(QByteArray, inLog);
+
+    Rig rig;
+    QMap<QString, QString> builderConf = rig.builderSettings();
+    QMap<QString, QString> flatpakConf = rig.flatpakSettings();
+    if (fault == "builder-exit")
+        builderConf.insert("exit", "1");
+    else if (fault == "builder-signal")
+        builderConf.insert("signal", "9");
+    else if (fault == "builder-missing")
+        rig.builder.setBuilderToolPath(rig.tools + "/no-such-program");
+    else if (fault == "builder-noexec")
+        QFile::setPermissions(rig.builderTool, QFile::ReadOwner | QFile::WriteOwner);
+    else if (fault == "bundle-exit")
+        flatpakConf.insert("exit", "1");
+    else if (fault == "bundle-signal")
+        flatpakConf.insert("signal", "9");
+    else if (fault == "bundle-none")
+        flatpakConf.remove("touch-arg");
+    else if (fault == "bundle-empty")
+        flatpakConf.remove("content");
+    else if (fault == "flatpak-missing")
+        rig.builder.setFlatpakPath(rig.tools + "/no-such-program");
+    else if (fault == "bundle-name-empty")
+        rig.builder.setBundleFile(QString());
+    else if (fault == "appid-empty")
+        rig.builder.setAppID(QString());
+    else if (fault == "repo-empty")
+        rig.builder.setRepoDir(QString());
+    else if (fault == "builddir-empty")
+        rig.builder.setBuildDir(QString());
+    else if (fault == "workdir-missing")
+        rig.builder.setWorkingDir(rig.tmp.path() + "/gone");
+    else if (fault == "manifest-blocked")
+        QDir().mkpath(rig.path("manifest.json/x"));
+    else if (fault == "dirsource-missing")
+        rig.builder.setSourceLocation(rig.addDirectorySource("dir"), rig.tmp.path() + "/gone");
+    else if (fault == "tar-fails") {
+        rig.addDirectorySource("dir");
+        QDir().mkpath(rig.path("source_2.tar/x")); // tar cannot write its archive there
+    } else
+        QFAIL("unknown fault");
+    FakeTool::configure(rig.builderTool, builderConf);
+    FakeTool::configure(rig.flatpakTool, flatpakConf);
+    writeFile(rig.path("build_log.txt"), "log of an earlier build\n");
+
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    const QString expected
+        = (stages.isEmpty() ? QString() : stages + ' ') + QStringLiteral("error %1").arg(error);
+    QCOMPARE(watch.text(), expected);
+    QCOMPARE(watch.finishedCount, 0);
+    QCOMPARE(rig.d->step, 0);
+    QVERIFY(!rig.d->timer.isActive());
+    if (!inLog.isEmpty())
+        QVERIFY2(rig.log().contains(inLog), rig.log().constData());
+    // A failed repository build never goes on to the export.
+    if (error == 134)
+        QVERIFY(FakeTool::runs(rig.flatpakRecord).isEmpty());
+}
+
+void TestBuilderInstance::newBuildAfterError()
+{
+    Rig rig;
+    rig.addScriptSource();
+    QMap<QString, QString> failing = rig.builderSettings();
+    failing.insert("exit", "2");
+    FakeTool::configure(rig.builderTool, failing);
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.errors, QList<int>({ BuilderInstance::RepositoryBuildFailed }));
+
+    FakeTool::configure(rig.builderTool, rig.builderSettings());
+    watch.clear();
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 finished"));
+    // The second build emptied the log first: only its own output is there.
+    QCOMPARE(rig.log(), QByteArray("fb-out\nfb-err\nbb-out\nbb-err\n"));
+}
+
+void TestBuilderInstance::directorySourcesPacked()
+{
+    Rig rig;
+    const int first = rig.addDirectorySource("one"); // position 2
+    rig.builder.removeSource(rig.gitSource);
+    const int git = rig.builder.addSource(rig.moduleId); // position 2
+    rig.builder.setSourceType(git, BuilderInstance::GitSource);
+    rig.builder.setSourceLocation(git, "file:///srv/demo");
+    const int second = rig.addDirectorySource("three"); // position 3
+    const QString archive1 = rig.path("source_1.tar");
+    const QString archive3 = rig.path("source_3.tar");
+
+    BuildWatch watch(&rig.builder);
+    bool packedBeforeManifest = false;
+    connect(&rig.builder, &BuilderInstance::builder_staged, this,
+        [&](BuilderInstance::BuilderStage stage) {
+            if (stage == BuilderInstance::BuildingManifest)
+                packedBeforeManifest = QFileInfo(archive1).size() > 0
+                    && QFileInfo(archive3).size() > 0 && rig.d->packingIndex < 0;
+        });
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.finishedCount, 1);
+    QVERIFY(packedBeforeManifest);
+    QVERIFY(!QFile::exists(rig.path("source_2.tar")));
+
+    for (const auto &[id, archive, member] :
+        { std::make_tuple(first, archive1, QStringLiteral("./one.txt")),
+            std::make_tuple(second, archive3, QStringLiteral("./three.txt")) }) {
+        QCOMPARE(rig.builder.getSourceType(id), BuilderInstance::ArchiveSource);
+        QCOMPARE(rig.builder.getSourceLocation(id), "file://" + archive);
+        QProcess tar;
+        tar.start("tar", { "-tf", archive });
+        QVERIFY(tar.waitForFinished(30000));
+        QCOMPARE(tar.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tar.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(tar.readAllStandardOutput()).split('\n').contains(member));
+    }
+    const QJsonArray sources
+        = manifestJson(rig).value("modules").toArray().at(0).toObject().value("sources").toArray();
+    QCOMPARE(sources.size(), 3);
+    QCOMPARE(sources.at(0).toObject().value("type").toString(), QStringLiteral("archive"));
+    QCOMPARE(sources.at(0).toObject().value("url").toString(), "file://" + archive1);
+    QCOMPARE(sources.at(0).toObject().value("md5").toString().toLatin1(),
+        QCryptographicHash::hash(readFile(archive1), QCryptographicHash::Md5).toHex());
+    QCOMPARE(sources.at(2).toObject().value("url").toString(), "file://" + archive3);
+
+    // A later build reuses the archives instead of packing the directories again.
+    writeFile(rig.tmp.path() + "/one/added.txt", "later");
+    const QByteArray packed = readFile(archive1);
+    watch.clear();
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.finishedCount, 1);
+    QCOMPARE(readFile(archive1), packed);
+}
+
+void TestBuilderInstance::failedPackingKeepsDirectorySource()
+{
+    Rig rig;
+    const int dir = rig.addDirectorySource("dir");
+    QDir().mkpath(rig.path("source_2.tar/x"));
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.errors, QList<int>({ BuilderInstance::CompressorFailed }));
+    QCOMPARE(rig.builder.getSourceType(dir), BuilderInstance::DirectorySource);
+
+    // Once the obstacle is gone a new build packs the directory.
+    QVERIFY(QDir(rig.path("source_2.tar")).removeRecursively());
+    watch.clear();
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.finishedCount, 1);
+    QCOMPARE(rig.builder.getSourceType(dir), BuilderInstance::ArchiveSource);
+    QVERIFY(QFileInfo(rig.path("source_2.tar")).size() > 0);
+}
+
+void TestBuilderInstance::linksNotFollowed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("manifest") << "manifest.json";
+    QTest::newRow("log") << "build_log.txt";
+    QTest::newRow("archive") << "source_2.tar";
+}
+
+void TestBuilderInstance::linksNotFollowed()
+{
+    QFETCH(QString, name);
+    Rig rig;
+    rig.addDirectorySource("dir");
+    const QString target = rig.tmp.path() + "/precious";
+    writeFile(target, "keep me");
+    QVERIFY(QFile::link(target, rig.path(name)));
+
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.finishedCount, 1);
+    QCOMPARE(readFile(target), QByteArray("keep me"));
+    QVERIFY(!QFileInfo(rig.path(name)).isSymLink());
+}
+
+// ---------------------------------------------------------------------------------------
+// Build log
+
+void TestBuilderInstance::logHoldsRawOutput()
+{
+    Rig rig;
+    writeFile(rig.path("build_log.txt"), "log of an earlier build\n");
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.finishedCount, 1);
+    QCOMPARE(rig.log(), QByteArray("fb-out\nfb-err\nbb-out\nbb-err\n"));
+}
+
+void TestBuilderInstance::logBlocksInFixedOrder()
+{
+    // Three programs end in the order compiler, flatpak, tar; one flush still writes the
+    // tar block first, then flatpak's, then the compiler's, each stdout before stderr.
+    Rig rig;
+    const QString tar = FakeTool::install(rig.tools, "tar",
+        { { "stdout", "tar-out\\n" }, { "stderr", "tar-err\\n" }, { "sleep-ms", "400" } });
+    const QString gcc = FakeTool::install(
+        rig.tools, "gcc", { { "stdout", "gcc-out\\n" }, { "stderr", "gcc-err\\n" } });
+    FakeTool::configure(rig.builderTool,
+        { { "stdout", "fp-out\\n" }, { "stderr", "fp-err\\n" }, { "sleep-ms", "200" } });
+    QSignalSpy tarEnd(&rig.d->compressor, &CommandLauncher::launcher_status_changed);
+    QSignalSpy flatpakEnd(&rig.d->flatpakCui, &CommandLauncher::launcher_status_changed);
+    QSignalSpy gccEnd(&rig.d->gccCui, &CommandLauncher::launcher_status_changed);
+
+    QVERIFY(rig.d->gccCui.setProgramPath(gcc));
+    rig.d->gccCui.setSourceFiles({ "a.c" });
+    rig.d->gccCui.setStripOutput(false);
+    rig.d->gccCui.setWorkingDir(rig.work);
+    QVERIFY(rig.d->gccCui.compile("a"));
+    rig.d->flatpakCui.setRepoDir(rig.path("repo"));
+    rig.d->flatpakCui.setWorkingDir(rig.work);
+    QVERIFY(rig.d->flatpakCui.buildRepo(rig.path("manifest.json"), rig.path("build")));
+    QVERIFY(rig.d->compressor.setProgramPath(tar));
+    rig.d->compressor.setWorkingDir(rig.work);
+    rig.d->compressor.compress(".", rig.path("x.tar"), 0);
+
+    const auto finished = [](const QSignalSpy &spy) {
+        for (const QList<QVariant> &args : spy)
+            if (args.at(0).value<CommandLauncher::launcher_status>() == CommandLauncher::Finished)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(
+        finished(tarEnd) && finished(flatpakEnd) && finished(gccEnd), BuildTimeout);
+    QVERIFY(rig.d->flushLog(false));
+    QCOMPARE(rig.log(), QByteArray("tar-out\ntar-err\nfp-out\nfp-err\ngcc-out\ngcc-err\n"));
+}
+
+void TestBuilderInstance::flushWithoutOutput()
+{
+    Rig rig;
+    writeFile(rig.path("build_log.txt"), "old");
+    BuildWatch watch(&rig.builder);
+    QVERIFY(rig.d->flushLog(false));
+    QVERIFY(rig.log().isEmpty());
+    QVERIFY(QFile::exists(rig.path("build_log.txt")));
+    QCOMPARE(watch.outputUpdates, 0);
+    QVERIFY(rig.d->flushLog(true));
+    QCOMPARE(watch.outputUpdates, 0);
+
+    rig.builder.setLogFile(rig.tmp.path() + "/gone/build_log.txt");
+    QVERIFY(!rig.d->flushLog(true));
+    QVERIFY(!rig.d->flushLog(false));
+}
+
+void TestBuilderInstance::unopenableLogDoesNotStopBuild()
+{
+    Rig rig;
+    rig.builder.setLogFile(rig.tmp.path() + "/gone/build_log.txt");
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 finished"));
+    QCOMPARE(watch.outputUpdates, 0);
+}
+
+void TestBuilderInstance::outputUpdated_data()
+{
+    QTest::addColumn<bool>("toolsPrint");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("silent tools") << false << 0 << 0;
+    // One block at the end of each of the two programs, and maybe one from the timer.
+    QTest::newRow("talking tools") << true << 2 << 3;
+}
+
+void TestBuilderInstance::outputUpdated()
+{
+    QFETCH(bool, toolsPrint);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    Rig rig;
+    if (!toolsPrint) {
+        FakeTool::configure(rig.builderTool, {});
+        FakeTool::configure(rig.flatpakTool, { { "touch-arg", "3" }, { "content", "b" } });
+    }
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.finishedCount, 1);
+    QVERIFY2(watch.outputUpdates >= minimum && watch.outputUpdates <= maximum,
+        QByteArray::number(watch.outputUpdates).constData());
+    QCOMPARE(rig.log().isEmpty(), !toolsPrint);
+}
+
+// ---------------------------------------------------------------------------------------
+// Self-installing executable (real gcc and strip)
+
+void TestBuilderInstance::installerLayout()
+{
+    Rig rig;
+    rig.builder.setBuildExecutable(true);
+    rig.builder.setAppID(QStringLiteral("org.example.Quote\"Demo"));
+    QByteArray payload(2 * 1048576 + 524288, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(payload.data()), payload.size() / 4);
+    rig.setBundleContent(payload);
+
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 finished"));
+
+    const qint64 headerSize = rig.d->stubSize;
+    QVERIFY(headerSize > 0);
+    const QMap<QString, QVariant> macros = rig.d->gccCui.macros();
+    QCOMPARE(macros.value("INSTALLER_HEADER_SIZE").toLongLong(), headerSize);
+    QCOMPARE(macros.value("FLATPAK_BUNDLE_SIZE").toLongLong(), qint64(payload.size()));
+    QCOMPARE(macros.value("FLATPAK_BUNDLE_NAME").toString(), rig.builder.appID());
+    QCOMPARE(macros.value("FLATPAK_BUNDLE_SHA256").toString().toLatin1(),
+        QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex());
+
+    const QByteArray joined = readFile(rig.path("demo"));
+    QCOMPARE(joined.size(), headerSize + payload.size());
+    QVERIFY(joined.startsWith("\x7f"
+                              "ELF"));
+    QVERIFY(joined.mid(headerSize) == payload);
+    QCOMPARE(rig.d->joinedChunks, 3);
+    QVERIFY(QFileInfo(rig.path("demo")).isExecutable());
+    QVERIFY(!QFile::exists(rig.path("header")));
+    QVERIFY(QFile::exists(rig.path("header.c")));
+    QVERIFY(QFile::exists(rig.path("header.h")));
+}
+
+void TestBuilderInstance::noInstallerFilesWithoutExecutable()
+{
+    Rig rig;
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.finishedCount, 1);
+    QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
+    for (const char *name : { "header.c", "header.h", "header" })
+        QVERIFY2(!QFile::exists(rig.path(name)), name);
+}
+
+void TestBuilderInstance::compilerFailureEndsBuild()
+{
+    // gcc cannot write its output where a directory stands: it ends with an error code.
+    Rig rig;
+    rig.builder.setBuildExecutable(true);
+    QDir().mkpath(rig.path("header/x"));
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 error 132"));
+    QCOMPARE(rig.d->step, 0);
+    QVERIFY(!rig.d->timer.isActive());
+    QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
+    QVERIFY2(rig.log().contains("header"), rig.log().constData());
+}
+
+void TestBuilderInstance::stubLengthMismatch()
+{
+    // A stub whose length differs from the offset compiled into it is not joined.
+    Rig rig;
+    rig.builder.setBuildExecutable(true);
+    writeFile(rig.path("demo"), "bundle-bytes");
+    writeFile(rig.path("header"), "stub of eleven");
+    rig.d->stubSize = 11;
+    rig.d->step = 6;
+    BuildWatch watch(&rig.builder);
+    rig.builder.startBuild();
+    QCOMPARE(watch.text(), QStringLiteral("error 132"));
+    QCOMPARE(rig.d->step, 0);
+    QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
+    QCOMPARE(readFile(rig.path("header")), QByteArray("stub of eleven"));
+}
+
+QTEST_GUILESS_MAIN(TestBuilderInstance)
+#include "tst_builderinstance.moc"
