@@ -104,8 +104,8 @@ static QString optimizationOption(int level)
 // The bytes of text as the body of a C string literal. Backslash, double quote and
 // control characters are escaped so the value cannot end the literal or the -D line;
 // everything outside printable ASCII becomes a three-digit octal escape, which, unlike
-// \x, cannot swallow the characters that follow. A "?" after a "?" is escaped so that no
-// trigraph forms when a strict C standard is asked for.
+// \x, cannot swallow the characters that follow. A "?" after a "?" is escaped so the
+// literal stays exact even where it is read with trigraphs on.
 static QString cStringBody(const QString &value)
 {
     QString body;

@@ -379,7 +379,7 @@ void TestGCCLauncher::stringMacroReachesProgramUnchanged()
     launcher.setWorkingDir(tmp->path());
     launcher.setSourceFiles({ "printer.c" });
     launcher.setMacro("FLATPAK_BUNDLE_NAME", value);
-    launcher.setArguments({ "-std=c99" }); // strict mode: trigraphs are active
+    launcher.setArguments({ "-std=c99" }); // extra arguments do not disturb the macros
     QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
     QVERIFY(launcher.compile("printer"));
     QVERIFY(status.wait(ChildTimeoutMs));
