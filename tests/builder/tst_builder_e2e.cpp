@@ -1,0 +1,325 @@
+// The whole pipeline with the real /usr/bin/flatpak-builder and /usr/bin/flatpak against the
+// local test runtime (scripts/make-test-runtime.sh): a small qmake Qt Widgets project in a
+// git repository plus a directory source is built into a bundle, installed into the system
+// installation, run offscreen and uninstalled again.
+
+#include "builderinstance.h"
+#include "buildwatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Platform = QStringLiteral("org.example.Platform");
+const QString Sdk = QStringLiteral("org.example.Sdk");
+const QString RuntimeVersion = QStringLiteral("5.15");
+const QString AppId = QStringLiteral("org.crateforge.TestPipeline");
+const int BuildTimeout = 900000;
+
+struct Result {
+    bool ran = false; // started and ended normally
+    int exitCode = -1;
+    QByteArray output; // standard output and error, merged
+};
+
+// Runs a program to its end with the given environment additions and standard input closed.
+Result run(const QString &program, const QStringList &args, const QString &cwd = QString(),
+    const QMap<QString, QString> &env = {}, int timeoutMs = 300000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!cwd.isEmpty())
+        process.setWorkingDirectory(cwd);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    process.setProcessEnvironment(environment);
+    process.start(program, args);
+    Result result;
+    if (!process.waitForStarted(30000))
+        return result;
+    const bool ended = process.waitForFinished(timeoutMs);
+    if (!ended)
+        process.kill(), process.waitForFinished(10000);
+    result.output = process.readAll();
+    result.ran = ended && process.exitStatus() == QProcess::NormalExit;
+    result.exitCode = process.exitCode();
+    return result;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The sample application: a window that, with --self-test, prints one line with the
+// greeting from the directory source and quits. It installs itself to $$PREFIX/bin.
+const char samplePro[] = R"(QT += core gui widgets
+TEMPLATE = app
+TARGET = demo
+SOURCES += main.cpp
+isEmpty(PREFIX): PREFIX = /usr/local
+target.path = $$PREFIX/bin
+INSTALLS += target
+)";
+
+const char sampleMain[] = R"(#include "greeting.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QLabel label(QStringLiteral(GREETING));
+    label.show();
+    if (app.arguments().contains(QStringLiteral("--self-test"))) {
+        QTimer::singleShot(0, &app, [&]() {
+            std::printf("pipeline sample ok: %s on %s\n", GREETING,
+                        qPrintable(QGuiApplication::platformName()));
+            std::fflush(stdout);
+            app.quit();
+        });
+    }
+    return app.exec();
+}
+)";
+
+const char brokenMain[] = R"(#include "greeting.h"
+int main() { return undeclared_sample_symbol; }
+)";
+
+} // namespace
+
+class TestBuilderEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void bundleInstallsAndRuns();
+    void compileErrorFailsBuild();
+    void selfInstallerInstallsAndRuns();
+
+private:
+    // Makes the sample project (a git repository on branch main) and the directory source
+    // under dir; returns false when git fails.
+    bool makeSample(const QString &dir, const char *mainSource);
+    void configure(BuilderInstance &builder, const QString &dir);
+    void removeApp();
+    // Runs the installed sample offscreen and checks its own output line.
+    void checkAppRuns();
+};
+
+void TestBuilderEndToEnd::initTestCase()
+{
+    QVERIFY2(QFileInfo(QStringLiteral("/usr/bin/flatpak-builder")).isExecutable(),
+        "/usr/bin/flatpak-builder is missing");
+    for (const QString &ref : { Platform, Sdk }) {
+        const Result info = run(QStringLiteral("/usr/bin/flatpak"),
+            { QStringLiteral("info"), QStringLiteral("--system"),
+                ref + QStringLiteral("//") + RuntimeVersion });
+        QVERIFY2(info.ran && info.exitCode == 0,
+            qPrintable(ref
+                + QStringLiteral(" is not installed; run "
+                                 "scripts/make-test-runtime.sh as root first")));
+    }
+    removeApp();
+}
+
+void TestBuilderEndToEnd::cleanup()
+{
+    removeApp();
+}
+
+bool TestBuilderEndToEnd::makeSample(const QString &dir, const char *mainSource)
+{
+    const QString project = dir + QStringLiteral("/project");
+    const QString extra = dir + QStringLiteral("/extra");
+    QDir().mkpath(project);
+    QDir().mkpath(extra);
+    if (!writeFile(project + QStringLiteral("/demo.pro"), samplePro)
+        || !writeFile(project + QStringLiteral("/main.cpp"), mainSource)
+        || !writeFile(extra + QStringLiteral("/greeting.h"),
+            "#define GREETING \"hello from the directory source\"\n"))
+        return false;
+    const QStringList identity
+        = { QStringLiteral("-c"), QStringLiteral("user.name=Crateforge Test"), QStringLiteral("-c"),
+              QStringLiteral("user.email=test@example.invalid") };
+    const QList<QStringList> steps = {
+        { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+            QStringLiteral("main") },
+        { QStringLiteral("add"), QStringLiteral("demo.pro"), QStringLiteral("main.cpp") },
+        identity
+            + QStringList { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                QStringLiteral("sample") },
+    };
+    for (const QStringList &args : steps) {
+        const Result git = run(QStringLiteral("git"), args, project);
+        if (!git.ran || git.exitCode != 0) {
+            qWarning("git %s: %s", qPrintable(args.join(' ')), git.output.constData());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sets the builder up as the wizard does for the project in dir/project, with the build
+// path dir/B.
+void TestBuilderEndToEnd::configure(BuilderInstance &builder, const QString &dir)
+{
+    const QString buildPath = dir + QStringLiteral("/B");
+    QDir().mkpath(buildPath);
+    builder.setFlatpakPath(QStringLiteral("/usr/bin/flatpak"));
+    builder.setBuilderToolPath(QStringLiteral("/usr/bin/flatpak-builder"));
+    builder.setWorkingDir(buildPath);
+    builder.setBuildDir(buildPath + QStringLiteral("/build"));
+    builder.setRepoDir(buildPath + QStringLiteral("/repo"));
+    builder.setBundleFile(buildPath + QStringLiteral("/demo"));
+    builder.setLogFile(buildPath + QStringLiteral("/build_log.txt"));
+    builder.setAppID(AppId);
+    builder.setBranch(QStringLiteral("master"));
+    builder.setRuntime(Platform);
+    builder.setRuntimeVer(RuntimeVersion);
+    builder.setSdkName(Sdk);
+    builder.setRunCmd(QStringLiteral("demo"));
+    builder.setOwnName(AppId);
+    builder.setPermission(BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
+        | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome
+        | BuilderInstance::SocketX11);
+    builder.setBuildExecutable(false);
+
+    const int module = builder.addModule();
+    builder.setModuleName(module, QStringLiteral("demo"));
+    const int git = builder.addSource(module);
+    builder.setSourceType(git, BuilderInstance::GitSource);
+    builder.setSourceLocation(git, QStringLiteral("file://") + dir + QStringLiteral("/project"));
+    builder.setSourceVersion(git, QStringLiteral("main"));
+    const int extra = builder.addSource(module);
+    builder.setSourceType(extra, BuilderInstance::DirectorySource);
+    builder.setSourceLocation(extra, dir + QStringLiteral("/extra"));
+    const int script = builder.addSource(module);
+    builder.setSourceType(script, BuilderInstance::ScriptSource);
+    builder.setSourceLocation(script, QStringLiteral("configure"));
+    builder.setSourceCommands(
+        script, QStringLiteral("qmake -config release  PREFIX=/app demo.pro"));
+}
+
+// Uninstalls the sample application and drops the disabled "<name>-origin" remotes that a
+// refused or failed bundle install leaves behind.
+void TestBuilderEndToEnd::removeApp()
+{
+    run(QStringLiteral("/usr/bin/flatpak"),
+        { QStringLiteral("uninstall"), QStringLiteral("--system"), QStringLiteral("-y"),
+            QStringLiteral("--noninteractive"), AppId });
+    const Result remotes = run(QStringLiteral("/usr/bin/flatpak"),
+        { QStringLiteral("remotes"), QStringLiteral("--system"), QStringLiteral("--show-disabled"),
+            QStringLiteral("--columns=name") });
+    const QRegularExpression origin(QStringLiteral("^testpipeline[0-9]*-origin$"));
+    for (const QByteArray &line : remotes.output.split('\n')) {
+        const QString name = QString::fromUtf8(line).trimmed();
+        if (origin.match(name).hasMatch())
+            run(QStringLiteral("/usr/bin/flatpak"),
+                { QStringLiteral("remote-delete"), QStringLiteral("--system"),
+                    QStringLiteral("--force"), name });
+    }
+}
+
+void TestBuilderEndToEnd::checkAppRuns()
+{
+    const Result app = run(QStringLiteral("/usr/bin/flatpak"),
+        { QStringLiteral("run"), QStringLiteral("--system"), AppId, QStringLiteral("--self-test") },
+        QString(),
+        { { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen") },
+            { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } },
+        120000);
+    QVERIFY2(app.ran && app.exitCode == 0, app.output.constData());
+    QVERIFY2(
+        app.output.contains("pipeline sample ok: hello from the directory source on offscreen"),
+        app.output.constData());
+}
+
+void TestBuilderEndToEnd::bundleInstallsAndRuns()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(makeSample(tmp.path(), sampleMain));
+    BuilderInstance builder;
+    configure(builder, tmp.path());
+    BuildWatch watch(&builder);
+    builder.startBuild();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
+    const QByteArray log = readFile(builder.logFile());
+    QVERIFY2(watch.errors.isEmpty(), log.right(4000).constData());
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 finished"));
+    QVERIFY(watch.outputUpdates > 0);
+    QVERIFY(log.contains("Exporting"));
+    QVERIFY(QFileInfo(builder.workingDir() + QStringLiteral("/source_2.tar")).size() > 0);
+    QVERIFY(QFileInfo(builder.bundleFile()).size() > 0);
+
+    const Result install = run(QStringLiteral("/usr/bin/flatpak"),
+        { QStringLiteral("install"), QStringLiteral("--system"), QStringLiteral("-y"),
+            QStringLiteral("--noninteractive"), QStringLiteral("--bundle"), builder.bundleFile() });
+    QVERIFY2(install.ran && install.exitCode == 0, install.output.constData());
+
+    checkAppRuns();
+}
+
+void TestBuilderEndToEnd::compileErrorFailsBuild()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(makeSample(tmp.path(), brokenMain));
+    BuilderInstance builder;
+    configure(builder, tmp.path());
+    BuildWatch watch(&builder);
+    builder.startBuild();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 error 134"));
+    const QByteArray log = readFile(builder.logFile());
+    QVERIFY2(log.contains("undeclared_sample_symbol") && log.contains("error"),
+        log.right(4000).constData());
+    QVERIFY(!QFile::exists(builder.bundleFile()));
+}
+
+void TestBuilderEndToEnd::selfInstallerInstallsAndRuns()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(makeSample(tmp.path(), sampleMain));
+    BuilderInstance builder;
+    configure(builder, tmp.path());
+    builder.setBuildExecutable(true);
+    BuildWatch watch(&builder);
+    builder.startBuild();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
+    QVERIFY2(watch.errors.isEmpty(), readFile(builder.logFile()).right(4000).constData());
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 finished"));
+    QVERIFY(QFileInfo(builder.bundleFile()).isExecutable());
+    QVERIFY(!QFile::exists(builder.workingDir() + QStringLiteral("/header")));
+
+    // Started without a terminal and without a display, as a script would start it.
+    const Result installer
+        = run(builder.bundleFile(), {}, tmp.path(), { { QStringLiteral("DISPLAY"), QString() } });
+    QVERIFY2(installer.ran && installer.exitCode == 0, installer.output.constData());
+    checkAppRuns();
+}
+
+QTEST_GUILESS_MAIN(TestBuilderEndToEnd)
+#include "tst_builder_e2e.moc"
