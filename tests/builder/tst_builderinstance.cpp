@@ -215,19 +215,22 @@ private slots:
     void failedPackingKeepsDirectorySource();
     void linksNotFollowed_data();
     void linksNotFollowed();
+    void destroyedDuringBuild();
 
     // Build log
     void logHoldsRawOutput();
     void logBlocksInFixedOrder();
     void flushWithoutOutput();
     void unopenableLogDoesNotStopBuild();
+    void logFlushedWhileToolRuns();
     void outputUpdated_data();
     void outputUpdated();
 
     // Self-installing executable
     void installerLayout();
     void noInstallerFilesWithoutExecutable();
-    void compilerFailureEndsBuild();
+    void installerFailures_data();
+    void installerFailures();
     void stubLengthMismatch();
 };
 
@@ -909,6 +912,32 @@ void TestBuilderInstance::linksNotFollowed()
     QVERIFY(!QFileInfo(rig.path(name)).isSymLink());
 }
 
+void TestBuilderInstance::destroyedDuringBuild()
+{
+    // The running flatpak-builder is killed with the builder; its end must not reach the
+    // builder's half-destroyed parts.
+    Rig rig;
+    QMap<QString, QString> slow = rig.builderSettings();
+    slow.insert("sleep-ms", "20000");
+    FakeTool::configure(rig.builderTool, slow);
+    auto *builder = new BuilderInstance;
+    builder->setBuilderToolPath(rig.builderTool);
+    builder->setFlatpakPath(rig.flatpakTool);
+    builder->setWorkingDir(rig.work);
+    builder->setBuildDir(rig.path("build"));
+    builder->setRepoDir(rig.path("repo"));
+    builder->setBundleFile(rig.path("demo"));
+    builder->setLogFile(rig.path("build_log.txt"));
+    builder->setAppID("org.example.Demo");
+    builder->addSource(builder->addModule());
+    BuildWatch watch(builder);
+    builder->startBuild();
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3"));
+    QTRY_VERIFY_WITH_TIMEOUT(FakeTool::runs(rig.builderRecord).size() == 1, BuildTimeout);
+    delete builder;
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3"));
+}
+
 // ---------------------------------------------------------------------------------------
 // Build log
 
@@ -988,6 +1017,23 @@ void TestBuilderInstance::unopenableLogDoesNotStopBuild()
     QCOMPARE(watch.outputUpdates, 0);
 }
 
+void TestBuilderInstance::logFlushedWhileToolRuns()
+{
+    // The log timer copies output of a program that is still running.
+    Rig rig;
+    QMap<QString, QString> slow = rig.builderSettings();
+    slow.insert("sleep-ms", "6000");
+    FakeTool::configure(rig.builderTool, slow);
+    BuildWatch watch(&rig.builder);
+    rig.builder.startBuild();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.log().contains("fb-out"), BuildTimeout);
+    QCOMPARE(rig.d->step, 3);
+    QVERIFY(watch.outputUpdates > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
+    QCOMPARE(watch.finishedCount, 1);
+    QCOMPARE(rig.log(), QByteArray("fb-out\nfb-err\nbb-out\nbb-err\n"));
+}
+
 void TestBuilderInstance::outputUpdated_data()
 {
     QTest::addColumn<bool>("toolsPrint");
@@ -1065,19 +1111,32 @@ void TestBuilderInstance::noInstallerFilesWithoutExecutable()
         QVERIFY2(!QFile::exists(rig.path(name)), name);
 }
 
-void TestBuilderInstance::compilerFailureEndsBuild()
+void TestBuilderInstance::installerFailures_data()
 {
-    // gcc cannot write its output where a directory stands: it ends with an error code.
+    QTest::addColumn<QString>("blocked"); // a directory stands where a file must be written
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QByteArray>("inLog");
+    // gcc cannot write its output and ends with an error code.
+    QTest::newRow("stub") << "header" << 132 << QByteArray("header");
+    QTest::newRow("template") << "header.c" << 1 << QByteArray();
+}
+
+void TestBuilderInstance::installerFailures()
+{
+    QFETCH(QString, blocked);
+    QFETCH(int, error);
+    QFETCH(QByteArray, inLog);
     Rig rig;
     rig.builder.setBuildExecutable(true);
-    QDir().mkpath(rig.path("header/x"));
+    QDir().mkpath(rig.path(blocked + "/x"));
     BuildWatch watch(&rig.builder);
     QVERIFY(runBuild(rig, watch));
-    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 error 132"));
+    QCOMPARE(watch.text(),
+        QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 error %1").arg(error));
     QCOMPARE(rig.d->step, 0);
     QVERIFY(!rig.d->timer.isActive());
     QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
-    QVERIFY2(rig.log().contains("header"), rig.log().constData());
+    QVERIFY2(rig.log().contains(inLog), rig.log().constData());
 }
 
 void TestBuilderInstance::stubLengthMismatch()
