@@ -17,8 +17,9 @@ class CommandLauncherPrivate;
 // cannot be started (missing program, not executable, missing working directory) raises
 // no Finished: an asynchronous run reports it once, always from the event loop after the
 // starting call has returned, on launcher_start_failed() here and on each derived
-// launcher's own error signal there. Synchronous runs (launch(true)) report it through
-// their result instead.
+// launcher's own error signal there. A report that a newer run overtakes before the event
+// loop delivers it is dropped: the newer run reports for itself. Synchronous runs
+// (launch(true), GCCLauncher::version()) report it through their result instead.
 class CommandLauncher : public QObject {
     Q_OBJECT
 
@@ -38,6 +39,8 @@ public:
     virtual void setArguments(const QStringList &args);
     virtual QString workingDir() const;
     virtual void setWorkingDir(const QString &dir);
+    // Starts the program with the stored arguments; with wait, returns once it has ended.
+    // Refused (false) while an earlier run is still going.
     virtual bool launch(bool wait);
     // Exit code of the last run that finished.
     virtual int exitCode() const;

@@ -36,6 +36,7 @@ private slots:
     void stringMacroReachesProgramUnchanged_data();
     void stringMacroReachesProgramUnchanged();
     void stripWorksInDirectoryWithSpace();
+    void stripFollowsAbsoluteOutput();
     void version_data();
     void version();
     void versionLeavesCompileOutputUnread();
@@ -436,6 +437,30 @@ void TestGCCLauncher::stripWorksInDirectoryWithSpace()
     QCOMPARE(hello.exitStatus(), QProcess::NormalExit);
     QCOMPARE(hello.exitCode(), 0);
     QCOMPARE(hello.readAllStandardOutput(), QByteArray("hello\n"));
+}
+
+void TestGCCLauncher::stripFollowsAbsoluteOutput()
+{
+    const QString work = tmp->filePath("work");
+    const QString outDir = tmp->filePath("out dir");
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(QDir().mkpath(outDir));
+    QFile source(work + "/hello.c");
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("int main(void) { return 0; }\n");
+    source.close();
+
+    GCCLauncher launcher;
+    QVERIFY(launcher.setProgramPath(GccPath));
+    launcher.setWorkingDir(work);
+    launcher.setSourceFiles({ "hello.c" });
+    launcher.setStripOutput(true);
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QVERIFY(launcher.compile(outDir + "/hello"));
+    QVERIFY(status.wait(ChildTimeoutMs));
+    QVERIFY(launcher.succeeded());
+    QVERIFY(QFileInfo::exists(outDir + "/hello"));
+    QVERIFY(!hasSymbolTable(outDir + "/hello"));
 }
 
 void TestGCCLauncher::version_data()
