@@ -27,7 +27,13 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define FPBUNDLE_INSTALLER_SHA_NI 1
 #include <cpuid.h>
-#include <immintrin.h>
+#include <smmintrin.h>
+/* The SHA instructions through the compiler's builtins: <immintrin.h>, which offers them as
+ * functions, takes longer to compile than all the rest of the stub. */
+#define SHA256_MSG1(a, b) ((__m128i)__builtin_ia32_sha256msg1((__v4si)(a), (__v4si)(b)))
+#define SHA256_MSG2(a, b) ((__m128i)__builtin_ia32_sha256msg2((__v4si)(a), (__v4si)(b)))
+#define SHA256_RNDS2(a, b, k)                                                                      \
+    ((__m128i)__builtin_ia32_sha256rnds2((__v4si)(a), (__v4si)(b), (__v4si)(k)))
 #endif
 
 #define FPBUNDLE_INSTALLER_BUNDLE_PREFIX ".fpinstaller_"
@@ -140,15 +146,14 @@ __attribute__((target("sha,sse4.1"))) static void sha256_blocks_shani(
             if (i < 4)
                 w = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(data + 16 * i)), bswap);
             else
-                w = _mm_sha256msg2_epu32(
-                    _mm_add_epi32(_mm_sha256msg1_epu32(m0, m1), _mm_alignr_epi8(m3, m2, 4)), m3);
+                w = SHA256_MSG2(_mm_add_epi32(SHA256_MSG1(m0, m1), _mm_alignr_epi8(m3, m2, 4)), m3);
             m0 = m1;
             m1 = m2;
             m2 = m3;
             m3 = w;
             k = _mm_add_epi32(w, _mm_loadu_si128((const __m128i *)&sha256_k[4 * i]));
-            s1 = _mm_sha256rnds2_epu32(s1, s0, k);
-            s0 = _mm_sha256rnds2_epu32(s0, s1, _mm_shuffle_epi32(k, 0x0E));
+            s1 = SHA256_RNDS2(s1, s0, k);
+            s0 = SHA256_RNDS2(s0, s1, _mm_shuffle_epi32(k, 0x0E));
         }
         s0 = _mm_add_epi32(s0, abef);
         s1 = _mm_add_epi32(s1, cdgh);

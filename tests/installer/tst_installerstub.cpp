@@ -1,0 +1,1044 @@
+// The installer stub, compiled by gcc from the carried template the way the build compiles it,
+// joined with a bundle and run against stand-ins for flatpak and xmessage.
+#include "faketool.h"
+#include "installertemplate.h"
+#include "payloadjoiner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kAppId = QStringLiteral("com.example.Demo");
+const QString kInstalledText = QStringLiteral(
+    "Installation succeed.\n\nThe package %1 has been installed. Use command \n\tflatpak run %1 "
+    "\nto start the application.");
+const QString kFailedText = QStringLiteral("Critical Error\n\nFailed to install bundle file.");
+const QString kDamagedText
+    = QStringLiteral("Critical Error\n\nThe installer file is damaged or incomplete, aborting.");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(content) == content.size();
+}
+
+QByteArray randomBytes(qint64 size, quint32 seed)
+{
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    for (int i = bytes.size() / 4 * 4; i < bytes.size(); ++i)
+        bytes[i] = char(generator.bounded(256));
+    return bytes;
+}
+
+// The application ID as the build passes it: a C string literal.
+QString cStringLiteral(const QString &text)
+{
+    QString literal = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            literal += QLatin1Char('\\');
+        literal += c;
+    }
+    return literal + QLatin1Char('"');
+}
+
+struct ProcessResult {
+    bool started = false;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+
+ProcessResult runProcess(const QString &program, const QStringList &arguments,
+    const QString &workingDir,
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingDir);
+    process.setProcessEnvironment(environment);
+    process.start();
+    ProcessResult result;
+    result.started = process.waitForStarted(30000);
+    if (result.started && !process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished(30000);
+    }
+    result.exitStatus = process.exitStatus();
+    result.exitCode = process.exitCode();
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    return result;
+}
+
+// The exit code and standard error of a run, for failure messages.
+QString outcome(const ProcessResult &run)
+{
+    return QStringLiteral("exit code %1, standard error: %2")
+        .arg(run.exitCode)
+        .arg(QString::fromLocal8Bit(run.standardError));
+}
+
+QString sha256sum(const QString &file)
+{
+    const ProcessResult run = runProcess(QStringLiteral("sha256sum"), { file }, QDir::rootPath());
+    if (run.exitStatus != QProcess::NormalExit || run.exitCode != 0)
+        return QString();
+    // A name with a backslash makes sha256sum start its line with one.
+    const QByteArray line = run.standardOutput;
+    return QString::fromLatin1(line.mid(line.startsWith('\\') ? 1 : 0, 64));
+}
+
+// Everything one run of a stub needs, in one temporary directory: the build's working
+// directory, the stand-ins, the directory the stub is run from and $TMPDIR.
+class StubRig {
+public:
+    enum Checksum { CorrectChecksum, NoChecksum, WrongChecksum, MalformedChecksum };
+
+    explicit StubRig(const QString &root)
+        : m_root(root)
+    {
+        for (const char *dir : { "build", "tools", "run", "tmp", "bin" })
+            QDir(root).mkpath(QString::fromLatin1(dir));
+        xmessage = FakeTool::install(path("tools"), QStringLiteral("xmessage"),
+            { { QStringLiteral("record"), xmessageRecord() } });
+    }
+
+    QString path(const char *name) const { return m_root + QLatin1Char('/') + QLatin1String(name); }
+    QString runDir() const { return path("run"); }
+    QString tmpDir() const { return path("tmp"); }
+    QString installer() const { return path("bin/demo-installer"); }
+    QString flatpakRecord() const { return path("tools/flatpak.record"); }
+    QString xmessageRecord() const { return path("tools/xmessage.record"); }
+    QString copyName() const { return QStringLiteral(".fpinstaller_") + appId; }
+
+    // flatpak as the fake program, ending as its settings say (exit=N, signal=N).
+    void useFakeFlatpak(const QString &setting = QString())
+    {
+        QMap<QString, QString> settings { { QStringLiteral("record"), flatpakRecord() } };
+        const int eq = setting.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            settings.insert(setting.left(eq), setting.mid(eq + 1));
+        flatpak = FakeTool::install(path("tools"), QStringLiteral("flatpak"), settings);
+    }
+
+    // flatpak as a script that keeps its working directory, its arguments, the modes of the
+    // copy and of its directory, and runs the given commands with the copy as "$last".
+    void useScriptFlatpak(const QString &commands)
+    {
+        flatpak = path("tools/flatpak.sh");
+        const QString script = QStringLiteral("#!/bin/sh\n"
+                                              "here=$(dirname \"$0\")\n"
+                                              "for last in \"$@\"; do :; done\n"
+                                              "pwd > \"$here/flatpak.cwd\"\n"
+                                              "printf '%s\\n' \"$@\" > \"$here/flatpak.args\"\n"
+                                              "stat -c %a -- \"$last\" > \"$here/flatpak.mode\"\n"
+                                              "stat -c %a -- \"$(dirname -- \"$last\")\" > "
+                                              "\"$here/flatpak.dirmode\"\n")
+            + commands + QLatin1Char('\n');
+        writeFile(flatpak, script.toUtf8());
+        QFile::setPermissions(flatpak, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString captured(const char *what) const
+    {
+        return QString::fromUtf8(readAll(path("tools/flatpak.") + QLatin1String(what))).trimmed();
+    }
+
+    // The stub's compiler arguments as the build writes them (macros in name order), then the
+    // stand-ins' paths and strict warnings.
+    QStringList compilerArguments(
+        qint64 payloadSize, const QString &checksum, qint64 headerSize) const
+    {
+        QStringList arguments { QStringLiteral("-O2"), QStringLiteral("-oheader"),
+            QStringLiteral("-DFLATPAK_BUNDLE_NAME=") + cStringLiteral(appId) };
+        if (!checksum.isNull())
+            arguments << QStringLiteral("-DFLATPAK_BUNDLE_SHA256=\"%1\"").arg(checksum);
+        arguments << QStringLiteral("-DFLATPAK_BUNDLE_SIZE=%1").arg(payloadSize);
+        if (headerSize >= 0)
+            arguments << QStringLiteral("-DINSTALLER_HEADER_SIZE=%1").arg(headerSize);
+        if (!flatpak.isEmpty())
+            arguments << QStringLiteral("-DFPBUNDLE_INSTALLER_FLATPAK_EXECPATH=")
+                    + cStringLiteral(flatpak);
+        if (!xmessage.isEmpty())
+            arguments << QStringLiteral("-DFPBUNDLE_INSTALLER_XMESSAGE_EXECPATH=")
+                    + cStringLiteral(xmessage);
+        arguments << QStringLiteral("-Wall") << QStringLiteral("-Wextra")
+                  << QStringLiteral("-Werror") << QStringLiteral("header.c");
+        return arguments;
+    }
+
+    // Compiles the stub twice and strips it, as the build does, into build/header. Returns its
+    // length, or -1 with the reason in m_error.
+    qint64 compileStub(qint64 payloadSize, const QString &payloadChecksum)
+    {
+        if (!InstallerTemplate::writeTo(path("build"), &m_error))
+            return -1;
+        QString checksum;
+        switch (checksumKind) {
+        case CorrectChecksum:
+            checksum = payloadChecksum;
+            break;
+        case NoChecksum:
+            break;
+        case WrongChecksum:
+            checksum = QString(64, QLatin1Char('0'));
+            break;
+        case MalformedChecksum:
+            checksum = payloadChecksum.left(63) + QLatin1Char('x');
+            break;
+        }
+        const qint64 first = compilePass(compilerArguments(payloadSize, checksum, -1));
+        const qint64 second
+            = first < 0 ? -1 : compilePass(compilerArguments(payloadSize, checksum, first));
+        if (first >= 0 && second != first) {
+            m_error = QStringLiteral("stub length %1 after the second pass, %2 after the first")
+                          .arg(second)
+                          .arg(first);
+            return -1;
+        }
+        return second;
+    }
+
+    // The whole self-installing file at installer(), from the payload file.
+    bool build(const QString &payloadFile)
+    {
+        if (compileStub(QFileInfo(payloadFile).size(), sha256sum(payloadFile)) < 0)
+            return false;
+        const QString header = path("build/header");
+        if (PayloadJoiner::append(header, payloadFile, &m_error) < 0)
+            return false;
+        QFile::remove(installer());
+        return QFile::rename(header, installer());
+    }
+
+    bool build(const QByteArray &payload)
+    {
+        const QString payloadFile = path("build/") + appId.section(QLatin1Char('/'), -1);
+        return writeFile(payloadFile, payload) && build(payloadFile);
+    }
+
+    QString error() const { return m_error; }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), tmpDir());
+        return environment;
+    }
+
+    ProcessResult run(const QString &program = QString(), const QStringList &arguments = {},
+        const QString &workingDir = QString()) const
+    {
+        return runProcess(program.isEmpty() ? installer() : program, arguments,
+            workingDir.isEmpty() ? runDir() : workingDir, environment());
+    }
+
+    // Entries left behind by the stub: its copy in the directory it ran from, anything in
+    // $TMPDIR.
+    QStringList leftovers(const QString &workingDir = QString()) const
+    {
+        const QDir::Filters all
+            = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QStringList found = QDir(workingDir.isEmpty() ? runDir() : workingDir)
+                                .entryList({ QStringLiteral(".fpinstaller*") }, all);
+        found += QDir(tmpDir()).entryList(all);
+        return found;
+    }
+
+    QString appId = kAppId;
+    Checksum checksumKind = CorrectChecksum;
+    QString flatpak;
+    QString xmessage;
+
+private:
+    qint64 compilePass(const QStringList &arguments)
+    {
+        const QString dir = path("build");
+        const ProcessResult gcc = runProcess(QStringLiteral("/usr/bin/gcc"), arguments, dir);
+        if (!gcc.started || gcc.exitStatus != QProcess::NormalExit || gcc.exitCode != 0) {
+            m_error = QStringLiteral("gcc failed: ") + QString::fromLocal8Bit(gcc.standardError);
+            return -1;
+        }
+        const ProcessResult strip
+            = runProcess(QStringLiteral("strip"), { dir + QStringLiteral("/header") }, dir);
+        if (!strip.started || strip.exitStatus != QProcess::NormalExit || strip.exitCode != 0) {
+            m_error
+                = QStringLiteral("strip failed: ") + QString::fromLocal8Bit(strip.standardError);
+            return -1;
+        }
+        return QFileInfo(dir + QStringLiteral("/header")).size();
+    }
+
+    QString m_root;
+    QString m_error;
+};
+
+QStringList installArguments(const QString &copy)
+{
+    return { QStringLiteral("install"), QStringLiteral("--bundle"), QStringLiteral("--system"),
+        QStringLiteral("-y"), copy };
+}
+
+QStringList xmessageArguments(const QString &message)
+{
+    return { QStringLiteral("-center"), message };
+}
+
+} // namespace
+
+class TestInstallerStub : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void sha256KnownVectors_data();
+    void sha256KnownVectors();
+    void sha256AgreesWithSha256sum_data();
+    void sha256AgreesWithSha256sum();
+
+    void passesGiveTheSameLength_data();
+    void passesGiveTheSameLength();
+
+    void installOutcome_data();
+    void installOutcome();
+    void copyHandedToFlatpakIsTheBundle();
+    void damagedInstallerRefused_data();
+    void damagedInstallerRefused();
+    void stubWithoutChecksumChecksLength_data();
+    void stubWithoutChecksumChecksLength();
+    void stubWithoutSettingsRefusesToRun();
+    void entryAtCopyNameNotFollowed_data();
+    void entryAtCopyNameNotFollowed();
+    void startedFromAnywhere_data();
+    void startedFromAnywhere();
+    void messageTextPassedUnchanged_data();
+    void messageTextPassedUnchanged();
+    void slashInAppIdKeepsCopyInPlace();
+    void unwritableDirectoryUsesPrivateDirectory_data();
+    void unwritableDirectoryUsesPrivateDirectory();
+    void signalRemovesCopy_data();
+    void signalRemovesCopy();
+    void payloadLargerThan2GiB();
+
+private:
+    QTemporaryDir m_probeDir;
+    QString m_probe;
+};
+
+void TestInstallerStub::initTestCase()
+{
+    // The stub's SHA-256 code, compiled from the carried template into a program of its own.
+    QVERIFY(m_probeDir.isValid());
+    QString error;
+    QVERIFY2(InstallerTemplate::writeTo(m_probeDir.path(), &error), qPrintable(error));
+    QVERIFY(QFile::copy(QStringLiteral(CF_SOURCE_DIR "/tests/installer/sha256probe.c"),
+        m_probeDir.filePath(QStringLiteral("sha256probe.c"))));
+    const ProcessResult gcc = runProcess(QStringLiteral("/usr/bin/gcc"),
+        { QStringLiteral("-O2"), QStringLiteral("-Wall"), QStringLiteral("-Wextra"),
+            QStringLiteral("-Werror"), QStringLiteral("-osha256probe"),
+            QStringLiteral("sha256probe.c") },
+        m_probeDir.path());
+    QVERIFY(gcc.started);
+    QCOMPARE(gcc.exitStatus, QProcess::NormalExit);
+    QVERIFY2(gcc.exitCode == 0, gcc.standardError.constData());
+    m_probe = m_probeDir.filePath(QStringLiteral("sha256probe"));
+}
+
+void TestInstallerStub::sha256KnownVectors_data()
+{
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QString>("digest");
+
+    struct Vector {
+        const char *name;
+        QStringList input;
+        const char *digest;
+    };
+    const Vector vectors[] = {
+        { "empty", { QStringLiteral("-s"), QString() },
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855" },
+        { "abc", { QStringLiteral("-s"), QStringLiteral("abc") },
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" },
+        { "448 bits",
+            { QStringLiteral("-s"),
+                QStringLiteral("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq") },
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1" },
+        { "896 bits",
+            { QStringLiteral("-s"),
+                QStringLiteral(
+                    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklm"
+                    "nopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu") },
+            "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1" },
+        { "one million a", { QStringLiteral("-r"), QStringLiteral("1000000"), QStringLiteral("a") },
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0" },
+    };
+    for (const Vector &vector : vectors) {
+        QTest::addRow("%s", vector.name) << vector.input << QString::fromLatin1(vector.digest);
+        QTest::addRow("%s, portable code", vector.name)
+            << (QStringList { QStringLiteral("-p") } + vector.input)
+            << QString::fromLatin1(vector.digest);
+    }
+}
+
+void TestInstallerStub::sha256KnownVectors()
+{
+    QFETCH(QStringList, input);
+    QFETCH(QString, digest);
+
+    const ProcessResult probe = runProcess(m_probe, input, m_probeDir.path());
+    QCOMPARE(probe.exitStatus, QProcess::NormalExit);
+    QCOMPARE(probe.exitCode, 0);
+    QCOMPARE(QString::fromLatin1(probe.standardOutput.trimmed()), digest);
+}
+
+void TestInstallerStub::sha256AgreesWithSha256sum_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("portable");
+
+    // Lengths around the padding boundaries, then large files.
+    for (const qint64 size : { 55, 56, 63, 64, 65, 119, 120, 1000003, 64 * 1048576 + 5 }) {
+        QTest::addRow("%lld bytes", size) << size << false;
+        QTest::addRow("%lld bytes, portable code", size) << size << true;
+    }
+}
+
+void TestInstallerStub::sha256AgreesWithSha256sum()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, portable);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("random"));
+    QVERIFY(writeFile(file, randomBytes(size, quint32(size))));
+
+    const QString expected = sha256sum(file);
+    QCOMPARE(expected.size(), 64);
+    QStringList arguments { QStringLiteral("-f"), file };
+    if (portable)
+        arguments.prepend(QStringLiteral("-p"));
+    const ProcessResult probe = runProcess(m_probe, arguments, dir.path());
+    QCOMPARE(probe.exitStatus, QProcess::NormalExit);
+    QCOMPARE(probe.exitCode, 0);
+    QCOMPARE(QString::fromLatin1(probe.standardOutput.trimmed()), expected);
+}
+
+void TestInstallerStub::passesGiveTheSameLength_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<qint64>("payloadSize");
+    QTest::addColumn<bool>("withChecksum");
+    QTest::addColumn<QStringList>("warnings");
+
+    const QStringList strict { QStringLiteral("-Wall"), QStringLiteral("-Wextra") };
+    QTest::newRow("plain") << kAppId << qint64(123456) << true << QStringList();
+    QTest::newRow("plain, strict warnings") << kAppId << qint64(123456) << true << strict;
+    QTest::newRow("without checksum") << kAppId << qint64(123456) << false << strict;
+    QTest::newRow("payload over 4 GiB") << kAppId << qint64(5000000000) << true << strict;
+    QTest::newRow("long ID") << (QStringLiteral("org.example.") + QString(200, QLatin1Char('x')))
+                             << qint64(99) << true << strict;
+    QTest::newRow("ID with quotes")
+        << QStringLiteral("com.example.\"quoted\"\\$`x`") << qint64(99) << true << strict;
+}
+
+void TestInstallerStub::passesGiveTheSameLength()
+{
+    QFETCH(QString, appId);
+    QFETCH(qint64, payloadSize);
+    QFETCH(bool, withChecksum);
+    QFETCH(QStringList, warnings);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(InstallerTemplate::writeTo(dir.path()));
+
+    // Exactly the build's command lines: first without the header size, then with the length
+    // the first pass gave. The build relies on the second stub being as long as the first.
+    qint64 lengths[2] = { -1, -1 };
+    for (int pass = 0; pass < 2; ++pass) {
+        QStringList arguments { QStringLiteral("-O2"), QStringLiteral("-oheader"),
+            QStringLiteral("-DFLATPAK_BUNDLE_NAME=") + cStringLiteral(appId) };
+        if (withChecksum)
+            arguments << QStringLiteral("-DFLATPAK_BUNDLE_SHA256=\"%1\"")
+                             .arg(QStringLiteral("0123456789abcdef").repeated(4));
+        arguments << QStringLiteral("-DFLATPAK_BUNDLE_SIZE=%1").arg(payloadSize);
+        if (pass == 1)
+            arguments << QStringLiteral("-DINSTALLER_HEADER_SIZE=%1").arg(lengths[0]);
+        arguments << warnings << QStringLiteral("header.c");
+
+        const ProcessResult gcc = runProcess(QStringLiteral("/usr/bin/gcc"), arguments, dir.path());
+        QVERIFY(gcc.started);
+        QCOMPARE(gcc.exitStatus, QProcess::NormalExit);
+        QCOMPARE(gcc.exitCode, 0);
+        QCOMPARE(QString::fromLocal8Bit(gcc.standardError), QString());
+        const ProcessResult strip = runProcess(
+            QStringLiteral("strip"), { dir.filePath(QStringLiteral("header")) }, dir.path());
+        QCOMPARE(strip.exitStatus, QProcess::NormalExit);
+        QCOMPARE(strip.exitCode, 0);
+        lengths[pass] = QFileInfo(dir.filePath(QStringLiteral("header"))).size();
+    }
+    QVERIFY(lengths[0] > 0);
+    QCOMPARE(lengths[1], lengths[0]);
+}
+
+void TestInstallerStub::installOutcome_data()
+{
+    QTest::addColumn<QString>("flatpakSetting");
+    QTest::addColumn<bool>("flatpakMissing");
+    QTest::addColumn<QString>("xmessage");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    const QString installed = kInstalledText.arg(kAppId);
+    QTest::newRow("installed") << "exit=0" << false << "fake" << 0 << installed;
+    QTest::newRow("flatpak refused") << "exit=1" << false << "fake" << 1 << kFailedText;
+    QTest::newRow("flatpak ended with 42") << "exit=42" << false << "fake" << 1 << kFailedText;
+    QTest::newRow("flatpak killed") << "signal=9" << false << "fake" << 1 << kFailedText;
+    QTest::newRow("flatpak cannot be started") << "" << true << "fake" << 1 << kFailedText;
+    QTest::newRow("xmessage found on PATH") << "exit=0" << false << "path" << 0 << installed;
+    QTest::newRow("xmessage missing") << "exit=0" << false << "missing" << 0 << installed;
+}
+
+void TestInstallerStub::installOutcome()
+{
+    QFETCH(QString, flatpakSetting);
+    QFETCH(bool, flatpakMissing);
+    QFETCH(QString, xmessage);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.useFakeFlatpak(flatpakSetting);
+    if (flatpakMissing)
+        rig.flatpak = rig.path("tools/no-such-flatpak");
+    QProcessEnvironment environment = rig.environment();
+    if (xmessage == QLatin1String("path")) {
+        // The stub's own default: "xmessage" looked up on the search path. The fake program
+        // finds its settings through its full path, so a script there hands over to it.
+        const QString script = rig.path("bin/xmessage");
+        QVERIFY(writeFile(script, "#!/bin/sh\nexec '" + rig.xmessage.toUtf8() + "' \"$@\"\n"));
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
+        environment.insert(
+            QStringLiteral("PATH"), rig.path("bin") + QStringLiteral(":/usr/bin:/bin"));
+        rig.xmessage.clear();
+    } else if (xmessage == QLatin1String("missing")) {
+        rig.xmessage = rig.path("tools/no-such-xmessage");
+    }
+    QVERIFY2(rig.build(randomBytes(70000, 7)), qPrintable(rig.error()));
+    const ProcessResult run = runProcess(rig.installer(), {}, rig.runDir(), environment);
+
+    QVERIFY(run.started);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(outcome(run)));
+    QVERIFY(run.standardOutput.contains("Starting flatpak to install bundle file...\n"));
+    const QList<FakeTool::Run> flatpakRuns = FakeTool::runs(rig.flatpakRecord());
+    if (flatpakMissing) {
+        QVERIFY(flatpakRuns.isEmpty());
+    } else {
+        QCOMPARE(flatpakRuns.size(), 1);
+        QCOMPARE(flatpakRuns.first().args, installArguments(rig.copyName()));
+        QCOMPARE(flatpakRuns.first().cwd, rig.runDir());
+    }
+    QVERIFY(QString::fromUtf8(run.standardError).contains(message + QLatin1Char('\n')));
+    const QList<FakeTool::Run> windows = FakeTool::runs(rig.xmessageRecord());
+    if (xmessage == QLatin1String("missing")) {
+        QVERIFY(windows.isEmpty());
+    } else {
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows.first().args, xmessageArguments(message));
+    }
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+void TestInstallerStub::copyHandedToFlatpakIsTheBundle()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.useScriptFlatpak(QStringLiteral("cp -- \"$last\" \"$here/flatpak.bundle\""));
+    // Several chunks of the joining, and a length that is no multiple of a block or a page.
+    const QByteArray payload = randomBytes(3 * 1048576 + 12345, 11);
+    QVERIFY2(rig.build(payload), qPrintable(rig.error()));
+
+    const ProcessResult run = rig.run();
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
+    QCOMPARE(rig.captured("args").split(QLatin1Char('\n')), installArguments(rig.copyName()));
+    QCOMPARE(rig.captured("cwd"), rig.runDir());
+    QCOMPARE(rig.captured("mode"), QStringLiteral("600"));
+    QVERIFY(readAll(rig.path("tools/flatpak.bundle")) == payload);
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+void TestInstallerStub::damagedInstallerRefused_data()
+{
+    QTest::addColumn<int>("checksum");
+    QTest::addColumn<qint64>("cutBytes"); // from the end; negative: bytes added
+    QTest::addColumn<qint64>("flipAt"); // offset into the bundle; -1: none
+
+    const qint64 size = 100000;
+    QTest::newRow("last byte cut off") << int(StubRig::CorrectChecksum) << qint64(1) << qint64(-1);
+    QTest::newRow("half the bundle missing")
+        << int(StubRig::CorrectChecksum) << size / 2 << qint64(-1);
+    QTest::newRow("bundle missing") << int(StubRig::CorrectChecksum) << size << qint64(-1);
+    QTest::newRow("a byte too many") << int(StubRig::CorrectChecksum) << qint64(-1) << qint64(-1);
+    QTest::newRow("first bundle byte flipped")
+        << int(StubRig::CorrectChecksum) << qint64(0) << qint64(0);
+    QTest::newRow("byte flipped in the middle")
+        << int(StubRig::CorrectChecksum) << qint64(0) << size / 2;
+    QTest::newRow("last byte flipped") << int(StubRig::CorrectChecksum) << qint64(0) << size - 1;
+    QTest::newRow("checksum of another bundle")
+        << int(StubRig::WrongChecksum) << qint64(0) << qint64(-1);
+    QTest::newRow("malformed checksum")
+        << int(StubRig::MalformedChecksum) << qint64(0) << qint64(-1);
+}
+
+void TestInstallerStub::damagedInstallerRefused()
+{
+    QFETCH(int, checksum);
+    QFETCH(qint64, cutBytes);
+    QFETCH(qint64, flipAt);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.useFakeFlatpak();
+    rig.checksumKind = StubRig::Checksum(checksum);
+    QVERIFY2(rig.build(randomBytes(100000, 5)), qPrintable(rig.error()));
+
+    QFile installer(rig.installer());
+    const qint64 headerSize = installer.size() - 100000;
+    QVERIFY(headerSize > 0);
+    QVERIFY(installer.open(QIODevice::ReadWrite));
+    if (cutBytes > 0)
+        QVERIFY(installer.resize(installer.size() - cutBytes));
+    if (cutBytes < 0)
+        QVERIFY(installer.seek(installer.size()) && installer.write("x") == 1);
+    if (flipAt >= 0) {
+        QVERIFY(installer.seek(headerSize + flipAt));
+        char byte = 0;
+        QVERIFY(installer.getChar(&byte));
+        QVERIFY(installer.seek(headerSize + flipAt));
+        QVERIFY(installer.putChar(char(byte ^ 0x20)));
+    }
+    installer.close();
+
+    const ProcessResult run = rig.run();
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 1, qPrintable(outcome(run)));
+    QVERIFY(!QFileInfo::exists(rig.flatpakRecord()));
+    QVERIFY(!run.standardOutput.contains("Starting flatpak"));
+    QVERIFY(QString::fromUtf8(run.standardError).contains(kDamagedText));
+    const QList<FakeTool::Run> windows = FakeTool::runs(rig.xmessageRecord());
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows.first().args, xmessageArguments(kDamagedText));
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+void TestInstallerStub::stubWithoutChecksumChecksLength_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<int>("exitCode");
+
+    // Built without a checksum (as the template's default), a stub cannot see a changed byte.
+    QTest::newRow("byte flipped: installed") << false << 0;
+    QTest::newRow("byte cut off: refused") << true << 1;
+}
+
+void TestInstallerStub::stubWithoutChecksumChecksLength()
+{
+    QFETCH(bool, cut);
+    QFETCH(int, exitCode);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.useFakeFlatpak();
+    rig.checksumKind = StubRig::NoChecksum;
+    QVERIFY2(rig.build(randomBytes(5000, 3)), qPrintable(rig.error()));
+    QFile installer(rig.installer());
+    QVERIFY(installer.open(QIODevice::ReadWrite));
+    if (cut) {
+        QVERIFY(installer.resize(installer.size() - 1));
+    } else {
+        QVERIFY(installer.seek(installer.size() - 1));
+        QVERIFY(installer.putChar('!'));
+    }
+    installer.close();
+
+    const ProcessResult run = rig.run();
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(outcome(run)));
+    QCOMPARE(FakeTool::runs(rig.flatpakRecord()).size(), exitCode == 0 ? 1 : 0);
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+void TestInstallerStub::stubWithoutSettingsRefusesToRun()
+{
+    // Without the build's values the stub expects a 65536-byte header and an empty bundle: its
+    // own length does not match, so it installs nothing.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.useFakeFlatpak();
+    QVERIFY(InstallerTemplate::writeTo(rig.path("build")));
+    const ProcessResult gcc = runProcess(QStringLiteral("/usr/bin/gcc"),
+        { QStringLiteral("-O2"), QStringLiteral("-o") + rig.installer(),
+            QStringLiteral("-DFPBUNDLE_INSTALLER_FLATPAK_EXECPATH=") + cStringLiteral(rig.flatpak),
+            QStringLiteral("-DFPBUNDLE_INSTALLER_XMESSAGE_EXECPATH=")
+                + cStringLiteral(rig.xmessage),
+            QStringLiteral("header.c") },
+        rig.path("build"));
+    QCOMPARE(gcc.exitStatus, QProcess::NormalExit);
+    QCOMPARE(gcc.exitCode, 0);
+
+    const ProcessResult run = rig.run();
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 1, qPrintable(outcome(run)));
+    QVERIFY(!QFileInfo::exists(rig.flatpakRecord()));
+    QCOMPARE(FakeTool::runs(rig.xmessageRecord()).size(), 1);
+    QCOMPARE(FakeTool::runs(rig.xmessageRecord()).first().args, xmessageArguments(kDamagedText));
+    QVERIFY(!QFileInfo::exists(rig.runDir() + QStringLiteral("/.fpinstaller_bundle")));
+}
+
+void TestInstallerStub::entryAtCopyNameNotFollowed_data()
+{
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("link to a file") << "file-link";
+    QTest::newRow("dangling link") << "dangling-link";
+    QTest::newRow("link to a directory") << "directory-link";
+    QTest::newRow("stale copy") << "stale-file";
+}
+
+void TestInstallerStub::entryAtCopyNameNotFollowed()
+{
+    QFETCH(QString, entry);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.useScriptFlatpak(QStringLiteral("cp -- \"$last\" \"$here/flatpak.bundle\""));
+    const QByteArray payload = randomBytes(40000, 13);
+    QVERIFY2(rig.build(payload), qPrintable(rig.error()));
+
+    const QString copy = rig.runDir() + QLatin1Char('/') + rig.copyName();
+    const QString target = rig.path("precious");
+    if (entry == QLatin1String("file-link")) {
+        QVERIFY(writeFile(target, "precious content"));
+        QVERIFY(QFile::link(target, copy));
+    } else if (entry == QLatin1String("dangling-link")) {
+        QVERIFY(QFile::link(target, copy));
+    } else if (entry == QLatin1String("directory-link")) {
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QFile::link(target, copy));
+    } else {
+        QVERIFY(writeFile(copy, "left over from an earlier run"));
+    }
+
+    const ProcessResult run = rig.run();
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
+    QCOMPARE(rig.captured("args").split(QLatin1Char('\n')), installArguments(rig.copyName()));
+    QVERIFY(readAll(rig.path("tools/flatpak.bundle")) == payload);
+
+    if (entry == QLatin1String("file-link"))
+        QCOMPARE(readAll(target), QByteArray("precious content"));
+    else if (entry == QLatin1String("dangling-link"))
+        QVERIFY(!QFileInfo::exists(target));
+    else if (entry == QLatin1String("directory-link"))
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+    QCOMPARE(rig.leftovers(), QStringList());
+    QVERIFY(!QFileInfo(copy).isSymLink());
+}
+
+void TestInstallerStub::startedFromAnywhere_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("absolute path") << "absolute";
+    QTest::newRow("relative path") << "relative";
+    QTest::newRow("found on PATH") << "path";
+    QTest::newRow("misleading program name") << "misleading";
+}
+
+void TestInstallerStub::startedFromAnywhere()
+{
+    QFETCH(QString, how);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.useFakeFlatpak();
+    QVERIFY2(rig.build(randomBytes(9000, 17)), qPrintable(rig.error()));
+
+    ProcessResult run;
+    if (how == QLatin1String("absolute")) {
+        run = rig.run();
+    } else if (how == QLatin1String("relative")) {
+        run = rig.run(QStringLiteral("../bin/demo-installer"));
+    } else if (how == QLatin1String("path")) {
+        // env looks the name up and passes it on bare, as a shell does.
+        run = rig.run(QStringLiteral("/usr/bin/env"),
+            { QStringLiteral("PATH=") + rig.path("bin") + QStringLiteral(":/usr/bin:/bin"),
+                QStringLiteral("demo-installer") });
+    } else {
+        run = rig.run(QStringLiteral("/bin/bash"),
+            { QStringLiteral("-c"), QStringLiteral("exec -a no-such-program \"$0\""),
+                rig.installer() });
+    }
+
+    QVERIFY(run.started);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
+    const QList<FakeTool::Run> flatpakRuns = FakeTool::runs(rig.flatpakRecord());
+    QCOMPARE(flatpakRuns.size(), 1);
+    QCOMPARE(flatpakRuns.first().args, installArguments(rig.copyName()));
+    QCOMPARE(flatpakRuns.first().cwd, rig.runDir());
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+void TestInstallerStub::messageTextPassedUnchanged_data()
+{
+    QTest::addColumn<QString>("appId");
+
+    QTest::newRow("double quotes") << "com.example.\"Quoted\"";
+    QTest::newRow("dollar signs") << "com.example.$HOME$(id)${PATH}";
+    QTest::newRow("backquotes") << "com.example.`id`";
+    QTest::newRow("all of them and a backslash") << "com.example.\"$`\\n'";
+}
+
+void TestInstallerStub::messageTextPassedUnchanged()
+{
+    QFETCH(QString, appId);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.appId = appId;
+    rig.useFakeFlatpak();
+    QVERIFY2(rig.build(randomBytes(3000, 19)), qPrintable(rig.error()));
+
+    const ProcessResult run = rig.run();
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
+    const QString message = kInstalledText.arg(appId);
+    QVERIFY(QString::fromUtf8(run.standardError).contains(message));
+    const QList<FakeTool::Run> windows = FakeTool::runs(rig.xmessageRecord());
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows.first().args, xmessageArguments(message));
+    const QList<FakeTool::Run> flatpakRuns = FakeTool::runs(rig.flatpakRecord());
+    QCOMPARE(flatpakRuns.size(), 1);
+    QCOMPARE(flatpakRuns.first().args, installArguments(QStringLiteral(".fpinstaller_") + appId));
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+void TestInstallerStub::slashInAppIdKeepsCopyInPlace()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.appId = QStringLiteral("../outside/com.example.Demo");
+    QVERIFY(QDir(rig.runDir()).mkdir(QStringLiteral(".fpinstaller_..")));
+    rig.useFakeFlatpak();
+    QVERIFY2(rig.build(randomBytes(3000, 23)), qPrintable(rig.error()));
+
+    const ProcessResult run = rig.run();
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
+    const QList<FakeTool::Run> flatpakRuns = FakeTool::runs(rig.flatpakRecord());
+    QCOMPARE(flatpakRuns.size(), 1);
+    QCOMPARE(flatpakRuns.first().args,
+        installArguments(QStringLiteral(".fpinstaller_.._outside_com.example.Demo")));
+    QVERIFY(!QFileInfo::exists(rig.path("outside")));
+    QCOMPARE(QDir(rig.runDir() + QStringLiteral("/.fpinstaller_.."))
+                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+        QStringList());
+}
+
+void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory_data()
+{
+    QTest::addColumn<QString>("tmpdir"); // "rig": the test's own; "unset"; "missing"
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("under TMPDIR") << "rig" << 0;
+    QTest::newRow("under /tmp without TMPDIR") << "unset" << 0;
+    QTest::newRow("TMPDIR unusable too") << "missing" << 1;
+}
+
+void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory()
+{
+    QFETCH(QString, tmpdir);
+    QFETCH(int, exitCode);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.useScriptFlatpak(QStringLiteral("cp -- \"$last\" \"$here/flatpak.bundle\""));
+    const QByteArray payload = randomBytes(50000, 29);
+    QVERIFY2(rig.build(payload), qPrintable(rig.error()));
+
+    const QString readOnly = rig.path("read-only");
+    QVERIFY(QDir().mkpath(readOnly));
+    QVERIFY(QFile::setPermissions(readOnly,
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther));
+    QProcessEnvironment environment = rig.environment();
+    if (tmpdir == QLatin1String("unset"))
+        environment.remove(QStringLiteral("TMPDIR"));
+    else if (tmpdir == QLatin1String("missing"))
+        environment.insert(QStringLiteral("TMPDIR"), rig.path("no-such-dir"));
+    // root writes anywhere; without these capabilities the directory's modes hold for it too.
+    QString program = rig.installer();
+    QStringList arguments;
+    if (geteuid() == 0) {
+        program = QStringLiteral("setpriv");
+        arguments
+            = QStringList { QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner"),
+                  QStringLiteral("--"), rig.installer() };
+    }
+    const ProcessResult run = runProcess(program, arguments, readOnly, environment);
+    QFile::setPermissions(readOnly, QFile::permissions(readOnly) | QFile::WriteOwner);
+
+    QVERIFY(run.started);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(outcome(run)));
+    QCOMPARE(QDir(readOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+    if (exitCode != 0) {
+        QVERIFY(!QFileInfo::exists(rig.path("tools/flatpak.args")));
+        const QString message = QStringLiteral("Critical Error\n\nFailed to open \"%1\" for "
+                                               "writing, aborting.")
+                                    .arg(rig.copyName());
+        QVERIFY(QString::fromUtf8(run.standardError).contains(message));
+        QCOMPARE(FakeTool::runs(rig.xmessageRecord()).first().args, xmessageArguments(message));
+        return;
+    }
+    const QString base = tmpdir == QLatin1String("rig") ? rig.tmpDir() : QStringLiteral("/tmp");
+    const QStringList args = rig.captured("args").split(QLatin1Char('\n'));
+    QCOMPARE(args.mid(0, 4), installArguments(QString()).mid(0, 4));
+    const QFileInfo copy(args.value(4));
+    QCOMPARE(copy.fileName(), rig.copyName());
+    QVERIFY2(
+        copy.path().startsWith(base + QStringLiteral("/.fpinstaller.")), qPrintable(copy.path()));
+    QCOMPARE(rig.captured("dirmode"), QStringLiteral("700"));
+    QCOMPARE(rig.captured("mode"), QStringLiteral("600"));
+    QVERIFY(readAll(rig.path("tools/flatpak.bundle")) == payload);
+    QVERIFY(!QFileInfo::exists(copy.path()));
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+void TestInstallerStub::signalRemovesCopy_data()
+{
+    QTest::addColumn<int>("signalNumber");
+
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestInstallerStub::signalRemovesCopy()
+{
+    QFETCH(int, signalNumber);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    // flatpak that hangs, telling its process ID once it has the copy.
+    rig.useScriptFlatpak(QStringLiteral("echo $$ > \"$here/pid.new\"\nmv \"$here/pid.new\" "
+                                        "\"$here/flatpak.pid\"\nexec sleep 600"));
+    QVERIFY2(rig.build(randomBytes(20000, 31)), qPrintable(rig.error()));
+
+    QProcess stub;
+    stub.setProgram(rig.installer());
+    stub.setWorkingDirectory(rig.runDir());
+    stub.setProcessEnvironment(rig.environment());
+    stub.start();
+    QVERIFY(stub.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(rig.path("tools/flatpak.pid")), 60000);
+    const pid_t flatpakPid = pid_t(rig.captured("pid").toLongLong());
+    QVERIFY(flatpakPid > 0);
+    QVERIFY(QFileInfo::exists(rig.runDir() + QLatin1Char('/') + rig.copyName()));
+
+    QCOMPARE(::kill(pid_t(stub.processId()), signalNumber), 0);
+    QVERIFY(stub.waitForFinished(60000));
+    ::kill(flatpakPid, SIGKILL);
+    QCOMPARE(stub.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+void TestInstallerStub::payloadLargerThan2GiB()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.useScriptFlatpak(QStringLiteral("stat -c %s -- \"$last\" > \"$here/flatpak.size\"\n"
+                                        "head -c 16 -- \"$last\" > \"$here/flatpak.head\"\n"
+                                        "tail -c 16 -- \"$last\" > \"$here/flatpak.tail\""));
+
+    // A sparse bundle: marks at both ends, holes between them.
+    const qint64 payloadSize = (qint64(1) << 31) + 4099;
+    const QByteArray head = "bundle starts...";
+    const QByteArray tail = "...bundle ends.\n";
+    const QString payloadFile = rig.path("build/large-bundle");
+    {
+        QFile payload(payloadFile);
+        QVERIFY(payload.open(QIODevice::WriteOnly));
+        QVERIFY(payload.write(head) == head.size());
+        QVERIFY(payload.resize(payloadSize - tail.size()));
+        QVERIFY(payload.seek(payloadSize - tail.size()));
+        QVERIFY(payload.write(tail) == tail.size());
+    }
+    const QString checksum = sha256sum(payloadFile);
+    QCOMPARE(checksum.size(), 64);
+    const qint64 headerSize = rig.compileStub(payloadSize, checksum);
+    QVERIFY2(headerSize > 0, qPrintable(rig.error()));
+    QVERIFY(QFile::rename(rig.path("build/header"), rig.installer()));
+    {
+        // The same layout as the joining gives, with the holes kept.
+        QFile installer(rig.installer());
+        QVERIFY(installer.open(QIODevice::ReadWrite));
+        QVERIFY(installer.seek(headerSize) && installer.write(head) == head.size());
+        QVERIFY(installer.resize(headerSize + payloadSize - tail.size()));
+        QVERIFY(installer.seek(headerSize + payloadSize - tail.size()));
+        QVERIFY(installer.write(tail) == tail.size());
+    }
+
+    const ProcessResult run = rig.run();
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
+    QCOMPARE(rig.captured("size").toLongLong(), payloadSize);
+    QCOMPARE(readAll(rig.path("tools/flatpak.head")), head);
+    QCOMPARE(readAll(rig.path("tools/flatpak.tail")), tail);
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestInstallerStub)
+#include "tst_installerstub.moc"
