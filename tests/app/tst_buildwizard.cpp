@@ -1,0 +1,514 @@
+#include "aboutwindow.h"
+#include "buildwizard.h"
+#include "faketool.h"
+#include "wizardtestsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QtTest>
+
+// The wizard's frame: its widget tree, page navigation with the tool check and the
+// silent returns, and the About window.
+class tst_BuildWizard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void widgetTree_data();
+    void widgetTree();
+    void windowAndPages();
+    void moduleTableHeader();
+
+    void toolCheckWithRealFlatpakBuilder();
+    void toolCheckFailure_data();
+    void toolCheckFailure();
+    void emptyProjectReturnsToProjectPage();
+    void emptyBuildPathReturnsToBuildPathPage();
+    void incompleteConfigStaysOnConfigPage_data();
+    void incompleteConfigStaysOnConfigPage();
+    void backIsDisabledOnceTheBuildStarts();
+
+    void aboutWindowIsCreatedOnceAndFixed();
+};
+
+void tst_BuildWizard::cleanup()
+{
+    // Every window of a test, dialogs included, has gone with its wizard.
+    QTRY_VERIFY2(QApplication::topLevelWidgets().isEmpty(),
+        qPrintable(QStringLiteral("%1 top-level widgets left")
+                       .arg(QApplication::topLevelWidgets().size())));
+}
+
+void tst_BuildWizard::widgetTree_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("expected");
+
+    auto row
+        = [](const char *object, const char *cls, const char *property, const QVariant &value) {
+              QTest::addRow("%s.%s", object, property)
+                  << QString::fromLatin1(object) << QString::fromLatin1(cls)
+                  << QString::fromLatin1(property) << value;
+          };
+    const QString modifyLink = QStringLiteral("<a href=\"#\"><span style=\"text-decoration: none; "
+                                              "color:#55aaff;\">Modify</span></a>");
+    const QVariant linkFlags = int(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+
+    // Page 0
+    row("label_2", "QLabel", "text", "Welcome to Crateforge.");
+    row("label_2", "QLabel", "wordWrap", true);
+    row("buttonAbout", "QPushButton", "text", "");
+    row("buttonAbout", "QPushButton", "flat", true);
+    row("buttonAbout", "QPushButton", "iconSize", QSize(24, 24));
+    row("buttonAbout", "QPushButton", "maximumWidth", 40);
+    row("buttonAbout", "QPushButton", "focusPolicy", int(Qt::NoFocus));
+    row("label_3", "QLabel", "text",
+        "This wizard helps you build flatpak bundle from existed Qt project. Hope you will enjoy "
+        "it ;)");
+    row("label_3", "QLabel", "wordWrap", true);
+    row("label_4", "QLabel", "text", "To start working, press \"Next\" button.");
+    row("label_4", "QLabel", "wordWrap", true);
+    // Page 1
+    row("label", "QLabel", "text", "Select a Qt project file (.pro) :");
+    row("textProPath", "QLineEdit", "text", "");
+    row("textProPath", "QLineEdit", "readOnly", true);
+    row("pushButton", "QPushButton", "text", "...");
+    row("pushButton", "QPushButton", "maximumWidth", 50);
+    row("label_5", "QLabel", "text", "Source directory :");
+    row("labelChangeSrcDir", "QLabel", "text", modifyLink);
+    row("labelChangeSrcDir", "QLabel", "textInteractionFlags", linkFlags);
+    row("labelChangeSrcDir", "QLabel", "openExternalLinks", false);
+    row("labelChangeSrcDir", "QLabel", "alignment", int(Qt::AlignRight | Qt::AlignVCenter));
+    row("labelSrcDir", "QLabel", "text", "...");
+    row("labelSrcDir", "QLabel", "textFormat", int(Qt::PlainText));
+    row("labelSrcDir", "QLabel", "wordWrap", true);
+    // Page 2
+    row("label_6", "QLabel", "text", "Select build path (working directory) :");
+    row("textBuildPath", "QLineEdit", "text", "");
+    row("textBuildPath", "QLineEdit", "readOnly", true);
+    row("pushButton_2", "QPushButton", "text", "...");
+    row("pushButton_2", "QPushButton", "maximumWidth", 50);
+    row("label_7", "QLabel", "text", "Built package will be :");
+    row("labelChangeTargetPath", "QLabel", "text", modifyLink);
+    row("labelChangeTargetPath", "QLabel", "textInteractionFlags", linkFlags);
+    row("labelChangeTargetPath", "QLabel", "openExternalLinks", false);
+    row("labelTargetFile", "QLabel", "text", "...");
+    row("labelTargetFile", "QLabel", "textFormat", int(Qt::PlainText));
+    row("checkBuildExecutable", "QCheckBox", "text", "Build self-installing executable");
+    row("checkBuildExecutable", "QCheckBox", "checked", false);
+    // Page 3
+    row("label_8", "QLabel", "text", "Build configurations :");
+    row("label_8", "QLabel", "wordWrap", false);
+    row("tabConfig", "QTabWidget", "currentIndex", 0);
+    row("tabConfig", "QTabWidget", "count", 4);
+    row("label_9", "QLabel", "text", "Application ID :");
+    row("textAppID", "QLineEdit", "text", "");
+    row("textAppID", "QLineEdit", "readOnly", false);
+    row("label_14", "QLabel", "text", "Executing command :");
+    row("textExeCmd", "QLineEdit", "text", "");
+    row("label_15", "QLabel", "text", "Own name in sandbox :");
+    row("textOwnName", "QLineEdit", "text", "");
+    row("label_13", "QLabel", "text", "Module list :");
+    row("buttonModuleAdd", "QPushButton", "text", "+");
+    row("buttonModuleAdd", "QPushButton", "maximumSize", QSize(40, 40));
+    row("buttonModuleConfig", "QPushButton", "text", QString(QChar(0x06DE)));
+    row("buttonModuleConfig", "QPushButton", "maximumSize", QSize(40, 40));
+    row("buttonModuleRemove", "QPushButton", "text", "-");
+    row("buttonModuleRemove", "QPushButton", "maximumSize", QSize(40, 40));
+    row("tableModule", "QTableWidget", "columnCount", 3);
+    row("tableModule", "QTableWidget", "rowCount", 0);
+    row("tableModule", "QTableWidget", "editTriggers", int(QAbstractItemView::NoEditTriggers));
+    row("tableModule", "QTableWidget", "selectionBehavior", int(QAbstractItemView::SelectRows));
+    row("label_10", "QLabel", "text", "Runtime :");
+    row("comboRuntime", "QComboBox", "editable", true);
+    row("comboRuntime", "QComboBox", "count", 0);
+    row("label_11", "QLabel", "text", "SDK : ");
+    row("comboSDK", "QComboBox", "editable", true);
+    row("comboSDK", "QComboBox", "count", 0);
+    row("label_12", "QLabel", "text", "Version :");
+    row("comboRuntimeVer", "QComboBox", "editable", true);
+    row("comboRuntimeVer", "QComboBox", "count", 0);
+    row("frame", "QFrame", "frameShape", int(QFrame::NoFrame));
+    row("frame", "QFrame", "geometry", QRect(0, 0, 381, 171));
+    row("checkRootFS", "QCheckBox", "text", "Accessing root file system");
+    row("checkRootFS", "QCheckBox", "checked", true);
+    row("checkRootFS", "QCheckBox", "geometry", QRect(10, 10, 311, 28));
+    row("checkX11", "QCheckBox", "text", "Accessing X11 service (GUI)");
+    row("checkX11", "QCheckBox", "checked", true);
+    row("checkX11", "QCheckBox", "geometry", QRect(10, 50, 311, 28));
+    row("checkSysBus", "QCheckBox", "text", "Accessing system bus on DBus");
+    row("checkSysBus", "QCheckBox", "checked", true);
+    row("checkSysBus", "QCheckBox", "geometry", QRect(10, 90, 311, 28));
+    row("checkNetwork", "QCheckBox", "text", "Network");
+    row("checkNetwork", "QCheckBox", "checked", true);
+    row("checkNetwork", "QCheckBox", "geometry", QRect(10, 130, 171, 28));
+    row("checkAudio", "QCheckBox", "text", "Sound device");
+    row("checkAudio", "QCheckBox", "checked", true);
+    row("checkAudio", "QCheckBox", "geometry", QRect(190, 130, 171, 28));
+    // Page 4
+    row("labelBuildStatus", "QLabel", "text", "Building project, please wait...");
+    row("labelBuildStatus", "QLabel", "wordWrap", true);
+    row("progressBuild", "QProgressBar", "format", "");
+    row("progressBuild", "QProgressBar", "value", 0);
+    row("progressBuild", "QProgressBar", "minimum", 0);
+    row("progressBuild", "QProgressBar", "maximum", 100);
+    row("progressBuild", "QProgressBar", "text", "");
+    row("tabProgress", "QStackedWidget", "currentIndex", 0);
+    row("tabProgress", "QStackedWidget", "count", 2);
+    row("labelProgress", "QLabel", "text", "");
+    row("labelProgress", "QLabel", "alignment", int(Qt::AlignCenter));
+    row("buttonShowProgressDetails", "QPushButton", "text", "Show details");
+    row("buttonShowProgressDetails", "QPushButton", "flat", true);
+    row("buttonShowProgressDetails", "QPushButton", "maximumHeight", 30);
+    row("textProgressDetails", "QPlainTextEdit", "plainText", "");
+    row("textProgressDetails", "QPlainTextEdit", "readOnly", true);
+    row("buttonHideProgressDetails", "QPushButton", "text", "Hide details");
+    row("buttonHideProgressDetails", "QPushButton", "flat", true);
+    row("buttonHideProgressDetails", "QPushButton", "maximumHeight", 30);
+    // Page 5
+    row("labelBuildResult", "QLabel", "text", "Building finished.");
+    row("labelBuildResult", "QLabel", "wordWrap", true);
+    row("labelBuildResult", "QLabel", "openExternalLinks", true);
+    row("labelBuildResult2", "QLabel", "text", "Click \"Finish\" to exit.");
+    row("labelBuildResult2", "QLabel", "wordWrap", true);
+}
+
+void tst_BuildWizard::widgetTree()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, className);
+    QFETCH(QString, property);
+    QFETCH(QVariant, expected);
+
+    BuildWizard wizard;
+    QWidget *widget = findWidget(&wizard, object);
+    QVERIFY2(widget, qPrintable(object));
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    QVariant actual = widget->property(qPrintable(property));
+    QVERIFY2(actual.isValid(), qPrintable(property));
+    // Enumerations and flags are compared by their value.
+    if (expected.userType() == QMetaType::Int && actual.userType() != QMetaType::Int) {
+        QVERIFY(actual.convert(QMetaType::Int));
+    }
+    if (expected.userType() == QMetaType::QString)
+        actual = actual.toString();
+    QCOMPARE(actual, expected);
+}
+
+void tst_BuildWizard::windowAndPages()
+{
+    BuildWizard wizard;
+    QCOMPARE(wizard.objectName(), QStringLiteral("BuildWizard"));
+    QCOMPARE(wizard.windowTitle(), QStringLiteral("Wizard"));
+    QCOMPARE(wizard.size(), QSize(400, 308));
+    QCOMPARE(wizard.wizardStyle(), QWizard::ClassicStyle);
+    QVERIFY(!wizard.windowIcon().isNull());
+    auto *about = findChildOf<QPushButton>(&wizard, QStringLiteral("buttonAbout"));
+    QVERIFY(!about->icon().isNull());
+
+    const QStringList pageNames = { "wpageWelcom", "wpageOpenProject", "wpageSelBuildDir",
+        "wpageConfig", "wpageProcess", "wpageFinish" };
+    QCOMPARE(wizard.pageIds(), QList<int>({ 0, 1, 2, 3, 4, 5 }));
+    for (int id = 0; id < pageNames.size(); ++id)
+        QCOMPARE(wizard.page(id)->objectName(), pageNames.at(id));
+    QCOMPARE(wizard.startId(), 0);
+
+    const QStringList tabs = { "tabApplication", "tabModules", "tabEnvironment", "tabPermissions" };
+    const QStringList tabTexts = { "Application", "Modules", "Environment", "Permissions" };
+    auto *tabConfig = findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"));
+    for (int i = 0; i < tabs.size(); ++i) {
+        QCOMPARE(tabConfig->widget(i)->objectName(), tabs.at(i));
+        QCOMPARE(tabConfig->tabText(i), tabTexts.at(i));
+    }
+    auto *stack = findChildOf<QStackedWidget>(&wizard, QStringLiteral("tabProgress"));
+    QCOMPARE(stack->widget(0)->objectName(), QStringLiteral("pageProgress"));
+    QCOMPARE(stack->widget(1)->objectName(), QStringLiteral("pageProgressDetails"));
+
+    auto *srcDir = findChildOf<QLabel>(&wizard, QStringLiteral("labelSrcDir"));
+    QVERIFY(srcDir->font().bold());
+    auto *link = findChildOf<QLabel>(&wizard, QStringLiteral("labelChangeSrcDir"));
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void tst_BuildWizard::moduleTableHeader()
+{
+    BuildWizard wizard;
+    auto *table = findChildOf<QTableWidget>(&wizard, QStringLiteral("tableModule"));
+    QStringList labels;
+    for (int column = 0; column < table->columnCount(); ++column)
+        labels << table->horizontalHeaderItem(column)->text();
+    QCOMPARE(labels, QStringList({ "ID", "Type", "Path / URL" }));
+    QVERIFY(table->isColumnHidden(0));
+    QVERIFY(!table->isColumnHidden(1));
+    QVERIFY(table->horizontalHeader()->stretchLastSection());
+    QVERIFY(table->verticalHeader()->isHidden());
+}
+
+void tst_BuildWizard::toolCheckWithRealFlatpakBuilder()
+{
+    QVERIFY2(QFileInfo(QStringLiteral("/usr/bin/flatpak-builder")).isExecutable(),
+        "flatpak-builder must be installed");
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
+    QCOMPARE(builder.builderToolPath(), QString());
+
+    QSignalSpy pages(&wizard, &QWizard::currentIdChanged);
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 1);
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(builder.builderToolPath(), QStringLiteral("/usr/bin/flatpak-builder"));
+    QCOMPARE(builder.flatpakPath(), QStringLiteral("/usr/bin/flatpak"));
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));
+}
+
+void tst_BuildWizard::toolCheckFailure_data()
+{
+    QTest::addColumn<QString>("tool"); // under the test's folder
+    QTest::addColumn<bool>("createFile");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("missing") << "no-such-flatpak-builder" << false << "Missing component"
+                             << "Flatpak-builder isn't detected. Please install flatpak-builder "
+                                "and try again.";
+    QTest::newRow("not executable")
+        << "flatpak-builder" << true << "Component error"
+        << "Flatpak-builder cannot be started. Please check if you have the right permission to "
+           "run flatpak-builder.";
+}
+
+void tst_BuildWizard::toolCheckFailure()
+{
+    QFETCH(QString, tool);
+    QFETCH(bool, createFile);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(tool);
+    if (createFile) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexit 0\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    ModalAnswerer answerer;
+    answerer.expectMessageBox();
+    BuildWizard wizard;
+    wizard.show();
+    BuildWizardTestAccess::setBuildTools(&wizard, path, QStringLiteral("/usr/bin/flatpak"));
+    QSignalSpy pages(&wizard, &QWizard::currentIdChanged);
+    wizard.next();
+
+    QCOMPARE(wizard.currentId(), 0);
+    QCOMPARE(pages.size(), 2); // into page 1 and straight back
+    QCOMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).className, QStringLiteral("QMessageBox"));
+    QCOMPARE(answerer.seen().at(0).title, title);
+    QCOMPARE(answerer.seen().at(0).text, text);
+    QVERIFY(answerer.unexpected().isEmpty());
+    QCOMPARE(BuildWizardTestAccess::builder(&wizard).builderToolPath(), QString());
+    QCOMPARE(BuildWizardTestAccess::builder(&wizard).flatpakPath(), QString());
+}
+
+void tst_BuildWizard::emptyProjectReturnsToProjectPage()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString record = dir.filePath(QStringLiteral("record"));
+    const QString tool = FakeTool::install(
+        dir.path(), QStringLiteral("flatpak-builder"), { { "record", record } });
+    QVERIFY(!tool.isEmpty());
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    BuildWizardTestAccess::setBuildTools(&wizard, tool, QStringLiteral("/usr/bin/flatpak"));
+    QSignalSpy pages(&wizard, &QWizard::currentIdChanged);
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 1);
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 1);
+
+    // Page 2 was entered; the return to page 1 happened inside that entry, so its
+    // signal reached the spy first.
+    QList<int> visited;
+    for (const QList<QVariant> &signal : qAsConst(pages))
+        visited << signal.at(0).toInt();
+    QCOMPARE(visited, QList<int>({ 1, 1, 2 }));
+    // The tool check ran on both entries into page 1, with "--version" alone.
+    const QList<FakeTool::Run> runs = FakeTool::runs(record);
+    QCOMPARE(runs.size(), 2);
+    for (const FakeTool::Run &run : runs)
+        QCOMPARE(run.args, QStringList({ "--version" }));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildWizard::emptyBuildPathReturnsToBuildPathPage()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    wizard.next();
+    answerer.expectFileDialog(fixture.proFile);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton"))->click();
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 2);
+
+    QSignalSpy pages(&wizard, &QWizard::currentIdChanged);
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 2);
+    QCOMPARE(pages.size(), 2); // page 3, and back to page 2 from inside its entry
+    QCOMPARE(pages.at(0).at(0).toInt(), 2);
+    QCOMPARE(pages.at(1).at(0).toInt(), 3);
+    // Page 3's proposals were not made on the way through.
+    QCOMPARE(findChildOf<QTableWidget>(&wizard, QStringLiteral("tableModule"))->rowCount(), 0);
+    QVERIFY(BuildWizardTestAccess::builder(&wizard).getModuleList().isEmpty());
+    QCOMPARE(answerer.pending(), 0);
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildWizard::incompleteConfigStaysOnConfigPage_data()
+{
+    QTest::addColumn<QString>("emptied");
+    QTest::addColumn<bool>("staysOnPage3");
+    QTest::newRow("application ID") << "textAppID" << true;
+    QTest::newRow("runtime") << "comboRuntime" << true;
+    QTest::newRow("SDK") << "comboSDK" << true;
+    QTest::newRow("version") << "comboRuntimeVer" << false;
+    QTest::newRow("command") << "textExeCmd" << false;
+}
+
+void tst_BuildWizard::incompleteConfigStaysOnConfigPage()
+{
+    QFETCH(QString, emptied);
+    QFETCH(bool, staysOnPage3);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+
+    QWidget *field = findWidget(&wizard, emptied);
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        line->clear();
+    else
+        qobject_cast<QComboBox *>(field)->setEditText(QString());
+
+    WizardWalk::startBuild(&wizard, fixture);
+    if (staysOnPage3) {
+        QCOMPARE(wizard.currentId(), 3);
+        QVERIFY(!QFile::exists(fixture.buildPath + QStringLiteral("/manifest.json")));
+        QVERIFY(wizard.button(QWizard::BackButton)->isEnabled());
+    } else {
+        QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    }
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));
+}
+
+void tst_BuildWizard::backIsDisabledOnceTheBuildStarts()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+    // flatpak-builder takes its time, so that page 4 can be looked at.
+    FakeTool::configure(fixture.fakeBuilder, { { "sleep-ms", "1500" } });
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(wizard.button(QWizard::BackButton)->isEnabled());
+    WizardWalk::startBuild(&wizard, fixture);
+    QCOMPARE(wizard.currentId(), 4);
+    QVERIFY(!wizard.button(QWizard::BackButton)->isEnabled());
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY(!wizard.button(QWizard::BackButton)->isEnabled());
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildWizard::aboutWindowIsCreatedOnceAndFixed()
+{
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(wizard.findChildren<AboutWindow *>().isEmpty());
+    auto *button = findChildOf<QPushButton>(&wizard, QStringLiteral("buttonAbout"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    const QList<AboutWindow *> windows = wizard.findChildren<AboutWindow *>();
+    QCOMPARE(windows.size(), 1);
+    AboutWindow *about = windows.first();
+    QVERIFY(about->isVisible());
+    QVERIFY(!about->isModal());
+    QCOMPARE(about->objectName(), QStringLiteral("AboutWindow"));
+    QCOMPARE(about->windowTitle(), QStringLiteral("About Crateforge"));
+    QCOMPARE(about->size(), QSize(400, 300));
+    QCOMPARE(about->minimumSize(), QSize(400, 300));
+    QCOMPARE(about->maximumSize(), QSize(400, 300));
+
+    QCOMPARE(findChildOf<QLabel>(about, QStringLiteral("labelVersion"))->text(),
+        QStringLiteral("Ver: 1.0.0"));
+    QCOMPARE(findChildOf<QLabel>(about, QStringLiteral("labelTitle"))->text(),
+        QStringLiteral("<span style=\" font-size:16pt;\">Crateforge</span>"));
+    auto *icon = findChildOf<QLabel>(about, QStringLiteral("labelIcon"));
+    QVERIFY(!icon->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(icon->geometry(), QRect(10, 0, 50, 50));
+    const QString notice
+        = findChildOf<QTextBrowser>(about, QStringLiteral("textAbout"))->toPlainText();
+    QVERIFY2(notice.contains(QStringLiteral("GNU General Public License")), qPrintable(notice));
+    QVERIFY(notice.contains(QStringLiteral("version 3")));
+    auto *contact = findChildOf<QLabel>(about, QStringLiteral("labelContact"));
+    QVERIFY(contact->text().contains(QStringLiteral("href=\"https://crateforge.example.org/\"")));
+    QVERIFY(
+        contact->text().contains(QStringLiteral("Feel free to report bugs and give suggestions!")));
+    QVERIFY(contact->openExternalLinks());
+    QVERIFY(contact->wordWrap());
+    auto *tabs = findChildOf<QTabWidget>(about, QStringLiteral("tabWidget"));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("About"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Author"));
+
+    // Close hides; the next click shows the same window again.
+    auto *box = findChildOf<QDialogButtonBox>(about, QStringLiteral("buttonBox"));
+    QCOMPARE(box->standardButtons(), QDialogButtonBox::Close);
+    box->button(QDialogButtonBox::Close)->click();
+    QVERIFY(!about->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(wizard.findChildren<AboutWindow *>(), windows);
+    QVERIFY(about->isVisible());
+    QVERIFY(wizard.isEnabled());
+}
+
+QTEST_MAIN(tst_BuildWizard)
+#include "tst_buildwizard.moc"

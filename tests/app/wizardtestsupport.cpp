@@ -1,0 +1,228 @@
+#include "wizardtestsupport.h"
+
+#include "buildwizard.h"
+#include "faketool.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+BuilderInstance &BuildWizardTestAccess::builder(BuildWizard *wizard)
+{
+    return wizard->builder;
+}
+
+void BuildWizardTestAccess::setBuildTools(
+    BuildWizard *wizard, const QString &builderTool, const QString &flatpak)
+{
+    wizard->builderToolProgram = builderTool;
+    wizard->flatpakProgram = flatpak;
+}
+
+void BuildWizardTestAccess::setRuntimeRoot(BuildWizard *wizard, const QString &root)
+{
+    wizard->runtimeRoot = root;
+}
+
+qint64 BuildWizardTestAccess::logReadPos(BuildWizard *wizard)
+{
+    return wizard->logReadPos;
+}
+
+int BuildWizardTestAccess::mainModuleId(BuildWizard *wizard)
+{
+    return wizard->mainModuleId;
+}
+
+QString BuildWizardTestAccess::projectName(BuildWizard *wizard)
+{
+    return wizard->projectName;
+}
+
+QString BuildWizardTestAccess::sourceDir(BuildWizard *wizard)
+{
+    return wizard->sourceDir;
+}
+
+QString BuildWizardTestAccess::buildPath(BuildWizard *wizard)
+{
+    return wizard->buildPath;
+}
+
+QString BuildWizardTestAccess::projectNameOf(const QString &path)
+{
+    return BuildWizard::projectNameOf(path);
+}
+
+ModalAnswerer::ModalAnswerer()
+{
+    m_timer.setInterval(20);
+    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
+    m_timer.start();
+}
+
+void ModalAnswerer::expect(const Handler &handler)
+{
+    m_handlers << handler;
+}
+
+void ModalAnswerer::expectMessageBox()
+{
+    expect([](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (box && box->button(QMessageBox::Ok))
+            box->button(QMessageBox::Ok)->click();
+        else if (auto *plain = qobject_cast<QDialog *>(dialog))
+            plain->reject();
+    });
+}
+
+void ModalAnswerer::expectFileDialog(const QString &path, const QString &filter)
+{
+    expect([path, filter](QWidget *dialog) {
+        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+        if (!fileDialog) {
+            if (auto *plain = qobject_cast<QDialog *>(dialog))
+                plain->reject();
+            return;
+        }
+        if (!filter.isEmpty())
+            fileDialog->selectNameFilter(filter);
+        // Typed as a user would: selectFile() leaves the name field alone while it has
+        // the focus.
+        auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (name)
+            name->setText(path);
+        else
+            fileDialog->selectFile(path);
+        static_cast<QDialog *>(fileDialog)->accept(); // the file dialog's own accept() is protected
+    });
+}
+
+void ModalAnswerer::expectFileDialogCancel()
+{
+    expect([](QWidget *dialog) {
+        if (auto *plain = qobject_cast<QDialog *>(dialog))
+            plain->reject();
+    });
+}
+
+void ModalAnswerer::poll()
+{
+    // A dialog that was answered and is shown again (the wizard reuses its source
+    // dialog) is a new question.
+    if (m_current && !m_current->isVisible())
+        m_current.clear();
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal == m_current)
+        return;
+    m_current = modal;
+
+    SeenDialog seen;
+    seen.className = QString::fromLatin1(modal->metaObject()->className());
+    seen.title = modal->windowTitle();
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        seen.text = box->text();
+    if (auto *fileDialog = qobject_cast<QFileDialog *>(modal)) {
+        seen.directory = fileDialog->directory().path();
+        seen.nameFilters = fileDialog->nameFilters();
+        seen.selectedNameFilter = fileDialog->selectedNameFilter();
+    }
+
+    // Answered later, from the event loop, so that the dialog has finished opening.
+    QPointer<QWidget> target(modal);
+    if (m_handlers.isEmpty()) {
+        m_unexpected << seen.className + QStringLiteral(": ") + seen.title + QStringLiteral(": ")
+                + seen.text;
+        QTimer::singleShot(0, modal, [target] {
+            if (auto *dialog = qobject_cast<QDialog *>(target.data()))
+                dialog->reject();
+        });
+        return;
+    }
+    m_seen << seen;
+    const Handler handler = m_handlers.takeFirst();
+    QTimer::singleShot(0, modal, [target, handler] {
+        if (target)
+            handler(target);
+    });
+}
+
+bool WalkFixture::create(
+    const QString &rootDir, const QString &proName, const QString &projectSubdir)
+{
+    root = rootDir;
+    QDir dir(root);
+    projectDir = projectSubdir.isEmpty() ? root : root + QLatin1Char('/') + projectSubdir;
+    proFile = projectDir + QLatin1Char('/') + proName;
+    buildPath = root + QStringLiteral("/out");
+    runtimeRoot = root + QStringLiteral("/runtime");
+    record = root + QStringLiteral("/tools.record");
+    if (!dir.mkpath(projectDir) || !dir.mkpath(buildPath) || !dir.mkpath(QStringLiteral("bin")))
+        return false;
+    QFile pro(proFile);
+    if (!pro.open(QIODevice::WriteOnly))
+        return false;
+    pro.write("QT += widgets\nSOURCES += main.cpp\n");
+    pro.close();
+
+    for (const char *path : { "org.kde.Platform/x86_64/5.15-23.08", "org.kde.Sdk/x86_64/5.15-23.08",
+             "org.freedesktop.Platform/x86_64/23.08" }) {
+        if (!dir.mkpath(QStringLiteral("runtime/") + QLatin1String(path)))
+            return false;
+    }
+
+    fakeBuilder = FakeTool::install(
+        root + QStringLiteral("/bin"), QStringLiteral("flatpak-builder"), { { "record", record } });
+    // build-bundle REPO BUNDLE APPID: the third argument is the bundle file.
+    fakeFlatpak = FakeTool::install(root + QStringLiteral("/bin"), QStringLiteral("flatpak"),
+        { { "record", record }, { "touch-arg", "3" }, { "content", "bundle" } });
+    return !fakeBuilder.isEmpty() && !fakeFlatpak.isEmpty();
+}
+
+QWidget *findWidget(QWidget *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    return root->findChild<QWidget *>(name);
+}
+
+bool WizardWalk::toConfigPage(
+    BuildWizard *wizard, ModalAnswerer *answerer, const WalkFixture &fixture)
+{
+    BuildWizardTestAccess::setRuntimeRoot(wizard, fixture.runtimeRoot);
+    if (wizard->currentId() != 0)
+        return false;
+    wizard->next();
+    if (wizard->currentId() != 1)
+        return false;
+    answerer->expectFileDialog(fixture.proFile);
+    findChildOf<QPushButton>(wizard, QStringLiteral("pushButton"))->click();
+    wizard->next();
+    if (wizard->currentId() != 2)
+        return false;
+    answerer->expectFileDialog(fixture.buildPath);
+    findChildOf<QPushButton>(wizard, QStringLiteral("pushButton_2"))->click();
+    wizard->next();
+    return wizard->currentId() == 3;
+}
+
+void WizardWalk::startBuild(BuildWizard *wizard, const WalkFixture &fixture)
+{
+    BuilderInstance &builder = BuildWizardTestAccess::builder(wizard);
+    builder.setBuilderToolPath(fixture.fakeBuilder);
+    builder.setFlatpakPath(fixture.fakeFlatpak);
+    wizard->next();
+}
+
+bool WizardWalk::waitForFinishPage(BuildWizard *wizard, int timeoutMs)
+{
+    return QTest::qWaitFor([wizard] { return wizard->currentId() == 5; }, timeoutMs);
+}

@@ -1,0 +1,114 @@
+#ifndef WIZARDTESTSUPPORT_H
+#define WIZARDTESTSUPPORT_H
+
+#include "builderinstance.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class BuildWizard;
+class QFileDialog;
+class QWidget;
+
+// What the wizard keeps to itself, opened for the tests only.
+class BuildWizardTestAccess {
+public:
+    static BuilderInstance &builder(BuildWizard *wizard);
+    // The program the tool check probes and stores, and the flatpak program stored with it.
+    static void setBuildTools(
+        BuildWizard *wizard, const QString &builderTool, const QString &flatpak);
+    static void setRuntimeRoot(BuildWizard *wizard, const QString &root);
+    static qint64 logReadPos(BuildWizard *wizard);
+    static int mainModuleId(BuildWizard *wizard);
+    static QString projectName(BuildWizard *wizard);
+    static QString sourceDir(BuildWizard *wizard);
+    static QString buildPath(BuildWizard *wizard);
+    static QString projectNameOf(const QString &path);
+};
+
+// What a test saw of a modal dialog it answered.
+struct SeenDialog {
+    QString className;
+    QString title;
+    QString text; // message box text
+    QString directory; // file dialog start directory
+    QStringList nameFilters;
+    QString selectedNameFilter;
+};
+
+// Answers the modal dialogs that open while a test runs, one handler per expected
+// dialog, in order. A dialog nobody expected is recorded and rejected, so that no test
+// waits for a user.
+class ModalAnswerer : public QObject {
+    Q_OBJECT
+
+public:
+    using Handler = std::function<void(QWidget *dialog)>;
+
+    ModalAnswerer();
+
+    void expect(const Handler &handler);
+    // Presses OK on a message box.
+    void expectMessageBox();
+    // Picks path in a file dialog; with a non-empty filter, selects it first.
+    void expectFileDialog(const QString &path, const QString &filter = QString());
+    // Cancels a file dialog.
+    void expectFileDialogCancel();
+
+    const QList<SeenDialog> &seen() const { return m_seen; }
+    int pending() const { return m_handlers.size(); }
+    const QStringList &unexpected() const { return m_unexpected; }
+
+private slots:
+    void poll();
+
+private:
+    QTimer m_timer;
+    QList<Handler> m_handlers;
+    QList<SeenDialog> m_seen;
+    QStringList m_unexpected;
+    QPointer<QWidget> m_current;
+};
+
+// A temporary tree for one wizard walk: a project, a build path, fake build tools and a
+// runtime tree.
+struct WalkFixture {
+    QString root;
+    QString projectDir;
+    QString proFile;
+    QString buildPath;
+    QString runtimeRoot;
+    QString fakeBuilder;
+    QString fakeFlatpak;
+    QString record;
+
+    // Creates root/<projectSubdir>/<proName> and root/out, fake tools under root/bin
+    // (flatpak-builder exits 0, flatpak writes a bundle) and a small runtime tree.
+    bool create(const QString &root, const QString &proName = QStringLiteral("demo.pro"),
+        const QString &projectSubdir = QStringLiteral("demo"));
+};
+
+// Steps through the wizard the way a user does.
+namespace WizardWalk {
+// Next on page 0 (tool check with the real flatpak-builder), the project file on page 1,
+// Next, the build path on page 2, Next: ends on page 3.
+bool toConfigPage(BuildWizard *wizard, ModalAnswerer *answerer, const WalkFixture &fixture);
+// Points the builder at the fixture's fake tools and presses Next on page 3.
+void startBuild(BuildWizard *wizard, const WalkFixture &fixture);
+// Waits for the build to end on page 5 and for the builder to go idle.
+bool waitForFinishPage(BuildWizard *wizard, int timeoutMs = 60000);
+} // namespace WizardWalk
+
+QWidget *findWidget(QWidget *root, const QString &name);
+template <typename T> T *findChildOf(QWidget *root, const QString &name)
+{
+    return qobject_cast<T *>(findWidget(root, name));
+}
+
+#endif // WIZARDTESTSUPPORT_H
