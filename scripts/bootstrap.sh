@@ -13,7 +13,7 @@ packages=(
     # building
     cmake g++ gcc make pkgconf qtbase5-dev qtbase5-dev-tools qt5-qmake
     # what the wizard drives
-    flatpak flatpak-builder bubblewrap ostree fuse3 tar binutils git
+    flatpak flatpak-builder bubblewrap ostree fuse3 tar bzip2 xz-utils binutils git
     # the self-installing executable's message windows
     x11-utils
     # tests: a real X server, desktop-file checks, the local test runtime, benchmarks
