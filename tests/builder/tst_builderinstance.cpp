@@ -891,16 +891,21 @@ void TestBuilderInstance::failedPackingKeepsDirectorySource()
 void TestBuilderInstance::linksNotFollowed_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("manifest") << "manifest.json";
-    QTest::newRow("log") << "build_log.txt";
-    QTest::newRow("archive") << "source_2.tar";
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("manifest") << "manifest.json" << false;
+    QTest::newRow("log") << "build_log.txt" << false;
+    QTest::newRow("archive") << "source_2.tar" << false;
+    QTest::newRow("stub") << "header" << true;
+    QTest::newRow("template") << "header.c" << true;
 }
 
 void TestBuilderInstance::linksNotFollowed()
 {
     QFETCH(QString, name);
+    QFETCH(bool, executable);
     Rig rig;
     rig.addDirectorySource("dir");
+    rig.builder.setBuildExecutable(executable);
     const QString target = rig.tmp.path() + "/precious";
     writeFile(target, "keep me");
     QVERIFY(QFile::link(target, rig.path(name)));
