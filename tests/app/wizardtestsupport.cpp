@@ -134,6 +134,11 @@ void ModalAnswerer::poll()
         seen.directory = fileDialog->directory().path();
         seen.nameFilters = fileDialog->nameFilters();
         seen.selectedNameFilter = fileDialog->selectedNameFilter();
+        seen.fileMode = fileDialog->fileMode();
+        seen.acceptMode = fileDialog->acceptMode();
+        seen.showDirsOnly = fileDialog->testOption(QFileDialog::ShowDirsOnly);
+        if (auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            seen.typedName = name->text();
     }
 
     // Answered later, from the event loop, so that the dialog has finished opening.
@@ -174,7 +179,7 @@ bool WalkFixture::create(
     pro.close();
 
     for (const char *path : { "org.kde.Platform/x86_64/5.15-23.08", "org.kde.Sdk/x86_64/5.15-23.08",
-             "org.freedesktop.Platform/x86_64/23.08" }) {
+             "org.freedesktop.Platform/x86_64/23.08", "org.gnome.Platform/x86_64/23.08" }) {
         if (!dir.mkpath(QStringLiteral("runtime/") + QLatin1String(path)))
             return false;
     }

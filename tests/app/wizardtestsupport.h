@@ -40,6 +40,10 @@ struct SeenDialog {
     QString directory; // file dialog start directory
     QStringList nameFilters;
     QString selectedNameFilter;
+    int fileMode = -1;
+    int acceptMode = -1;
+    bool showDirsOnly = false;
+    QString typedName; // what the name field holds when the dialog opens
 };
 
 // Answers the modal dialogs that open while a test runs, one handler per expected
