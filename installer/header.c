@@ -372,6 +372,13 @@ static void on_signal(int sig)
     raise(sig);
 }
 
+/* Past a file size limit, a failed write is enough: the copy is then removed as after any
+ * other write error, instead of the signal ending the stub with the copy left behind. */
+static void on_file_too_large(int sig)
+{
+    (void)sig;
+}
+
 static int refuse_damaged(void)
 {
     messagebox_critical(NULL, "The installer file is damaged or incomplete, aborting.");
@@ -432,6 +439,7 @@ int main(int argc, char **argv)
     signal(SIGINT, on_signal);
     signal(SIGTERM, on_signal);
     signal(SIGHUP, on_signal);
+    signal(SIGXFSZ, on_file_too_large);
     out = create_copy(name);
     if (out < 0) {
         char text[512];

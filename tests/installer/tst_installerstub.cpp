@@ -206,7 +206,7 @@ public:
             checksum = QString(64, QLatin1Char('0'));
             break;
         case MalformedChecksum:
-            checksum = payloadChecksum.left(63) + QLatin1Char('x');
+            checksum = payloadChecksum.left(40);
             break;
         }
         const qint64 first = compilePass(compilerArguments(payloadSize, checksum, -1));
@@ -339,6 +339,7 @@ private slots:
     void slashInAppIdKeepsCopyInPlace();
     void unwritableDirectoryUsesPrivateDirectory_data();
     void unwritableDirectoryUsesPrivateDirectory();
+    void failedWriteRemovesCopy();
     void signalRemovesCopy_data();
     void signalRemovesCopy();
     void payloadLargerThan2GiB();
@@ -952,6 +953,28 @@ void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory()
     QCOMPARE(rig.captured("mode"), QStringLiteral("600"));
     QVERIFY(readAll(rig.path("tools/flatpak.bundle")) == payload);
     QVERIFY(!QFileInfo::exists(copy.path()));
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+void TestInstallerStub::failedWriteRemovesCopy()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StubRig rig(dir.path());
+    rig.useFakeFlatpak();
+    QVERIFY2(rig.build(randomBytes(200000, 37)), qPrintable(rig.error()));
+
+    // A file size limit stops the copy half-way.
+    const ProcessResult run = rig.run(QStringLiteral("prlimit"),
+        { QStringLiteral("--fsize=100000"), QStringLiteral("--"), rig.installer() });
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 1, qPrintable(outcome(run)));
+    QVERIFY(!QFileInfo::exists(rig.flatpakRecord()));
+    const QString message
+        = QStringLiteral("Critical Error\n\nFailed to write \"%1\", aborting.").arg(rig.copyName());
+    QVERIFY(QString::fromUtf8(run.standardError).contains(message));
+    QCOMPARE(FakeTool::runs(rig.xmessageRecord()).size(), 1);
+    QCOMPARE(FakeTool::runs(rig.xmessageRecord()).first().args, xmessageArguments(message));
     QCOMPARE(rig.leftovers(), QStringList());
 }
 
