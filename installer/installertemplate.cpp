@@ -11,16 +11,21 @@ static void initInstallerResources()
     Q_INIT_RESOURCE(installer);
 }
 
+static void ensureInstallerResources()
+{
+    static const bool registered = (initInstallerResources(), true);
+    Q_UNUSED(registered);
+}
+
 QStringList InstallerTemplate::resourceFiles()
 {
+    // Callers may open the listed files themselves.
+    ensureInstallerResources();
     return { QStringLiteral(":/installer/header.c"), QStringLiteral(":/installer/header.h") };
 }
 
 bool InstallerTemplate::writeTo(const QString &dir, QString *error)
 {
-    static const bool registered = (initInstallerResources(), true);
-    Q_UNUSED(registered);
-
     const QStringList resources = resourceFiles();
     for (const QString &resource : resources) {
         const QString destination
