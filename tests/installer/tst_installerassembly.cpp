@@ -51,6 +51,10 @@ void TestInstallerAssembly::resourceListNamesBothTemplateFiles()
     QCOMPARE(InstallerTemplate::resourceFiles(),
         QStringList(
             { QStringLiteral(":/installer/header.c"), QStringLiteral(":/installer/header.h") }));
+    // Listing them is enough to make them readable: the library registers its resources.
+    const QStringList resources = InstallerTemplate::resourceFiles();
+    for (const QString &resource : resources)
+        QVERIFY2(QFile(resource).size() > 0, qPrintable(resource));
 }
 
 void TestInstallerAssembly::writeToCopiesTheTemplate()
