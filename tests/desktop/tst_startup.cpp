@@ -156,6 +156,9 @@ void TestStartup::startsShowsWizardAndQuitsWhenClosed()
     QVERIFY2(app.exitStatus() == QProcess::NormalExit, err.constData());
     QVERIFY2(app.exitCode() == 0, err.constData());
     QVERIFY(windowsTitled(display, title).isEmpty());
+    // A signal, slot or form slot that does not match is only reported as a warning at run time.
+    QVERIFY2(!err.contains("QObject::connect") && !err.contains("QMetaObject::connectSlotsByName"),
+        err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
