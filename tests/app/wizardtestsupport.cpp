@@ -146,18 +146,27 @@ void ModalAnswerer::poll()
     if (m_handlers.isEmpty()) {
         m_unexpected << seen.className + QStringLiteral(": ") + seen.title + QStringLiteral(": ")
                 + seen.text;
-        QTimer::singleShot(0, modal, [target] {
+        QTimer::singleShot(0, modal, [this, target] {
             if (auto *dialog = qobject_cast<QDialog *>(target.data()))
                 dialog->reject();
+            forgetIfClosed(target);
         });
         return;
     }
     m_seen << seen;
     const Handler handler = m_handlers.takeFirst();
-    QTimer::singleShot(0, modal, [target, handler] {
+    QTimer::singleShot(0, modal, [this, target, handler] {
         if (target)
             handler(target);
+        forgetIfClosed(target);
     });
+}
+
+// A reused dialog (the wizard's source dialog) may open again before the next poll.
+void ModalAnswerer::forgetIfClosed(QWidget *dialog)
+{
+    if (m_current == dialog && (!dialog || !dialog->isVisible()))
+        m_current.clear();
 }
 
 bool WalkFixture::create(

@@ -73,6 +73,9 @@ private slots:
     void poll();
 
 private:
+    void forgetIfClosed(QWidget *dialog);
+
+private:
     QTimer m_timer;
     QList<Handler> m_handlers;
     QList<SeenDialog> m_seen;

@@ -1,0 +1,623 @@
+#include "buildwizard.h"
+#include "faketool.h"
+#include "wizardtestsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+// Page 3 and the hand-over to the builder: proposals, the source table with its
+// dialog, the permissions, the configure script and the builder's settings.
+class tst_BuildConfig : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void proposalsOnFirstEntry();
+    void defaultSourceFollowsCheckedOutBranch_data();
+    void defaultSourceFollowsCheckedOutBranch();
+    void reenteringKeepsChanges();
+    void removedDefaultSourceComesBack();
+    void sourceTableButtons();
+    void settingsReachTheBuilder();
+    void permissionBits_data();
+    void permissionBits();
+    void qmakeCommand_data();
+    void qmakeCommand();
+
+private:
+    static QTableWidget *table(BuildWizard *wizard);
+    static QStringList row(BuildWizard *wizard, int row);
+    static QJsonObject manifest(const WalkFixture &fixture);
+    static QJsonObject scriptSource(const QJsonObject &manifest);
+};
+
+void tst_BuildConfig::cleanup()
+{
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+QTableWidget *tst_BuildConfig::table(BuildWizard *wizard)
+{
+    return findChildOf<QTableWidget>(wizard, QStringLiteral("tableModule"));
+}
+
+// Type and location as the user sees them.
+QStringList tst_BuildConfig::row(BuildWizard *wizard, int row)
+{
+    return { table(wizard)->item(row, 1)->text(), table(wizard)->item(row, 2)->text() };
+}
+
+QJsonObject tst_BuildConfig::manifest(const WalkFixture &fixture)
+{
+    QFile file(fixture.buildPath + QStringLiteral("/manifest.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QJsonObject tst_BuildConfig::scriptSource(const QJsonObject &manifest)
+{
+    const QJsonArray modules = manifest.value(QStringLiteral("modules")).toArray();
+    for (const QJsonValue &module : modules) {
+        const QJsonArray sources = module.toObject().value(QStringLiteral("sources")).toArray();
+        for (const QJsonValue &source : sources) {
+            if (source.toObject().value(QStringLiteral("type")).toString()
+                == QLatin1String("script"))
+                return source.toObject();
+        }
+    }
+    return QJsonObject();
+}
+
+static QStringList comboItems(BuildWizard *wizard, const char *name)
+{
+    auto *combo = findChildOf<QComboBox>(wizard, QString::fromLatin1(name));
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+static QString lineText(BuildWizard *wizard, const char *name)
+{
+    return findChildOf<QLineEdit>(wizard, QString::fromLatin1(name))->text();
+}
+
+static bool runGit(const QString &dir, const QStringList &args)
+{
+    QProcess git;
+    git.setWorkingDirectory(dir);
+    git.setProgram(QStringLiteral("git"));
+    git.setArguments(args);
+    git.start();
+    return git.waitForFinished(60000) && git.exitStatus() == QProcess::NormalExit
+        && git.exitCode() == 0;
+}
+
+void tst_BuildConfig::proposalsOnFirstEntry()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+
+    // Two runtimes share 23.08, which is listed once.
+    QCOMPARE(comboItems(&wizard, "comboRuntime"),
+        QStringList({ "org.freedesktop.Platform", "org.gnome.Platform", "org.kde.Platform" }));
+    QCOMPARE(comboItems(&wizard, "comboRuntimeVer"), QStringList({ "23.08", "5.15-23.08" }));
+    QCOMPARE(comboItems(&wizard, "comboSDK"), QStringList({ "org.kde.Sdk" }));
+    QCOMPARE(findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))->currentText(),
+        QStringLiteral("org.freedesktop.Platform"));
+    QCOMPARE(findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))->currentText(),
+        QStringLiteral("23.08"));
+    QCOMPARE(findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))->currentText(),
+        QStringLiteral("org.kde.Sdk"));
+
+    QCOMPARE(lineText(&wizard, "textAppID"), QStringLiteral("com.example.demo"));
+    QCOMPARE(lineText(&wizard, "textExeCmd"), QStringLiteral("demo"));
+    QCOMPARE(lineText(&wizard, "textOwnName"), QStringLiteral("com.example.demo"));
+
+    BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
+    const int module = BuildWizardTestAccess::mainModuleId(&wizard);
+    QCOMPARE(builder.getModuleList(), QVector<int>({ module }));
+    QCOMPARE(builder.getModuleName(module), QStringLiteral("demo"));
+    QCOMPARE(table(&wizard)->rowCount(), 1);
+    QCOMPARE(row(&wizard, 0),
+        QStringList({ "Git Repo", QStringLiteral("file://") + fixture.projectDir }));
+    const int source = table(&wizard)->item(0, 0)->text().toInt();
+    QCOMPARE(builder.getSourceList(module), QVector<int>({ source }));
+    QCOMPARE(builder.getSourceType(source), BuilderInstance::GitSource);
+    QCOMPARE(builder.getSourceVersion(source), QStringLiteral("master")); // not a git repository
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildConfig::defaultSourceFollowsCheckedOutBranch_data()
+{
+    QTest::addColumn<QString>("branch"); // empty: no repository
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("no repository") << ""
+                                   << "master";
+    QTest::newRow("main") << "main"
+                          << "main";
+    QTest::newRow("master") << "master"
+                            << "master";
+    QTest::newRow("feature branch") << "feature/pages"
+                                    << "feature/pages";
+}
+
+void tst_BuildConfig::defaultSourceFollowsCheckedOutBranch()
+{
+    QFETCH(QString, branch);
+    QFETCH(QString, proposed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+    if (!branch.isEmpty())
+        QVERIFY(runGit(fixture.projectDir, { "init", "-q", "-b", branch }));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    const int source = table(&wizard)->item(0, 0)->text().toInt();
+    QCOMPARE(BuildWizardTestAccess::builder(&wizard).getSourceVersion(source), proposed);
+
+    // flatpak-builder is told to fetch that branch.
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    const QJsonArray sources = manifest(fixture)
+                                   .value(QStringLiteral("modules"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value(QStringLiteral("sources"))
+                                   .toArray();
+    const QJsonObject git = sources.at(0).toObject();
+    QCOMPARE(git.value(QStringLiteral("type")).toString(), QStringLiteral("git"));
+    QCOMPARE(git.value(QStringLiteral("url")).toString(),
+        QStringLiteral("file://") + fixture.projectDir);
+    QCOMPARE(git.value(QStringLiteral("branch")).toString(), proposed);
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildConfig::reenteringKeepsChanges()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+    const QString otherPro = dir.filePath(QStringLiteral("second/other.pro"));
+    QVERIFY(QDir().mkpath(QFileInfo(otherPro).path()));
+    QFile file(otherPro);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))
+        ->setText(QStringLiteral("run-demo"));
+    wizard.back();
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(comboItems(&wizard, "comboRuntime").size(), 3);
+    QCOMPARE(comboItems(&wizard, "comboSDK").size(), 1);
+    QCOMPARE(lineText(&wizard, "textExeCmd"), QStringLiteral("run-demo"));
+    QCOMPARE(table(&wizard)->rowCount(), 1);
+
+    // An emptied runtime is proposed again, appending the discovered list once more.
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))->setEditText(QString());
+    findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnName"))->clear();
+    wizard.back();
+    wizard.next();
+    QCOMPARE(comboItems(&wizard, "comboRuntime").size(), 6);
+    QCOMPARE(comboItems(&wizard, "comboRuntimeVer").size(), 2);
+    QCOMPARE(lineText(&wizard, "textOwnName"), QStringLiteral("com.example.demo"));
+
+    // Another project file: new application ID, but module, source and command stay.
+    wizard.back();
+    wizard.back();
+    answerer.expectFileDialog(otherPro);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton"))->click();
+    wizard.next();
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(lineText(&wizard, "textAppID"), QStringLiteral("com.example.other"));
+    QCOMPARE(lineText(&wizard, "textExeCmd"), QStringLiteral("run-demo"));
+    BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
+    QCOMPARE(builder.getModuleName(BuildWizardTestAccess::mainModuleId(&wizard)),
+        QStringLiteral("demo"));
+    QCOMPARE(row(&wizard, 0),
+        QStringList({ "Git Repo", QStringLiteral("file://") + fixture.projectDir }));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildConfig::removedDefaultSourceComesBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    auto *remove = findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleRemove"));
+    table(&wizard)->setCurrentCell(0, 1);
+    remove->click();
+    QCOMPARE(table(&wizard)->rowCount(), 0);
+    const int module = BuildWizardTestAccess::mainModuleId(&wizard);
+    QVERIFY(BuildWizardTestAccess::builder(&wizard).getSourceList(module).isEmpty());
+
+    wizard.back();
+    wizard.next();
+    QCOMPARE(table(&wizard)->rowCount(), 1);
+    QCOMPARE(row(&wizard, 0),
+        QStringList({ "Git Repo", QStringLiteral("file://") + fixture.projectDir }));
+    QCOMPARE(BuildWizardTestAccess::builder(&wizard).getModuleList().size(), 1);
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildConfig::sourceTableButtons()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
+    auto *add = findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleAdd"));
+    auto *config = findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleConfig"));
+    auto *remove = findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleRemove"));
+
+    // Without a current row the buttons do nothing (and open no dialog).
+    table(&wizard)->setCurrentCell(-1, -1);
+    config->click();
+    remove->click();
+    QCOMPARE(table(&wizard)->rowCount(), 1);
+
+    add->click();
+    QCOMPARE(table(&wizard)->rowCount(), 2);
+    QCOMPARE(row(&wizard, 1), QStringList({ "Unknown", "" }));
+    const int added = table(&wizard)->item(1, 0)->text().toInt();
+
+    // Edit the new source: a directory with a version and two commands.
+    answerer.expect([](QWidget *dialog) {
+        QCOMPARE(dialog->objectName(), QStringLiteral("DialogConfigModule"));
+        QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->currentIndex(), -1);
+        dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(3);
+        dialog->findChild<QLineEdit *>(QStringLiteral("textURL"))
+            ->setText(QStringLiteral("/srv/data"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("textVersion"))
+            ->setText(QStringLiteral("v2"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("textCommand"))
+            ->setText(QStringLiteral("make\nmake install"));
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Ok)
+            ->click();
+    });
+    table(&wizard)->setCurrentCell(1, 1);
+    config->click();
+    QCOMPARE(answerer.pending(), 0);
+    QCOMPARE(row(&wizard, 1), QStringList({ "Directory", "/srv/data" }));
+    QCOMPARE(builder.getSourceType(added), BuilderInstance::DirectorySource);
+    QCOMPARE(builder.getSourceVersion(added), QStringLiteral("v2"));
+    QCOMPARE(builder.getSourceCommands(added), QStringLiteral("make\nmake install"));
+
+    // A double click opens the same dialog with the source loaded; Cancel keeps it.
+    QWidget *firstDialog = nullptr;
+    answerer.expect([&firstDialog](QWidget *dialog) {
+        firstDialog = dialog;
+        QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->currentText(),
+            QStringLiteral("Directory"));
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("textURL"))->text(),
+            QStringLiteral("/srv/data"));
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("textCommand"))->text(),
+            QStringLiteral("make\nmake install"));
+        dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(0);
+        dialog->findChild<QLineEdit *>(QStringLiteral("textURL"))
+            ->setText(QStringLiteral("changed"));
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
+    });
+    findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"))->setCurrentIndex(1);
+    QTableWidget *view = table(&wizard);
+    QVERIFY(view->isVisible());
+    const QRect cell = view->visualRect(view->model()->index(1, 2));
+    // What a window system delivers for a double click: a click, then the double click.
+    table(&wizard)->setCurrentCell(0, 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QCOMPARE(answerer.pending(), 0);
+    QVERIFY(firstDialog);
+    QCOMPARE(row(&wizard, 1), QStringList({ "Directory", "/srv/data" }));
+    QCOMPARE(builder.getSourceVersion(added), QStringLiteral("v2"));
+    QCOMPARE(builder.getSourceCommands(added), QStringLiteral("make\nmake install"));
+
+    answerer.expect([&firstDialog](QWidget *dialog) {
+        QCOMPARE(dialog, firstDialog); // created once, reused
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
+    });
+    table(&wizard)->setCurrentCell(1, 1);
+    config->click();
+    QCOMPARE(answerer.pending(), 0);
+
+    // "-" removes the current row's source, whichever it is.
+    table(&wizard)->setCurrentCell(0, 1);
+    remove->click();
+    QCOMPARE(table(&wizard)->rowCount(), 1);
+    QCOMPARE(row(&wizard, 0), QStringList({ "Directory", "/srv/data" }));
+    QCOMPARE(builder.getSourceList(BuildWizardTestAccess::mainModuleId(&wizard)),
+        QVector<int>({ added }));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildConfig::settingsReachTheBuilder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))
+        ->setText(QStringLiteral("org.test.Demo"));
+    findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))
+        ->setText(QStringLiteral("demo-app"));
+    findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnName"))
+        ->setText(QStringLiteral("org.test.Bus"));
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))
+        ->setEditText(QStringLiteral("org.kde.Platform"));
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))
+        ->setEditText(QStringLiteral("5.15-23.08"));
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+
+    const BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
+    const QString b = fixture.buildPath;
+    QCOMPARE(builder.appID(), QStringLiteral("org.test.Demo"));
+    QCOMPARE(builder.branch(), QStringLiteral("master"));
+    QCOMPARE(builder.runtime(), QStringLiteral("org.kde.Platform"));
+    QCOMPARE(builder.sdkName(), QStringLiteral("org.kde.Sdk"));
+    QCOMPARE(builder.runtimeVer(), QStringLiteral("5.15-23.08"));
+    QCOMPARE(builder.runCmd(), QStringLiteral("demo-app"));
+    QCOMPARE(builder.ownName(), QStringLiteral("org.test.Bus"));
+    QCOMPARE(builder.workingDir(), b);
+    QCOMPARE(builder.buildDir(), b + QStringLiteral("/build"));
+    QCOMPARE(builder.repoDir(), b + QStringLiteral("/repo"));
+    QCOMPARE(builder.bundleFile(), b + QStringLiteral("/demo"));
+    QCOMPARE(builder.logFile(), b + QStringLiteral("/build_log.txt"));
+    QCOMPARE(builder.buildExecutable(), false);
+
+    // The script source was added for the build, after the table was last shown.
+    const int module = BuildWizardTestAccess::mainModuleId(&wizard);
+    const QVector<int> sources = builder.getSourceList(module);
+    QCOMPARE(sources.size(), 2);
+    QCOMPARE(builder.getSourceType(sources.at(1)), BuilderInstance::ScriptSource);
+    QCOMPARE(builder.getSourceLocation(sources.at(1)), QStringLiteral("configure"));
+    QCOMPARE(table(&wizard)->rowCount(), 1);
+
+    // flatpak-builder ran on the written manifest, then the bundle was exported.
+    const QList<FakeTool::Run> runs = FakeTool::runs(fixture.record);
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.at(0).args,
+        QStringList(
+            { "--force-clean", "--repo", b + "/repo", b + "/build", b + "/manifest.json" }));
+    QCOMPARE(runs.at(1).args,
+        QStringList({ "build-bundle", b + "/repo", b + "/demo", "org.test.Demo" }));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildConfig::permissionBits_data()
+{
+    QTest::addColumn<bool>("rootFS");
+    QTest::addColumn<bool>("x11");
+    QTest::addColumn<bool>("sysBus");
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<bool>("audio");
+    QTest::addColumn<int>("bits");
+
+    QTest::newRow("all ticked") << true << true << true << true << true << 0x17F;
+    QTest::newRow("none ticked") << false << false << false << false << false << 0xE1;
+    QTest::newRow("no root file system") << false << true << true << true << true << 0xFF;
+    QTest::newRow("no X11") << true << false << true << true << true << 0x17D;
+    QTest::newRow("no system bus") << true << true << false << true << true << 0x16F;
+    QTest::newRow("no network") << true << true << true << false << true << 0x177;
+    QTest::newRow("no sound") << true << true << true << true << false << 0x17B;
+    QTest::newRow("root file system only") << true << false << false << false << false << 0x161;
+    QTest::newRow("network and sound only") << false << false << false << true << true << 0xED;
+}
+
+void tst_BuildConfig::permissionBits()
+{
+    QFETCH(bool, rootFS);
+    QFETCH(bool, x11);
+    QFETCH(bool, sysBus);
+    QFETCH(bool, network);
+    QFETCH(bool, audio);
+    QFETCH(int, bits);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    const QList<QPair<const char *, bool>> boxes = { { "checkRootFS", rootFS }, { "checkX11", x11 },
+        { "checkSysBus", sysBus }, { "checkNetwork", network }, { "checkAudio", audio } };
+    for (const auto &box : boxes) {
+        auto *check = findChildOf<QCheckBox>(&wizard, QString::fromLatin1(box.first));
+        if (check->isChecked() != box.second)
+            QTest::mouseClick(check, Qt::LeftButton);
+        QCOMPARE(check->isChecked(), box.second);
+    }
+    WizardWalk::startBuild(&wizard, fixture);
+    QCOMPARE(int(BuildWizardTestAccess::builder(&wizard).permission()), bits);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildConfig::qmakeCommand_data()
+{
+    QTest::addColumn<QString>("projectFolder"); // relative to the test folder
+    QTest::addColumn<QString>("proName");
+    QTest::addColumn<bool>("parentIsSource"); // the source folder is one up from the project's
+    QTest::addColumn<QString>("relative"); // the path qmake must receive
+    QTest::addColumn<QString>("line"); // the exact command, where it is worth fixing
+
+    QTest::newRow("plain") << "demo"
+                           << "demo.pro" << false << "demo.pro"
+                           << "qmake -config release  PREFIX=/app demo.pro -after "
+                              "target.path=/app/bin 'INSTALLS*=target'";
+    QTest::newRow("subdirectory") << "proj/src"
+                                  << "demo.pro" << true << "src/demo.pro"
+                                  << "qmake -config release  PREFIX=/app src/demo.pro -after "
+                                     "target.path=/app/bin 'INSTALLS*=target'";
+    QTest::newRow("blank") << "demo"
+                           << "my demo.pro" << false << "my demo.pro"
+                           << "qmake -config release  PREFIX=/app 'my demo.pro' -after "
+                              "target.path=/app/bin 'INSTALLS*=target'";
+    QTest::newRow("single quote") << "demo"
+                                  << "it's.pro" << false << "it's.pro"
+                                  << "";
+    QTest::newRow("command substitution") << "demo"
+                                          << "$(touch pwned).pro" << false << "$(touch pwned).pro"
+                                          << "";
+    QTest::newRow("backquote") << "demo"
+                               << "`touch pwned`.pro" << false << "`touch pwned`.pro"
+                               << "";
+    QTest::newRow("semicolon") << "demo"
+                               << "a;touch pwned;b.pro" << false << "a;touch pwned;b.pro"
+                               << "";
+    QTest::newRow("dollar variable") << "demo"
+                                     << "$HOME.pro" << false << "$HOME.pro"
+                                     << "";
+    QTest::newRow("hostile subdirectory") << "proj/x y;$(touch pwned)"
+                                          << "demo.pro" << true << "x y;$(touch pwned)/demo.pro"
+                                          << "";
+}
+
+// The configure script's line, as flatpak-builder receives it in the manifest, run by the
+// real shell against a fake qmake that records its arguments.
+void tst_BuildConfig::qmakeCommand()
+{
+    QFETCH(QString, projectFolder);
+    QFETCH(QString, proName);
+    QFETCH(bool, parentIsSource);
+    QFETCH(QString, relative);
+    QFETCH(QString, line);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path(), proName, projectFolder));
+    const QString sourceDir
+        = parentIsSource ? QFileInfo(fixture.projectDir).path() : fixture.projectDir;
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    BuildWizardTestAccess::setRuntimeRoot(&wizard, fixture.runtimeRoot);
+    wizard.next();
+    answerer.expectFileDialog(fixture.proFile);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton"))->click();
+    if (parentIsSource) {
+        answerer.expectFileDialog(sourceDir);
+        emit findChildOf<QLabel>(&wizard, QStringLiteral("labelChangeSrcDir"))
+            ->linkActivated(QStringLiteral("#"));
+        QCOMPARE(BuildWizardTestAccess::sourceDir(&wizard), sourceDir);
+    }
+    wizard.next();
+    answerer.expectFileDialog(fixture.buildPath);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton_2"))->click();
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 3);
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));
+
+    const QJsonObject script = scriptSource(manifest(fixture));
+    QCOMPARE(script.value(QStringLiteral("dest-filename")).toString(), QStringLiteral("configure"));
+    const QJsonArray commands = script.value(QStringLiteral("commands")).toArray();
+    QCOMPARE(commands.size(), 1);
+    const QString command = commands.at(0).toString();
+    if (!line.isEmpty())
+        QCOMPARE(command, line);
+
+    const QString qmakeDir = dir.filePath(QStringLiteral("qmakebin"));
+    const QString record = dir.filePath(QStringLiteral("qmake.record"));
+    QVERIFY(QDir().mkpath(qmakeDir));
+    // The fake program finds its settings beside the name it is called by, so the shell
+    // reaches it through a small script of qmake's name.
+    const QString fake
+        = FakeTool::install(qmakeDir, QStringLiteral("fake-qmake"), { { "record", record } });
+    QVERIFY(!fake.isEmpty());
+    QFile wrapper(qmakeDir + QStringLiteral("/qmake"));
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("#!/bin/sh\nexec '" + fake.toUtf8() + "' \"$@\"\n");
+    wrapper.close();
+    QVERIFY(wrapper.setPermissions(wrapper.permissions() | QFile::ExeOwner));
+    QProcess sh;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(
+        QStringLiteral("PATH"), qmakeDir + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    sh.setProcessEnvironment(env);
+    sh.setWorkingDirectory(sourceDir);
+    sh.setProgram(QStringLiteral("/bin/sh"));
+    sh.setArguments({ QStringLiteral("-c"), command });
+    sh.start();
+    QVERIFY(sh.waitForFinished(30000));
+    QCOMPARE(sh.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sh.exitCode(), 0);
+
+    const QList<FakeTool::Run> runs = FakeTool::runs(record);
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.at(0).args,
+        QStringList({ "-config", "release", "PREFIX=/app", relative, "-after",
+            "target.path=/app/bin", "INSTALLS*=target" }));
+    // The file named by the path exists where qmake looks for it, and nothing the
+    // name spells was run.
+    QVERIFY(QFileInfo::exists(sourceDir + QLatin1Char('/') + relative));
+    QDirIterator it(
+        dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QVERIFY2(it.next().section(QLatin1Char('/'), -1) != QLatin1String("pwned"),
+            qPrintable(it.filePath()));
+}
+
+QTEST_MAIN(tst_BuildConfig)
+#include "tst_buildconfig.moc"
