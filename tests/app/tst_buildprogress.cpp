@@ -1,0 +1,449 @@
+#include "buildwizard.h"
+#include "faketool.h"
+#include "wizardtestsupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QtTest>
+
+// Pages 4 and 5: stages, the log view, the error boxes and the result, with the real
+// builder running fake build tools.
+class tst_BuildProgress : public QObject {
+    Q_OBJECT
+
+public:
+    enum Scenario {
+        ReportedDuringBuild, // the error arrives while flatpak-builder runs
+        BuilderMissing,
+        BuilderFails,
+        NoBundle,
+        BuildPathGone,
+        ManifestBlocked,
+        DirectorySourceMissing,
+    };
+    Q_ENUM(Scenario)
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void stageTexts_data();
+    void stageTexts();
+    void logViewShowsToolOutput();
+    void logViewReadsOnlyWhatIsNew();
+    void detailsButtons();
+    void errorBoxes_data();
+    void errorBoxes();
+    void noErrorChangesNothing();
+    void errorAfterNextOnRunningBuild();
+
+private:
+    static QString successText(const QString &buildPath);
+    static QString failureText(const QString &buildPath);
+};
+
+void tst_BuildProgress::initTestCase()
+{
+    qRegisterMetaType<BuilderInstance::BuilderErrorCode>();
+}
+
+void tst_BuildProgress::cleanup()
+{
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+QString tst_BuildProgress::successText(const QString &buildPath)
+{
+    return QStringLiteral("Building finished. You can find built package as well as build log "
+                          "<a href=\"file://%1\">here</a>.")
+        .arg(buildPath);
+}
+
+QString tst_BuildProgress::failureText(const QString &buildPath)
+{
+    return QStringLiteral(
+        "Building failed. You can find the build log <a href=\"file://%1\">here</a>.")
+        .arg(buildPath);
+}
+
+static QString labelText(BuildWizard *wizard, const char *name)
+{
+    return findChildOf<QLabel>(wizard, QString::fromLatin1(name))->text();
+}
+
+static QPlainTextEdit *logView(BuildWizard *wizard)
+{
+    return findChildOf<QPlainTextEdit>(wizard, QStringLiteral("textProgressDetails"));
+}
+
+void tst_BuildProgress::stageTexts_data()
+{
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("bundle") << false
+                            << QStringList({ "Progress: Preparing sources (1/4)",
+                                   "Progress: Building manifest file (2/4)",
+                                   "Progress: Building repository (3/4)",
+                                   "Progress: Exporting bundle file (4/4)" });
+    QTest::newRow("self-installing executable")
+        << true
+        << QStringList({ "Progress: Preparing sources (1/5)",
+               "Progress: Building manifest file (2/5)", "Progress: Building repository (3/5)",
+               "Progress: Exporting bundle file (4/5)", "Progress: Building executable (5/5)" });
+}
+
+void tst_BuildProgress::stageTexts()
+{
+    QFETCH(bool, executable);
+    QFETCH(QStringList, texts);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    if (executable) {
+        wizard.back();
+        findChildOf<QAbstractButton>(&wizard, QStringLiteral("checkBuildExecutable"))->click();
+        wizard.next();
+    }
+
+    // Connected after the wizard, so each stage is seen as the wizard has just shown it.
+    auto *bar = findChildOf<QProgressBar>(&wizard, QStringLiteral("progressBuild"));
+    QStringList seenTexts;
+    QList<int> seenValues;
+    connect(&BuildWizardTestAccess::builder(&wizard), &BuilderInstance::builder_staged, this,
+        [&](BuilderInstance::BuilderStage) {
+            seenTexts << labelText(&wizard, "labelProgress");
+            seenValues << bar->value();
+            QCOMPARE(bar->maximum(), texts.size());
+            QCOMPARE(bar->text(), QString()); // no percentage drawn
+        });
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard, 120000));
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));
+
+    QCOMPARE(seenTexts, texts);
+    QList<int> stages;
+    for (int i = 1; i <= texts.size(); ++i)
+        stages << i;
+    QCOMPARE(seenValues, stages);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(labelText(&wizard, "labelBuildResult"), successText(fixture.buildPath));
+    QVERIFY(!wizard.button(QWizard::BackButton)->isEnabled());
+    QVERIFY(QFileInfo(fixture.buildPath + QStringLiteral("/demo")).size() > 0);
+}
+
+void tst_BuildProgress::logViewShowsToolOutput()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+    FakeTool::configure(fixture.fakeBuilder, { { "stdout", "abc\\0def\\n" } });
+    FakeTool::configure(fixture.fakeFlatpak,
+        { { "stdout", "bundle written\\n" }, { "touch-arg", "3" }, { "content", "bundle" } });
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY(answerer.unexpected().isEmpty());
+
+    // The text after the NUL byte is not shown, but counted as read.
+    const QString log = fixture.buildPath + QStringLiteral("/build_log.txt");
+    QCOMPARE(QFileInfo(log).size(), qint64(8 + 15));
+    QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(8 + 15));
+    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abc\nbundle written\n"));
+}
+
+void tst_BuildProgress::logViewReadsOnlyWhatIsNew()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
+    const QString log = builder.logFile();
+    QCOMPARE(QFileInfo(log).size(), qint64(0));
+    QCOMPARE(logView(&wizard)->toPlainText(), QString());
+
+    // The builder's timer is stopped now; the log grows here as its ticks would grow it.
+    auto grow = [&log](const QByteArray &bytes) {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    };
+    auto tick = [&builder] {
+        QVERIFY(QMetaObject::invokeMethod(&builder, "output_updated", Qt::DirectConnection));
+    };
+
+    grow("abc");
+    tick();
+    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(3));
+
+    tick(); // nothing new: no new paragraph
+    QCOMPARE(logView(&wizard)->document()->blockCount(), 1);
+    QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(3));
+
+    grow(QByteArray("x\0yz", 4));
+    tick();
+    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abc\nx"));
+    QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(7));
+
+    grow("line one\nline two");
+    tick();
+    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abc\nx\nline one\nline two"));
+    QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(24));
+
+    // A log that has gone is not an error; the view keeps what it has.
+    QVERIFY(QFile::remove(log));
+    tick();
+    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abc\nx\nline one\nline two"));
+    QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(24));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildProgress::detailsButtons()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+    FakeTool::configure(
+        fixture.fakeBuilder, { { "stdout", "working\\n" }, { "sleep-ms", "1500" } });
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    WizardWalk::startBuild(&wizard, fixture);
+    QCOMPARE(wizard.currentId(), 4);
+
+    auto *stack = findChildOf<QStackedWidget>(&wizard, QStringLiteral("tabProgress"));
+    QCOMPARE(stack->currentIndex(), 0);
+    QCOMPARE(
+        labelText(&wizard, "labelProgress"), QStringLiteral("Progress: Building repository (3/4)"));
+    QTest::mouseClick(
+        findChildOf<QPushButton>(&wizard, QStringLiteral("buttonShowProgressDetails")),
+        Qt::LeftButton);
+    QCOMPARE(stack->currentIndex(), 1);
+    QVERIFY(logView(&wizard)->isVisible());
+    QTest::mouseClick(
+        findChildOf<QPushButton>(&wizard, QStringLiteral("buttonHideProgressDetails")),
+        Qt::LeftButton);
+    QCOMPARE(stack->currentIndex(), 0);
+    QCOMPARE(
+        labelText(&wizard, "labelProgress"), QStringLiteral("Progress: Building repository (3/4)"));
+
+    // The log fills while hidden.
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("working\n"));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildProgress::errorBoxes_data()
+{
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<int>("code"); // reported code, for ReportedDuringBuild
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // %1: the build path
+
+    const QString permission
+        = QStringLiteral("Failed to create files or directories under build path:\n%1\n"
+                         "Please make sure that you have the right permission.");
+    const QString unknown
+        = QStringLiteral("Unknown error occured, we are not able to continue building. "
+                         "Please check build log for more information.");
+
+    QTest::newRow("1 build path not writable")
+        << ManifestBlocked << 0 << "Permission denied" << permission;
+    QTest::newRow("2 build path gone") << BuildPathGone << 0 << "Path not existed"
+                                       << "The build path that you selected does not exists.";
+    QTest::newRow("3 reported") << ReportedDuringBuild << 3 << "Permission denied" << permission;
+    QTest::newRow("4 reported") << ReportedDuringBuild << 4 << "Permission denied" << permission;
+    QTest::newRow("129 flatpak-builder missing")
+        << BuilderMissing << 0 << "Missing component"
+        << "A program needed for the build could not be found or started. Please make sure that "
+           "flatpak-builder and flatpak are installed, and check the build log for more "
+           "information.";
+    QTest::newRow("130 reported") << ReportedDuringBuild << 130 << "Permission denied"
+                                  << permission;
+    QTest::newRow("131 no bundle")
+        << NoBundle << 0 << "Bundle exporting failed"
+        << "Failed to export built repository as flatpak bundle file. Aborted.";
+    QTest::newRow("132 reported") << ReportedDuringBuild << 132 << "Compiler failed"
+                                  << "Failed to build additional sources with compiler in the host "
+                                     "system.";
+    QTest::newRow("133 directory source missing")
+        << DirectorySourceMissing << 0 << "Compressor failed"
+        << "Failed to prepare build sources with compressor in the host system. Aborted.";
+    QTest::newRow("134 flatpak-builder fails")
+        << BuilderFails << 0 << "Repository building failed"
+        << "flatpak-builder failed to build the repository. Please check the build log for the "
+           "reason.";
+    QTest::newRow("255 reported") << ReportedDuringBuild << 255 << "Unknown error" << unknown;
+    QTest::newRow("unlisted code") << ReportedDuringBuild << 77 << "Unknown error" << unknown;
+}
+
+void tst_BuildProgress::errorBoxes()
+{
+    QFETCH(Scenario, scenario);
+    QFETCH(int, code);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
+    QSignalSpy finished(&builder, &BuilderInstance::builder_finished);
+    QSignalSpy errors(&builder, &BuilderInstance::builder_error);
+
+    switch (scenario) {
+    case ReportedDuringBuild:
+        FakeTool::configure(fixture.fakeBuilder, { { "sleep-ms", "2000" } });
+        break;
+    case BuilderMissing:
+        // The tool check has passed; the program goes missing before the build runs it.
+        QVERIFY(QFile::remove(fixture.fakeBuilder));
+        break;
+    case BuilderFails:
+        FakeTool::configure(fixture.fakeBuilder, { { "exit", "1" } });
+        break;
+    case NoBundle:
+        FakeTool::configure(fixture.fakeFlatpak, {});
+        break;
+    case BuildPathGone:
+        QVERIFY(QDir(fixture.buildPath).removeRecursively());
+        break;
+    case ManifestBlocked:
+        QVERIFY(QDir(fixture.buildPath).mkdir(QStringLiteral("manifest.json")));
+        break;
+    case DirectorySourceMissing:
+        findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"))->setCurrentIndex(1);
+        findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleAdd"))->click();
+        answerer.expect([&fixture](QWidget *dialog) {
+            dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(3);
+            dialog->findChild<QLineEdit *>(QStringLiteral("textURL"))
+                ->setText(fixture.root + QStringLiteral("/no-such-folder"));
+            dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+                ->button(QDialogButtonBox::Ok)
+                ->click();
+        });
+        findChildOf<QTableWidget>(&wizard, QStringLiteral("tableModule"))->setCurrentCell(1, 1);
+        findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleConfig"))->click();
+        QCOMPARE(answerer.pending(), 0);
+        break;
+    }
+    answerer.expectMessageBox();
+
+    WizardWalk::startBuild(&wizard, fixture);
+    if (scenario == ReportedDuringBuild) {
+        QCOMPARE(wizard.currentId(), 4);
+        QVERIFY(QMetaObject::invokeMethod(&wizard, "onBuilderError", Qt::DirectConnection,
+            Q_ARG(BuilderInstance::BuilderErrorCode, BuilderInstance::BuilderErrorCode(code))));
+    }
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QCOMPARE(answerer.pending(), 0);
+    const SeenDialog box = answerer.seen().last();
+    QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text.contains(QLatin1String("%1")) ? text.arg(fixture.buildPath) : text);
+    QCOMPARE(labelText(&wizard, "labelBuildResult"), failureText(fixture.buildPath));
+    QVERIFY(!wizard.button(QWizard::BackButton)->isEnabled());
+    if (scenario == ReportedDuringBuild) {
+        // The build itself goes on to its end, which changes nothing visible any more.
+        QVERIFY(finished.wait(30000) || finished.size() == 1);
+        QCOMPARE(wizard.currentId(), 5);
+        QCOMPARE(labelText(&wizard, "labelBuildResult"), failureText(fixture.buildPath));
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(finished.size(), 0);
+    }
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));
+}
+
+void tst_BuildProgress::noErrorChangesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+    FakeTool::configure(fixture.fakeBuilder, { { "sleep-ms", "1000" } });
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    WizardWalk::startBuild(&wizard, fixture);
+    QCOMPARE(wizard.currentId(), 4);
+    QVERIFY(QMetaObject::invokeMethod(&wizard, "onBuilderError", Qt::DirectConnection,
+        Q_ARG(BuilderInstance::BuilderErrorCode, BuilderInstance::NoError)));
+    QCOMPARE(wizard.currentId(), 4);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QCOMPARE(labelText(&wizard, "labelBuildResult"), successText(fixture.buildPath));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildProgress::errorAfterNextOnRunningBuild()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+    FakeTool::configure(fixture.fakeBuilder, { { "sleep-ms", "1500" }, { "exit", "1" } });
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    WizardWalk::startBuild(&wizard, fixture);
+    QCOMPARE(wizard.currentId(), 4);
+    answerer.expectMessageBox();
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 5);
+    QVERIFY(!wizard.button(QWizard::BackButton)->isEnabled());
+    QCOMPARE(labelText(&wizard, "labelBuildResult"), successText(fixture.buildPath));
+
+    // The failure still shows its box, and the page no longer claims success.
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.pending(), 0, 30000);
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Repository building failed"));
+    QTRY_COMPARE(labelText(&wizard, "labelBuildResult"), failureText(fixture.buildPath));
+    QCOMPARE(wizard.currentId(), 5);
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+QTEST_MAIN(tst_BuildProgress)
+#include "tst_buildprogress.moc"
