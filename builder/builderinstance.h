@@ -1,0 +1,161 @@
+#ifndef BUILDERINSTANCE_H
+#define BUILDERINSTANCE_H
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class BuilderInstancePrivate;
+
+// The build pipeline: settings, the module and source list, and the step machine
+// that prepares sources, writes the manifest, runs flatpak-builder and flatpak
+// build-bundle and, on request, makes a self-installing executable.
+class BuilderInstance : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString flatpakPath READ flatpakPath WRITE setFlatpakPath)
+    Q_PROPERTY(QString builderToolPath READ builderToolPath WRITE setBuilderToolPath)
+    Q_PROPERTY(QString workingDir READ workingDir WRITE setWorkingDir)
+    Q_PROPERTY(QString buildDir READ buildDir WRITE setBuildDir)
+    Q_PROPERTY(QString repoDir READ repoDir WRITE setRepoDir)
+    Q_PROPERTY(QString bundleFile READ bundleFile WRITE setBundleFile)
+    Q_PROPERTY(QString logFile READ logFile WRITE setLogFile)
+    Q_PROPERTY(QString appID READ appID WRITE setAppID)
+    Q_PROPERTY(QString branch READ branch WRITE setBranch)
+    Q_PROPERTY(QString runtime READ runtime WRITE setRuntime)
+    Q_PROPERTY(QString runtimeVer READ runtimeVer WRITE setRuntimeVer)
+    Q_PROPERTY(QString sdkName READ sdkName WRITE setSdkName)
+    Q_PROPERTY(QString runCmd READ runCmd WRITE setRunCmd)
+    Q_PROPERTY(QString ownName READ ownName WRITE setOwnName)
+    Q_PROPERTY(AppPermissions permission READ permission WRITE setPermission)
+
+public:
+    enum AppPermission {
+        ShareIpc = 0x001,
+        SocketX11 = 0x002,
+        SocketPulseAudio = 0x004,
+        ShareNetwork = 0x008,
+        SocketSystemBus = 0x010,
+        DeviceDri = 0x020,
+        FilesystemWritable = 0x040,
+        FilesystemHome = 0x080,
+        FilesystemHost = 0x100,
+    };
+    Q_DECLARE_FLAGS(AppPermissions, AppPermission)
+    Q_FLAG(AppPermissions)
+
+    enum BuilderStage {
+        PreparingSources = 1,
+        BuildingManifest = 2,
+        BuildingRepository = 3,
+        ExportingBundle = 4,
+        BuildingExecutable = 5,
+    };
+    Q_ENUM(BuilderStage)
+
+    enum BuilderErrorCode {
+        NoError = 0,
+        PermissionDenied = 1,
+        BuildPathMissing = 2,
+        RepoDirEmpty = 3,
+        BuildDirEmpty = 4,
+        ProgramNotFound = 129, // a program of the build is missing or cannot be started
+        ProgramBusy = 130,
+        BundleExportFailed = 131,
+        CompilerFailed = 132,
+        CompressorFailed = 133,
+        RepositoryBuildFailed = 134, // flatpak-builder ended with an error
+        UnknownError = 255,
+    };
+    Q_ENUM(BuilderErrorCode)
+
+    enum SourceType {
+        UnknownSource = 0,
+        ArchiveSource = 1,
+        GitSource = 2,
+        BzrSource = 3,
+        FileSource = 4,
+        ScriptSource = 5,
+        ShellSource = 6,
+        PatchSource = 7,
+        DirectorySource = 8,
+    };
+    Q_ENUM(SourceType)
+
+    BuilderInstance();
+    ~BuilderInstance() override;
+
+    QString flatpakPath() const;
+    void setFlatpakPath(const QString &path);
+    QString builderToolPath() const;
+    void setBuilderToolPath(const QString &path);
+    QString workingDir() const;
+    void setWorkingDir(const QString &dir);
+    QString buildDir() const;
+    void setBuildDir(const QString &dir);
+    QString repoDir() const;
+    void setRepoDir(const QString &dir);
+    QString bundleFile() const;
+    void setBundleFile(const QString &file);
+    QString logFile() const;
+    void setLogFile(const QString &file);
+    QString appID() const;
+    void setAppID(const QString &appID);
+    QString branch() const;
+    void setBranch(const QString &branch);
+    QString runtime() const;
+    void setRuntime(const QString &runtime);
+    QString runtimeVer() const;
+    void setRuntimeVer(const QString &version);
+    QString sdkName() const;
+    void setSdkName(const QString &sdkName);
+    QString runCmd() const;
+    void setRunCmd(const QString &command);
+    QString ownName() const;
+    void setOwnName(const QString &name);
+    AppPermissions permission() const;
+    void setPermission(AppPermissions permission);
+
+    bool buildExecutable() const;
+    void setBuildExecutable(bool build);
+
+    // Module and source list; ids stay valid while other entries come and go.
+    int addModule();
+    void removeModule(int moduleId);
+    QVector<int> getModuleList() const;
+    QString getModuleName(int moduleId) const;
+    void setModuleName(int moduleId, const QString &name);
+    int addSource(int moduleId);
+    void removeSource(int sourceId);
+    QVector<int> getSourceList(int moduleId) const;
+    SourceType getSourceType(int sourceId) const;
+    void setSourceType(int sourceId, SourceType type);
+    QString getSourceLocation(int sourceId) const;
+    void setSourceLocation(int sourceId, const QString &location);
+    QString getSourceVersion(int sourceId) const;
+    void setSourceVersion(int sourceId, const QString &version);
+    QString getSourceCommands(int sourceId) const;
+    void setSourceCommands(int sourceId, const QString &commands);
+    static QString sourceTypeName(SourceType type);
+
+    // Advances the build by one step; called once by the user of the builder to
+    // start a build, then by the builder itself as each asynchronous step ends.
+    void startBuild();
+
+signals:
+    void builder_error(BuilderInstance::BuilderErrorCode errCode);
+    void builder_staged(BuilderInstance::BuilderStage stage);
+    void builder_finished();
+    void output_updated();
+
+private slots:
+    void onPrivateEvent(int eventType);
+
+private:
+    Q_DISABLE_COPY(BuilderInstance)
+    friend class BuilderInstancePrivate;
+    BuilderInstancePrivate *d;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(BuilderInstance::AppPermissions)
+
+#endif // BUILDERINSTANCE_H
