@@ -1,0 +1,776 @@
+// The manifest's JSON text (toJson) and its loader (fromJson).
+#include "manifestcontainer.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSharedPointer>
+#include <QtTest>
+
+using ContainerPtr = QSharedPointer<ManifestContainer>;
+Q_DECLARE_METATYPE(ContainerPtr)
+
+namespace {
+
+const QByteArray emptyMd5 = QByteArray::fromHex("d41d8cd98f00b204e9800998ecf8427e");
+
+AppSource source(const QString &type, const QString &url = QString(),
+    const QString &branch = QString(), const QList<QString> &commands = {},
+    const QString &destFilename = QString(), const QString &checksumType = QString(),
+    const QByteArray &checksum = QByteArray())
+{
+    return AppSource { type, url, branch, commands, destFilename, checksumType, checksum };
+}
+
+QJsonObject rootOf(const QByteArray &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        qWarning() << "parse error" << error.errorString();
+    return doc.object();
+}
+
+// Every field of a container that the JSON format carries, with the loader's view:
+// checksums, builddir and subdir do not come back.
+void compareAsReadBack(const ManifestContainer &in, const ManifestContainer &out)
+{
+    QCOMPARE(out.appID(), in.appID());
+    QCOMPARE(out.branch(), in.branch());
+    QCOMPARE(out.runtime(), in.runtime());
+    QCOMPARE(out.runtimeVer(), in.runtimeVer());
+    QCOMPARE(out.sdkName(), in.sdkName());
+    QCOMPARE(out.command(), in.command());
+    QCOMPARE(out.sepLocale(), in.sepLocale());
+    QCOMPARE(out.tags(), in.tags());
+    QCOMPARE(out.finishArgs(), in.finishArgs());
+    const AppBuildOptions a = in.buildOptions(), b = out.buildOptions();
+    QCOMPARE(b.cflags, a.cflags);
+    QCOMPARE(b.cxxflags, a.cxxflags);
+    QCOMPARE(b.cppflags, a.cppflags);
+    QCOMPARE(b.prefix, a.prefix);
+    QCOMPARE(b.configOpts, a.configOpts);
+    QCOMPARE(b.makeArgs, a.makeArgs);
+    QCOMPARE(b.makeInstallArgs, a.makeInstallArgs);
+    QCOMPARE(b.strip, a.strip);
+    QCOMPARE(b.noDebuginfo, a.noDebuginfo);
+    const QList<AppModule> ms = in.modules(), ns = out.modules();
+    QCOMPARE(ns.size(), ms.size());
+    for (int i = 0; i < ms.size(); ++i) {
+        const AppModule &m = ms.at(i), &n = ns.at(i);
+        QCOMPARE(n.name, m.name);
+        QCOMPARE(n.noAutogen, m.noAutogen);
+        QCOMPARE(n.noParallelMake, m.noParallelMake);
+        QCOMPARE(n.noMakeInstall, m.noMakeInstall);
+        QCOMPARE(n.buildsystem, m.buildsystem);
+        QCOMPARE(n.builddir, QString());
+        QCOMPARE(n.subdir, QString());
+        QCOMPARE(n.buildCommands, m.buildCommands);
+        QCOMPARE(n.installRule, m.installRule);
+        QCOMPARE(n.postInstall, m.postInstall);
+        QCOMPARE(n.cleanup, m.cleanup);
+        QCOMPARE(n.sources.size(), m.sources.size());
+        for (int j = 0; j < m.sources.size(); ++j) {
+            const AppSource &s = m.sources.at(j), &t = n.sources.at(j);
+            QCOMPARE(t.type, s.type);
+            QCOMPARE(t.url, s.url);
+            QCOMPARE(t.branch, s.branch);
+            QCOMPARE(t.commands, s.commands);
+            QCOMPARE(t.destFilename, s.destFilename);
+            QCOMPARE(t.checksumType, QString());
+            QCOMPARE(t.checksum, QByteArray());
+        }
+    }
+}
+
+AppBuildOptions everyBuildOption()
+{
+    AppBuildOptions o;
+    o.cflags = QStringLiteral("-O2 -pipe");
+    o.cxxflags = QStringLiteral("-O2 -std=c++17");
+    o.cppflags = QStringLiteral("-DQT_NO_DEBUG -I\"/app/include\"");
+    o.prefix = QStringLiteral("/app");
+    o.configOpts = { QStringLiteral("--enable-foo"), QString(), QStringLiteral("--with-bar=baz") };
+    o.makeArgs = { QStringLiteral("-j2") };
+    o.makeInstallArgs = { QStringLiteral("INSTALL_ROOT=/app") };
+    o.strip = false;
+    o.noDebuginfo = true;
+    return o;
+}
+
+AppModule fullModule()
+{
+    AppModule m;
+    m.name = QStringLiteral("demo");
+    m.noAutogen = false;
+    m.noParallelMake = true;
+    m.noMakeInstall = true;
+    m.buildsystem = QStringLiteral("simple");
+    m.builddir = QStringLiteral("ignored-builddir");
+    m.subdir = QStringLiteral("ignored-subdir");
+    m.buildCommands = { QStringLiteral("qmake PREFIX=/app"), QStringLiteral("make") };
+    m.installRule = QStringLiteral("install");
+    m.postInstall = { QStringLiteral("install -Dm755 demo /app/bin/demo") };
+    m.cleanup = { QStringLiteral("/include"), QStringLiteral("*.a") };
+    m.sources = {
+        source("git", "file:///home/u/demo", "master"),
+        source("archive", "file:///b/source_2.tar", {}, {}, {}, "md5", emptyMd5),
+        source("file", "https://example.com/x.txt", {}, {}, "x.txt", "sha256",
+            QCryptographicHash::hash("x", QCryptographicHash::Sha256)),
+        source("script", {}, {}, { "qmake -config release", "echo \"done\" \\ ok" }, "configure"),
+        source("shell", {}, {}, { "ls -la", "" }),
+        source("patch", "fix.patch"),
+        source("bzr", "lp:demo"),
+        source({}),
+    };
+    return m;
+}
+
+} // namespace
+
+class TestManifestJson : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultDocument()
+    {
+        ManifestContainer c;
+        const QByteArray expected = "{\n"
+                                    "    \"app-id\": \"\",\n"
+                                    "    \"branch\": \"\",\n"
+                                    "    \"build-options\": {\n"
+                                    "        \"no-debuginfo\": true,\n"
+                                    "        \"strip\": true\n"
+                                    "    },\n"
+                                    "    \"command\": \"\",\n"
+                                    "    \"modules\": [\n"
+                                    "    ],\n"
+                                    "    \"runtime\": \"\",\n"
+                                    "    \"runtime-version\": \"\",\n"
+                                    "    \"sdk\": \"\",\n"
+                                    "    \"separate-locales\": false\n"
+                                    "}\n";
+        QCOMPARE(c.toJson(), expected);
+    }
+
+    void fullDocumentByteForByte()
+    {
+        ManifestContainer c;
+        c.setAppID(QStringLiteral("com.example.Demo"));
+        c.setBranch(QStringLiteral("stable"));
+        c.setRuntime(QStringLiteral("org.kde.Platform"));
+        c.setRuntimeVer(QStringLiteral("5.15"));
+        c.setSdkName(QStringLiteral("org.kde.Sdk"));
+        c.setCommand(QStringLiteral("demo"));
+        c.setSepLocale(true);
+        c.setTags({ QStringLiteral("beta") });
+        c.setFinishArgs(
+            { QStringLiteral("--share=ipc"), QString(), QStringLiteral("--socket=x11") });
+        AppBuildOptions o;
+        o.cflags = QStringLiteral("-O2");
+        o.cppflags = QStringLiteral("-DX");
+        o.configOpts = { QStringLiteral("--a") };
+        o.cxxflags = QStringLiteral("-O3");
+        o.noDebuginfo = false;
+        c.setBuildOptions(o);
+        AppModule first;
+        first.name = QStringLiteral("demo");
+        first.buildsystem = QStringLiteral("simple");
+        first.builddir = QStringLiteral("never-written");
+        first.sources = { source("git", "file:///src/demo", "master"),
+            source("archive", "file:///b/source_2.tar", {}, {}, {}, "md5", emptyMd5),
+            source("script", {}, {}, { "qmake", "echo \"ok\"" }, "configure") };
+        AppModule second;
+        second.name = QStringLiteral("extra");
+        c.addModule(first);
+        c.addModule(second);
+
+        const QByteArray expected
+            = "{\n"
+              "    \"app-id\": \"com.example.Demo\",\n"
+              "    \"branch\": \"stable\",\n"
+              "    \"build-options\": {\n"
+              "        \"cflags\": \"-O2\",\n"
+              "        \"config-opts\": [\n"
+              "            \"--a\"\n"
+              "        ],\n"
+              "        \"cppflags\": \"-DX\",\n"
+              "        \"cxxflags\": \"-O3\",\n"
+              "        \"no-debuginfo\": false,\n"
+              "        \"strip\": true\n"
+              "    },\n"
+              "    \"command\": \"demo\",\n"
+              "    \"finish-args\": [\n"
+              "        \"--share=ipc\",\n"
+              "        \"\",\n"
+              "        \"--socket=x11\"\n"
+              "    ],\n"
+              "    \"modules\": [\n"
+              "        {\n"
+              "            \"buildsystem\": \"simple\",\n"
+              "            \"name\": \"demo\",\n"
+              "            \"no-autogen\": true,\n"
+              "            \"no-make-install\": false,\n"
+              "            \"no-parallel-make\": false,\n"
+              "            \"sources\": [\n"
+              "                {\n"
+              "                    \"branch\": \"master\",\n"
+              "                    \"type\": \"git\",\n"
+              "                    \"url\": \"file:///src/demo\"\n"
+              "                },\n"
+              "                {\n"
+              "                    \"md5\": \"d41d8cd98f00b204e9800998ecf8427e\",\n"
+              "                    \"type\": \"archive\",\n"
+              "                    \"url\": \"file:///b/source_2.tar\"\n"
+              "                },\n"
+              "                {\n"
+              "                    \"commands\": [\n"
+              "                        \"qmake\",\n"
+              "                        \"echo \\\"ok\\\"\"\n"
+              "                    ],\n"
+              "                    \"dest-filename\": \"configure\",\n"
+              "                    \"type\": \"script\"\n"
+              "                }\n"
+              "            ]\n"
+              "        },\n"
+              "        {\n"
+              "            \"name\": \"extra\",\n"
+              "            \"no-autogen\": true,\n"
+              "            \"no-make-install\": false,\n"
+              "            \"no-parallel-make\": false,\n"
+              "            \"sources\": [\n"
+              "            ]\n"
+              "        }\n"
+              "    ],\n"
+              "    \"runtime\": \"org.kde.Platform\",\n"
+              "    \"runtime-version\": \"5.15\",\n"
+              "    \"sdk\": \"org.kde.Sdk\",\n"
+              "    \"separate-locales\": true,\n"
+              "    \"tags\": [\n"
+              "        \"beta\"\n"
+              "    ]\n"
+              "}\n";
+        QCOMPARE(c.toJson(), expected);
+    }
+
+    // Fault mended: flatpak-builder's key is "cppflags"; "cPPflags" is unknown to it.
+    void cppflagsKey()
+    {
+        ManifestContainer c;
+        AppBuildOptions o;
+        o.cppflags = QStringLiteral("-DFOO");
+        c.setBuildOptions(o);
+        const QByteArray text = c.toJson();
+        QVERIFY(text.contains("\"cppflags\": \"-DFOO\""));
+        QVERIFY(!text.contains("cPPflags"));
+        const QJsonObject bo = rootOf(text).value("build-options").toObject();
+        QCOMPARE(bo.keys(), (QStringList { "cppflags", "no-debuginfo", "strip" }));
+
+        c.setBuildOptions(everyBuildOption());
+        QCOMPARE(rootOf(c.toJson()).value("build-options").toObject().keys(),
+            (QStringList { "cflags", "config-opts", "cppflags", "cxxflags", "make-args",
+                "make-install-args", "no-debuginfo", "prefix", "strip" }));
+        QVERIFY(c.toJson().indexOf("\"config-opts\"") < c.toJson().indexOf("\"cppflags\""));
+        QVERIFY(c.toJson().indexOf("\"cppflags\"") < c.toJson().indexOf("\"cxxflags\""));
+    }
+
+    void readsBothCppflagsSpellings_data()
+    {
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("new key") << QByteArray(R"({"cppflags": "-DNEW", "strip": true})")
+                                 << "-DNEW";
+        QTest::newRow("old key") << QByteArray(R"({"cPPflags": "-DOLD", "strip": true})")
+                                 << "-DOLD";
+        QTest::newRow("both, new wins")
+            << QByteArray(R"({"cPPflags": "-DOLD", "cppflags": "-DNEW"})") << "-DNEW";
+        QTest::newRow("neither") << QByteArray(R"({"cflags": "-O2"})") << "";
+        QTest::newRow("other case only") << QByteArray(R"({"CPPFLAGS": "-DX"})") << "";
+    }
+
+    void readsBothCppflagsSpellings()
+    {
+        QFETCH(QByteArray, options);
+        QFETCH(QString, expected);
+        ManifestContainer c;
+        const QByteArray text = "{\"build-options\": " + options
+            + ", \"modules\": [{\"name\": \"m\", \"sources\": []}]}";
+        QCOMPARE(c.fromJson(text), 0);
+        QCOMPARE(c.buildOptions().cppflags, expected);
+    }
+
+    void twoModulesOptionalMembers()
+    {
+        ManifestContainer c;
+        AppModule a;
+        a.name = QStringLiteral("a");
+        a.buildsystem = QStringLiteral("qmake");
+        a.cleanup = { QStringLiteral("/share/doc") };
+        a.sources = { source("git", "file:///x", "main") };
+        AppModule b;
+        b.name = QStringLiteral("b");
+        c.addModule(a);
+        c.addModule(b);
+        const QJsonArray modules = rootOf(c.toJson()).value("modules").toArray();
+        QCOMPARE(modules.size(), 2);
+        const QJsonObject first = modules.at(0).toObject(), second = modules.at(1).toObject();
+        QCOMPARE(first.value("name").toString(), QStringLiteral("a"));
+        QCOMPARE(first.value("buildsystem").toString(), QStringLiteral("qmake"));
+        QCOMPARE(second.value("name").toString(), QStringLiteral("b"));
+        QCOMPARE(second.keys(),
+            (QStringList {
+                "name", "no-autogen", "no-make-install", "no-parallel-make", "sources" }));
+        QVERIFY(second.value("sources").isArray());
+        QVERIFY(second.value("sources").toArray().isEmpty());
+        QCOMPARE(first.value("sources").toArray().size(), 1);
+    }
+
+    void everyModuleMember()
+    {
+        ManifestContainer c;
+        c.addModule(fullModule());
+        const QJsonObject m = rootOf(c.toJson()).value("modules").toArray().at(0).toObject();
+        QCOMPARE(m.keys(),
+            (QStringList { "build-commands", "buildsystem", "cleanup", "install-rule", "name",
+                "no-autogen", "no-make-install", "no-parallel-make", "post-install", "sources" }));
+        QCOMPARE(m.value("no-autogen").toBool(true), false);
+        QCOMPARE(m.value("no-parallel-make").toBool(), true);
+        QCOMPARE(m.value("no-make-install").toBool(), true);
+        QVERIFY(!m.contains("builddir"));
+        QVERIFY(!m.contains("subdir"));
+        const QJsonArray sources = m.value("sources").toArray();
+        QCOMPARE(sources.size(), fullModule().sources.size());
+        QCOMPARE(sources.at(0).toObject().keys(), (QStringList { "branch", "type", "url" }));
+        QCOMPARE(sources.at(2).toObject().keys(),
+            (QStringList { "dest-filename", "sha256", "type", "url" }));
+        QCOMPARE(
+            sources.at(3).toObject().keys(), (QStringList { "commands", "dest-filename", "type" }));
+        QCOMPARE(
+            sources.at(4).toObject().value("commands").toArray(), (QJsonArray { "ls -la", "" }));
+        QCOMPARE(sources.at(7).toObject().keys(), QStringList { "type" });
+        QCOMPARE(sources.at(7).toObject().value("type").toString(), QString());
+    }
+
+    void checksumMember_data()
+    {
+        QTest::addColumn<QString>("checksumType");
+        QTest::addColumn<QByteArray>("checksum");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("value");
+        const QByteArray digest = QByteArray::fromHex("00ff10ABcdEF0123456789aBcDeF9a8b");
+        QTest::newRow("md5") << "md5" << digest << QStringList { "md5", "type", "url" }
+                             << "00ff10abcdef0123456789abcdef9a8b";
+        QTest::newRow("md5 empty")
+            << "md5" << QByteArray() << QStringList { "md5", "type", "url" } << "";
+        QTest::newRow("no type") << "" << digest << QStringList { "type", "url" } << "";
+        QTest::newRow("sha256")
+            << "sha256" << QCryptographicHash::hash("", QCryptographicHash::Sha256)
+            << QStringList { "sha256", "type", "url" }
+            << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    }
+
+    void checksumMember()
+    {
+        QFETCH(QString, checksumType);
+        QFETCH(QByteArray, checksum);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, value);
+        ManifestContainer c;
+        AppModule m;
+        m.name = QStringLiteral("m");
+        m.sources
+            = { source("archive", "https://e.org/a.tar", {}, {}, {}, checksumType, checksum) };
+        c.addModule(m);
+        const QByteArray text = c.toJson();
+        const QJsonObject s = rootOf(text)
+                                  .value("modules")
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value("sources")
+                                  .toArray()
+                                  .at(0)
+                                  .toObject();
+        QCOMPARE(s.keys(), keys);
+        if (!checksumType.isEmpty()) {
+            QVERIFY(s.value(checksumType).isString());
+            QCOMPARE(s.value(checksumType).toString(), value);
+            QVERIFY(text.contains("\"" + checksumType.toUtf8() + "\": \"" + value.toUtf8() + "\""));
+        }
+    }
+
+    void md5IsThirtyTwoLowerHex()
+    {
+        ManifestContainer c;
+        AppModule m;
+        m.name = QStringLiteral("m");
+        m.sources = { source("archive", "u", {}, {}, {}, "md5",
+            QCryptographicHash::hash("abc", QCryptographicHash::Md5)) };
+        c.addModule(m);
+        QVERIFY(c.toJson().contains("\"md5\": \"900150983cd24fb0d6963f7d28e17f72\""));
+    }
+
+    void jsonEscapes()
+    {
+        ManifestContainer c;
+        c.setCommand(QStringLiteral("a\"b\\c\td\ne/é"));
+        const QByteArray text = c.toJson();
+        QVERIFY(text.contains("\"command\": \"a\\\"b\\\\c\\td\\ne/\xc3\xa9\""));
+        ManifestContainer d;
+        d.fromJson(text);
+        QCOMPARE(d.command(), c.command());
+    }
+
+    void toJsonChangesNothing()
+    {
+        ManifestContainer c;
+        c.addModule(fullModule());
+        const QByteArray once = c.toJson();
+        QCOMPARE(c.toJson(), once);
+        QCOMPARE(c.modules().at(0).builddir, QStringLiteral("ignored-builddir"));
+    }
+
+    // Departure (peer finding): flatpak-builder 1.2.3's patch source has no "url"; its
+    // file is given by "path". A leading "file://" is dropped.
+    void patchSourceWritesPath()
+    {
+        ManifestContainer c;
+        AppModule m;
+        m.name = QStringLiteral("m");
+        m.sources = { source("patch", "file:///home/u/fix.patch"), source("patch", "rel/x.patch"),
+            source("patch") };
+        c.addModule(m);
+        const QJsonArray s = rootOf(c.toJson())
+                                 .value("modules")
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()
+                                 .value("sources")
+                                 .toArray();
+        QCOMPARE(s.at(0).toObject().keys(), (QStringList { "path", "type" }));
+        QCOMPARE(s.at(0).toObject().value("path").toString(), QStringLiteral("/home/u/fix.patch"));
+        QCOMPARE(s.at(1).toObject().value("path").toString(), QStringLiteral("rel/x.patch"));
+        QCOMPARE(s.at(2).toObject().keys(), QStringList { "type" });
+
+        ManifestContainer d;
+        QCOMPARE(d.fromJson(c.toJson()), 0);
+        const QList<AppSource> back = d.modules().at(0).sources;
+        QCOMPARE(back.at(0).url, QStringLiteral("/home/u/fix.patch"));
+        QCOMPARE(back.at(1).url, QStringLiteral("rel/x.patch"));
+        QCOMPARE(back.at(2).url, QString());
+        // "path" is read only for patch sources; "url" wins when both are there.
+        ManifestContainer e;
+        QCOMPARE(e.fromJson(R"({"build-options": {"strip": true}, "modules": [{"name": "m",
+                 "sources": [{"type": "archive", "path": "/a.tar"},
+                             {"type": "patch", "url": "u.patch", "path": "p.patch"}]}]})"),
+            0);
+        QCOMPARE(e.modules().at(0).sources.at(0).url, QString());
+        QCOMPARE(e.modules().at(0).sources.at(1).url, QStringLiteral("u.patch"));
+    }
+
+    void fromJsonNotJson_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("not json");
+        QTest::newRow("truncated") << QByteArray("{\"app-id\": \"x\"");
+        QTest::newRow("scalar") << QByteArray("42");
+    }
+
+    void fromJsonNotJson()
+    {
+        QFETCH(QByteArray, text);
+        ManifestContainer c;
+        c.setAppID(QStringLiteral("keep"));
+        c.setSepLocale(true);
+        AppModule m;
+        m.name = QStringLiteral("kept");
+        c.addModule(m);
+        QCOMPARE(c.fromJson(text), int(ManifestContainer::LoadNotJson));
+        QCOMPARE(c.appID(), QStringLiteral("keep"));
+        QCOMPARE(c.sepLocale(), true);
+        QCOMPARE(c.modules().size(), 1);
+    }
+
+    void fromJsonEmptyModules()
+    {
+        ManifestContainer c;
+        c.setAppID(QStringLiteral("old"));
+        AppModule kept;
+        kept.name = QStringLiteral("kept");
+        c.addModule(kept);
+        const QByteArray text = R"({"app-id": "new.app.id", "branch": "b", "runtime": "r",
+            "runtime-version": "v", "sdk": "s", "command": "c", "separate-locales": true,
+            "tags": ["t"], "finish-args": ["--share=network"],
+            "build-options": {"cflags": "-O1", "strip": false, "no-debuginfo": true},
+            "modules": [], "unknown": 1})";
+        QCOMPARE(c.fromJson(text), int(ManifestContainer::LoadIncomplete));
+        QCOMPARE(c.appID(), QStringLiteral("new.app.id"));
+        QCOMPARE(c.branch(), QStringLiteral("b"));
+        QCOMPARE(c.runtime(), QStringLiteral("r"));
+        QCOMPARE(c.runtimeVer(), QStringLiteral("v"));
+        QCOMPARE(c.sdkName(), QStringLiteral("s"));
+        QCOMPARE(c.command(), QStringLiteral("c"));
+        QCOMPARE(c.sepLocale(), true);
+        QCOMPARE(c.tags(), QList<QString> { "t" });
+        QCOMPARE(c.finishArgs(), QList<QString> { "--share=network" });
+        QCOMPARE(c.buildOptions().cflags, QStringLiteral("-O1"));
+        QCOMPARE(c.buildOptions().strip, false);
+        QCOMPARE(c.buildOptions().noDebuginfo, true);
+        QCOMPARE(c.modules().size(), 1); // never emptied
+
+        ManifestContainer missing;
+        QCOMPARE(missing.fromJson(R"({"build-options": {"strip": true}})"), 2);
+        QCOMPARE(missing.buildOptions().strip, true);
+        ManifestContainer wrongType;
+        QCOMPARE(wrongType.fromJson(R"({"build-options": {"strip": true}, "modules": {}})"), 2);
+    }
+
+    void fromJsonWithoutBuildOptions_data()
+    {
+        QTest::addColumn<QByteArray>("member");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("empty object") << QByteArray(R"("build-options": {},)");
+        QTest::newRow("array") << QByteArray(R"("build-options": ["x"],)");
+    }
+
+    void fromJsonWithoutBuildOptions()
+    {
+        QFETCH(QByteArray, member);
+        ManifestContainer c;
+        AppBuildOptions before;
+        before.cflags = QStringLiteral("-Ostay");
+        before.strip = false;
+        c.setBuildOptions(before);
+        const QByteArray text = "{" + member + R"("app-id": "a.b.c", "separate-locales": true,
+            "tags": ["x", 5, ""], "finish-args": ["--f"],
+            "modules": [{"name": "m", "sources": []}]})";
+        QCOMPARE(c.fromJson(text), 2);
+        QCOMPARE(c.appID(), QStringLiteral("a.b.c"));
+        QCOMPARE(c.branch(), QString());
+        QCOMPARE(c.sepLocale(), true);
+        QCOMPARE(c.tags(), (QList<QString> { "x", "", "" }));
+        QCOMPARE(c.finishArgs(), QList<QString> { "--f" });
+        QCOMPARE(c.buildOptions().cflags, QStringLiteral("-Ostay"));
+        QCOMPARE(c.buildOptions().strip, false);
+        QVERIFY(c.modules().isEmpty());
+    }
+
+    void fromJsonTopLevelArray()
+    {
+        ManifestContainer c;
+        c.setAppID(QStringLiteral("x"));
+        c.setSepLocale(true);
+        c.setTags({ QStringLiteral("t") });
+        QCOMPARE(c.fromJson("[1, 2]"), 2);
+        QCOMPARE(c.appID(), QString());
+        QCOMPARE(c.sepLocale(), false);
+        QVERIFY(c.tags().isEmpty());
+    }
+
+    void fromJsonModulesAndSources()
+    {
+        ManifestContainer c;
+        AppModule existing;
+        existing.name = QStringLiteral("existing");
+        c.addModule(existing);
+        const QByteArray text = R"({"build-options": {"cflags": "x"},
+            "modules": [
+                {"name": "no-sources"},
+                {"name": "null-sources", "sources": null},
+                {},
+                5,
+                {"name": "empty-sources", "sources": []},
+                {"name": "string-sources", "sources": "oops"},
+                {"name": "full", "no-autogen": true, "no-parallel-make": true,
+                 "no-make-install": true, "buildsystem": "qmake", "builddir": "bd",
+                 "subdir": "sd", "build-commands": ["a", 1, "b"], "install-rule": "ir",
+                 "post-install": ["p"], "cleanup": ["c"],
+                 "sources": [{}, 7, {"type": "archive", "url": "u", "md5": "abc",
+                              "sha256": "def", "branch": "br", "commands": ["x", null],
+                              "dest-filename": "df"},
+                             {"type": "git"}]},
+                {"name": "flags-missing", "sources": []}
+            ]})";
+        QCOMPARE(c.fromJson(text), 0);
+        const QList<AppModule> ms = c.modules();
+        QStringList names;
+        for (const AppModule &m : ms)
+            names << m.name;
+        QCOMPARE(names,
+            (QStringList {
+                "existing", "empty-sources", "string-sources", "full", "flags-missing" }));
+        QVERIFY(ms.at(1).sources.isEmpty());
+        QVERIFY(ms.at(2).sources.isEmpty());
+        const AppModule &full = ms.at(3);
+        QCOMPARE(full.noAutogen, true);
+        QCOMPARE(full.noParallelMake, true);
+        QCOMPARE(full.noMakeInstall, true);
+        QCOMPARE(full.buildsystem, QStringLiteral("qmake"));
+        QCOMPARE(full.builddir, QStringLiteral("bd"));
+        QCOMPARE(full.subdir, QStringLiteral("sd"));
+        QCOMPARE(full.buildCommands, (QList<QString> { "a", "", "b" }));
+        QCOMPARE(full.installRule, QStringLiteral("ir"));
+        QCOMPARE(full.postInstall, QList<QString> { "p" });
+        QCOMPARE(full.cleanup, QList<QString> { "c" });
+        QCOMPARE(full.sources.size(), 2);
+        const AppSource &s = full.sources.at(0);
+        QCOMPARE(s.type, QStringLiteral("archive"));
+        QCOMPARE(s.url, QStringLiteral("u"));
+        QCOMPARE(s.branch, QStringLiteral("br"));
+        QCOMPARE(s.commands, (QList<QString> { "x", "" }));
+        QCOMPARE(s.destFilename, QStringLiteral("df"));
+        QCOMPARE(s.checksumType, QString());
+        QCOMPARE(s.checksum, QByteArray());
+        QCOMPARE(full.sources.at(1).type, QStringLiteral("git"));
+        // A missing flag reads as false: the defaults do not survive.
+        QCOMPARE(ms.at(4).noAutogen, false);
+        QCOMPARE(c.buildOptions().strip, false);
+        QCOMPARE(c.buildOptions().noDebuginfo, false);
+        QCOMPARE(c.buildOptions().cflags, QStringLiteral("x"));
+    }
+
+    void wrongTypesReadAsEmpty()
+    {
+        ManifestContainer c;
+        const QByteArray text = R"({"app-id": 5, "branch": true, "runtime": null,
+            "runtime-version": ["x"], "sdk": {}, "command": 1.5, "separate-locales": "true",
+            "tags": "a", "finish-args": {"a": 1},
+            "build-options": {"cflags": 1, "strip": 1, "no-debuginfo": "yes",
+                              "config-opts": "x", "make-args": [true, "m"]},
+            "modules": [{"name": 3, "no-autogen": "true", "sources": [{"type": 1}]}]})";
+        QCOMPARE(c.fromJson(text), 0);
+        QCOMPARE(c.appID(), QString());
+        QCOMPARE(c.branch(), QString());
+        QCOMPARE(c.runtime(), QString());
+        QCOMPARE(c.runtimeVer(), QString());
+        QCOMPARE(c.sdkName(), QString());
+        QCOMPARE(c.command(), QString());
+        QCOMPARE(c.sepLocale(), false);
+        QVERIFY(c.tags().isEmpty());
+        QVERIFY(c.finishArgs().isEmpty());
+        QCOMPARE(c.buildOptions().cflags, QString());
+        QCOMPARE(c.buildOptions().strip, false);
+        QCOMPARE(c.buildOptions().noDebuginfo, false);
+        QVERIFY(c.buildOptions().configOpts.isEmpty());
+        QCOMPARE(c.buildOptions().makeArgs, (QList<QString> { "", "m" }));
+        QCOMPARE(c.modules().size(), 1);
+        QCOMPARE(c.modules().at(0).name, QString());
+        QCOMPARE(c.modules().at(0).noAutogen, false);
+        QCOMPARE(c.modules().at(0).sources.at(0).type, QString());
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<ContainerPtr>("container");
+        QTest::addColumn<int>("expectedResult");
+
+        {
+            ContainerPtr c(new ManifestContainer);
+            QTest::newRow("new container, no modules") << c << 2;
+        }
+        {
+            ContainerPtr c(new ManifestContainer);
+            c->setAppID(QStringLiteral("com.example.demo"));
+            c->setBranch(QStringLiteral("master"));
+            c->setRuntime(QStringLiteral("org.kde.Platform"));
+            c->setRuntimeVer(QStringLiteral("5.15-23.08"));
+            c->setSdkName(QStringLiteral("org.kde.Sdk"));
+            c->setCommand(QStringLiteral("demo"));
+            c->setSepLocale(true);
+            c->setTags({ QStringLiteral("a"), QString(), QStringLiteral("ü") });
+            c->setFinishArgs({ QStringLiteral("--share=ipc"), QString(),
+                QStringLiteral("--own-name=com.example.demo") });
+            c->setBuildOptions(everyBuildOption());
+            c->addModule(fullModule());
+            AppModule plain;
+            plain.name = QStringLiteral("plain");
+            c->addModule(plain);
+            AppModule flags;
+            flags.name = QStringLiteral("flags");
+            flags.noAutogen = false;
+            flags.noMakeInstall = true;
+            flags.sources = { source("git", "https://git.example.com/r.git") };
+            c->addModule(flags);
+            QTest::newRow("every field") << c << 0;
+        }
+        {
+            ContainerPtr c(new ManifestContainer);
+            AppBuildOptions o;
+            o.strip = false;
+            o.noDebuginfo = false;
+            c->setBuildOptions(o);
+            AppModule m;
+            m.noAutogen = false;
+            c->addModule(m); // nameless module without sources: still an object
+            QTest::newRow("all flags false, empty names") << c << 0;
+        }
+        {
+            ContainerPtr c(new ManifestContainer);
+            AppBuildOptions o;
+            o.cppflags = QStringLiteral("-DONLY");
+            c->setBuildOptions(o);
+            AppModule m;
+            m.name = QStringLiteral("same");
+            c->addModule(m);
+            c->addModule(m);
+            QTest::newRow("duplicate module names, cppflags alone") << c << 0;
+        }
+        {
+            ContainerPtr c(new ManifestContainer);
+            c->setSepLocale(false);
+            c->setTags({ QString() });
+            c->setFinishArgs({ QString() });
+            AppModule m;
+            m.name = QStringLiteral("src");
+            m.sources = { source("script", {}, {}, { QString() }, "configure"),
+                source("shell", {}, {}, { "a\nb", "\"quoted\" 'single' $VAR" }),
+                source("file", "file:///tmp/a b.txt", {}, {}, "renamed.txt", "md5", emptyMd5) };
+            c->addModule(m);
+            QTest::newRow("single empty list elements, odd texts") << c << 0;
+        }
+    }
+
+    void roundTrip()
+    {
+        QFETCH(ContainerPtr, container);
+        QFETCH(int, expectedResult);
+        ManifestContainer back;
+        QCOMPARE(back.fromJson(container->toJson()), expectedResult);
+        compareAsReadBack(*container, back);
+        if (expectedResult == 0) {
+            // Text is stable: what was read writes the same document again, except
+            // for the checksum members, which the reader does not keep.
+            bool hasChecksum = false;
+            for (const AppModule &m : container->modules())
+                for (const AppSource &s : m.sources)
+                    hasChecksum = hasChecksum || !s.checksumType.isEmpty();
+            if (!hasChecksum)
+                QCOMPARE(back.toJson(), container->toJson());
+        }
+    }
+
+    void loadingAppendsModules()
+    {
+        ManifestContainer source;
+        source.setAppID(QStringLiteral("a.b.c"));
+        AppModule m;
+        m.name = QStringLiteral("loaded");
+        source.addModule(m);
+        ManifestContainer target;
+        AppModule already;
+        already.name = QStringLiteral("already");
+        target.addModule(already);
+        QCOMPARE(target.fromJson(source.toJson()), 0);
+        QCOMPARE(target.fromJson(source.toJson()), 0);
+        const QList<AppModule> ms = target.modules();
+        QCOMPARE(ms.size(), 3);
+        QCOMPARE(ms.at(0).name, QStringLiteral("already"));
+        QCOMPARE(ms.at(1).name, QStringLiteral("loaded"));
+        QCOMPARE(ms.at(2).name, QStringLiteral("loaded"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestManifestJson)
+#include "tst_manifestjson.moc"
