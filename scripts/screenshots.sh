@@ -15,6 +15,11 @@ out=${1:-$top/docs}
 if [ ! -f "$build/CMakeCache.txt" ]; then
     "$top/scripts/bootstrap.sh" "$build"
 fi
+if grep -q '^CRATEFORGE_BUILD_TESTS:BOOL=OFF' "$build/CMakeCache.txt"; then
+    echo "screenshots: $build is configured without tests; the screenshot program is built" \
+        "with them (cmake -DCRATEFORGE_BUILD_TESTS=ON $build)" >&2
+    exit 1
+fi
 cmake --build "$build" --target cf_screenshots -j"$(nproc)"
 
 command -v xvfb-run >/dev/null 2>&1 || {
