@@ -15,9 +15,9 @@ packages=(
     # what the wizard drives
     flatpak flatpak-builder bubblewrap ostree fuse3 tar bzip2 xz-utils binutils git
     # the self-installing executable's message windows
-    x11-utils
+    x11-utils libx11-dev
     # tests: a real X server, desktop-file checks, the local test runtime, benchmarks
-    xvfb xauth fonts-dejavu-core desktop-file-utils appstream mmdebstrap makeself
+    xvfb xauth fonts-dejavu-core fonts-freefont-ttf librsvg2-bin desktop-file-utils appstream mmdebstrap makeself
     imagemagick clang clang-tidy clang-format libclang-rt-14-dev
 )
 
