@@ -42,6 +42,7 @@ private slots:
     void incompleteConfigStaysOnConfigPage();
     void backIsDisabledOnceTheBuildStarts();
 
+    void linksWorkFromTheKeyboard();
     void aboutWindowIsCreatedOnceAndFixed();
 };
 
@@ -459,6 +460,47 @@ void tst_BuildWizard::backIsDisabledOnceTheBuildStarts()
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
+void tst_BuildWizard::linksWorkFromTheKeyboard()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    QVERIFY(fixture.create(dir.path()));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowActive(&wizard));
+    wizard.next();
+    answerer.expectFileDialog(fixture.proFile);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton"))->click();
+
+    // Tab reaches the Modify link, Return activates it: the dialog opens, and the link's
+    // own target is never followed.
+    auto *link = findChildOf<QLabel>(&wizard, QStringLiteral("labelChangeSrcDir"));
+    QSignalSpy activated(link, &QLabel::linkActivated);
+    answerer.expectFileDialogCancel();
+    link->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(link, Qt::Key_Tab);
+    QTest::keyClick(link, Qt::Key_Return);
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(activated.at(0).at(0).toString(), QStringLiteral("#"));
+    QCOMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Select source directory"));
+
+    wizard.next();
+    answerer.expectFileDialog(fixture.buildPath);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton_2"))->click();
+    auto *target = findChildOf<QLabel>(&wizard, QStringLiteral("labelChangeTargetPath"));
+    answerer.expectFileDialogCancel();
+    target->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(target, Qt::Key_Tab);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Select target file"));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
 void tst_BuildWizard::aboutWindowIsCreatedOnceAndFixed()
 {
     BuildWizard wizard;
@@ -493,6 +535,9 @@ void tst_BuildWizard::aboutWindowIsCreatedOnceAndFixed()
     QVERIFY(
         contact->text().contains(QStringLiteral("Feel free to report bugs and give suggestions!")));
     QVERIFY(contact->openExternalLinks());
+    QCOMPARE(int(contact->textInteractionFlags()),
+        int(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard | Qt::TextSelectableByMouse
+            | Qt::TextSelectableByKeyboard));
     QVERIFY(contact->wordWrap());
     auto *tabs = findChildOf<QTabWidget>(about, QStringLiteral("tabWidget"));
     QCOMPARE(tabs->currentIndex(), 0);
