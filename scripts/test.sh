@@ -1,6 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Crateforge, makes the local flatpak test runtime and
-# runs the whole test suite with ctest.
+# Installs what is missing, builds Crateforge, makes the local flatpak test runtime and runs
+# every check, in this order, each one even when an earlier one failed:
+#
+#   tests       the whole test suite with ctest (extra arguments of this script go to it)
+#   sanitizer   the suite again in an ASan+UBSan build (scripts/sanitize.sh, build-asan/),
+#               without the end-to-end tests (label e2e), which would double CI's longest part
+#   clang-tidy  the checks of .clang-tidy on the project's own sources (scripts/clang-tidy.sh)
+#   fuzz        each libFuzzer harness for CF_FUZZ_SECONDS (default 60) (scripts/fuzz.sh)
+#
+# A summary of the stages follows; the exit status is non-zero when any stage failed.
+# CF_STAGES="tests clang-tidy" runs only the named stages.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,5 +20,52 @@ as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 # The end-to-end tests build real bundles against this runtime (about 5 min the first time).
 as_root "$top/scripts/make-test-runtime.sh"
 
-cd "$build"
-ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"
+stages=${CF_STAGES:-tests sanitizer clang-tidy fuzz}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+summary=()
+failed=0
+
+# run_stage NAME COMMAND...: runs the command with its output shown and kept, and records
+# whether it passed and how long it took.
+run_stage() {
+    local name=$1 start=$SECONDS rc=0
+    shift
+    case " $stages " in *" $name "*) ;; *) return 0 ;; esac
+    echo
+    echo "==== test.sh: stage $name ===="
+    set +e
+    "$@" 2>&1 | tee "$logs/$name.log"
+    rc=${PIPESTATUS[0]}
+    set -e
+    local took=$((SECONDS - start)) result=passed
+    if [ "$rc" -ne 0 ]; then
+        result="FAILED (exit $rc)"
+        failed=1
+    fi
+    summary+=("$(printf '  %-11s %-16s %3dm%02ds' "$name" "$result" $((took / 60)) $((took % 60)))")
+}
+
+# ctest's closing line ("100% tests passed, 0 tests failed out of N") of a stage's log.
+ctest_line() { grep -E '^[0-9]+% tests passed' "$logs/$1.log" 2>/dev/null | tail -n 1; }
+
+run_stage tests bash -c 'cd "$1" && shift && ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"' \
+    ctest "$build" "$@"
+run_stage sanitizer "$top/scripts/sanitize.sh" -LE e2e
+run_stage clang-tidy "$top/scripts/clang-tidy.sh" "$build"
+run_stage fuzz "$top/scripts/fuzz.sh" "${CF_FUZZ_SECONDS:-60}"
+
+echo
+echo "==== test.sh: summary ===="
+printf '%s\n' "${summary[@]}"
+line=$(ctest_line sanitizer)
+[ -z "$line" ] || echo "  sanitizer suite: $line"
+if [ "$failed" -eq 0 ]; then
+    echo "test.sh: every stage passed"
+else
+    echo "test.sh: some stages FAILED (see above)"
+fi
+# The whole suite's own closing line stays the last one printed.
+line=$(ctest_line tests)
+[ -z "$line" ] || echo "$line"
+exit "$failed"
