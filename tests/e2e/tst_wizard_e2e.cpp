@@ -1,0 +1,462 @@
+// The whole road as a user walks it: the real wizard on a real X server (a private Xvfb),
+// the real file dialogs and source dialog, the real /usr/bin/flatpak-builder and
+// /usr/bin/flatpak against the local test runtime (scripts/make-test-runtime.sh), and the
+// self-installing executable it produces, run without a terminal, answered on screen,
+// installed into the system installation, run and uninstalled again.
+
+#include "buildwizard.h"
+#include "dialoganswerer.h"
+#include "xvfbdisplay.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QString Flatpak = QStringLiteral("/usr/bin/flatpak");
+const QString FlatpakBuilder = QStringLiteral("/usr/bin/flatpak-builder");
+const QString Platform = QStringLiteral("org.example.Platform");
+const QString Sdk = QStringLiteral("org.example.Sdk");
+const QString RuntimeVersion = QStringLiteral("5.15");
+// What the wizard proposes for tests/data/sampleapp/sampleapp.pro.
+const QString AppId = QStringLiteral("com.example.sampleapp");
+const int BuildTimeout = 1200000;
+
+struct Result {
+    bool ran = false; // started and ended normally
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program to its end with standard input on /dev/null.
+Result run(const QString &program, const QStringList &args, const QMap<QString, QString> &env = {},
+    const QString &cwd = QString(), int timeoutMs = 300000)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!cwd.isEmpty())
+        process.setWorkingDirectory(cwd);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    process.setProcessEnvironment(environment);
+    process.start(program, args);
+    Result result;
+    if (!process.waitForStarted(30000))
+        return result;
+    const bool ended = process.waitForFinished(timeoutMs);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    result.ran = ended && process.exitStatus() == QProcess::NormalExit;
+    result.exitCode = process.exitCode();
+    return result;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool copyDir(const QString &from, const QString &to)
+{
+    QDir source(from);
+    if (!QDir().mkpath(to))
+        return false;
+    const QStringList names = source.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (!QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
+            return false;
+    }
+    return true;
+}
+
+// The top-level windows of the X server whose class is cls, from xwininfo's tree.
+QStringList windowsOfClass(const QString &cls)
+{
+    const Result tree
+        = run(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-children") });
+    QStringList ids;
+    const QRegularExpression line(
+        QStringLiteral("^\\s*(0x[0-9a-f]+) .*\\(\"[^\"]*\" \"%1\"\\)").arg(cls));
+    for (const QByteArray &row : tree.out.split('\n')) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(row));
+        if (match.hasMatch())
+            ids << match.captured(1);
+    }
+    return ids;
+}
+
+template <typename T> T *child(QWidget *root, const char *name)
+{
+    T *widget = root->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qWarning("no widget %s", name);
+    return widget;
+}
+
+} // namespace
+
+class TestWizardEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void selfInstallingExecutableInstallsAndRuns();
+    void compileErrorEndsOnFailedPage();
+
+private:
+    // Copies the sample into dir/sampleapp, optionally breaks its code, and makes it a git
+    // repository on branch main.
+    void makeSample(const QString &dir, bool broken);
+    // Walks the wizard from the welcome page to the start of the build, as a user does, with
+    // the project in projectDir and the build path buildPath.
+    void walkToBuild(BuildWizard *wizard, DialogAnswerer *answerer, const QString &projectDir,
+        const QString &buildPath);
+    // Clicks a wizard button and waits for the page to change.
+    void pressNext(BuildWizard *wizard, int expectedId);
+    void removeApp();
+};
+
+void TestWizardEndToEnd::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY2(QFileInfo(FlatpakBuilder).isExecutable(), "/usr/bin/flatpak-builder is missing");
+    for (const QString &ref : { Platform, Sdk }) {
+        const Result info = run(Flatpak,
+            { QStringLiteral("info"), QStringLiteral("--system"),
+                ref + QStringLiteral("//") + RuntimeVersion });
+        QVERIFY2(info.ran && info.exitCode == 0,
+            qPrintable(ref
+                + QStringLiteral(" is not installed; run scripts/make-test-runtime.sh as root")));
+    }
+    removeApp();
+}
+
+void TestWizardEndToEnd::cleanup()
+{
+    removeApp();
+}
+
+// Uninstalls the sample and drops the disabled "<name>-origin" remotes a bundle install
+// leaves behind when it is refused.
+void TestWizardEndToEnd::removeApp()
+{
+    run(Flatpak,
+        { QStringLiteral("uninstall"), QStringLiteral("--system"), QStringLiteral("-y"),
+            QStringLiteral("--noninteractive"), AppId });
+    const Result remotes = run(Flatpak,
+        { QStringLiteral("remotes"), QStringLiteral("--system"), QStringLiteral("--show-disabled"),
+            QStringLiteral("--columns=name") });
+    const QRegularExpression origin(QStringLiteral("^sampleapp[0-9]*-origin$"));
+    for (const QByteArray &line : remotes.out.split('\n')) {
+        const QString name = QString::fromUtf8(line).trimmed();
+        if (origin.match(name).hasMatch())
+            run(Flatpak,
+                { QStringLiteral("remote-delete"), QStringLiteral("--system"),
+                    QStringLiteral("--force"), name });
+    }
+}
+
+void TestWizardEndToEnd::makeSample(const QString &dir, bool broken)
+{
+    const QString project = dir + QStringLiteral("/sampleapp");
+    QVERIFY(copyDir(QStringLiteral(CF_SOURCE_DIR "/tests/data/sampleapp"), project));
+    if (broken) {
+        QFile main(project + QStringLiteral("/main.cpp"));
+        QVERIFY(main.open(QIODevice::Append));
+        main.write("\nint brokenSampleValue() { return undeclared_sample_symbol; }\n");
+    }
+    const QStringList identity
+        = { QStringLiteral("-c"), QStringLiteral("user.name=Crateforge Test"), QStringLiteral("-c"),
+              QStringLiteral("user.email=test@example.invalid") };
+    const QList<QStringList> steps = {
+        { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+            QStringLiteral("main") },
+        { QStringLiteral("add"), QStringLiteral(".") },
+        identity
+            + QStringList { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                QStringLiteral("sample") },
+    };
+    for (const QStringList &args : steps) {
+        const Result git = run(QStringLiteral("git"), args, {}, project);
+        QVERIFY2(git.ran && git.exitCode == 0, git.err.constData());
+    }
+}
+
+void TestWizardEndToEnd::pressNext(BuildWizard *wizard, int expectedId)
+{
+    QAbstractButton *next = wizard->button(QWizard::NextButton);
+    QVERIFY(next->isVisible() && next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->currentId(), expectedId, 30000);
+}
+
+void TestWizardEndToEnd::walkToBuild(BuildWizard *wizard, DialogAnswerer *answerer,
+    const QString &projectDir, const QString &buildPath)
+{
+    wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard));
+    QCOMPARE(wizard->currentId(), 0);
+
+    // Page 1: the tool check probes the real flatpak-builder on the way in.
+    pressNext(wizard, 1);
+    const QString proFile = projectDir + QStringLiteral("/sampleapp.pro");
+    answerer->expectFileDialog(proFile);
+    QTest::mouseClick(child<QPushButton>(wizard, "pushButton"), Qt::LeftButton);
+    QTRY_COMPARE(answerer->pending(), 0);
+    QCOMPARE(child<QLineEdit>(wizard, "textProPath")->text(), proFile);
+    QCOMPARE(child<QLabel>(wizard, "labelSrcDir")->text(), projectDir);
+
+    // Page 2: a build path with a blank in its name, and the self-installing executable.
+    pressNext(wizard, 2);
+    answerer->expectFileDialog(buildPath);
+    QTest::mouseClick(child<QPushButton>(wizard, "pushButton_2"), Qt::LeftButton);
+    QTRY_COMPARE(answerer->pending(), 0);
+    QCOMPARE(child<QLineEdit>(wizard, "textBuildPath")->text(), buildPath);
+    QCOMPARE(
+        child<QLabel>(wizard, "labelTargetFile")->text(), buildPath + QStringLiteral("/sampleapp"));
+    auto *executable = child<QCheckBox>(wizard, "checkBuildExecutable");
+    QTest::mouseClick(executable, Qt::LeftButton, {}, QPoint(8, executable->height() / 2));
+    QVERIFY(executable->isChecked());
+
+    // Page 3: the proposals stay as they are; the local runtime is offered.
+    pressNext(wizard, 3);
+    auto *tabs = child<QTabWidget>(wizard, "tabConfig");
+    QCOMPARE(child<QLineEdit>(wizard, "textAppID")->text(), AppId);
+    QCOMPARE(child<QLineEdit>(wizard, "textExeCmd")->text(), QStringLiteral("sampleapp"));
+    QCOMPARE(child<QLineEdit>(wizard, "textOwnName")->text(), AppId);
+
+    tabs->setCurrentWidget(child<QWidget>(wizard, "tabEnvironment"));
+    auto *runtime = child<QComboBox>(wizard, "comboRuntime");
+    auto *sdk = child<QComboBox>(wizard, "comboSDK");
+    auto *version = child<QComboBox>(wizard, "comboRuntimeVer");
+    const int runtimeIndex = runtime->findText(Platform);
+    const int sdkIndex = sdk->findText(Sdk);
+    const int versionIndex = version->findText(RuntimeVersion);
+    QVERIFY2(runtimeIndex >= 0, "the installed test runtime is not offered");
+    QVERIFY2(sdkIndex >= 0, "the installed test SDK is not offered");
+    QVERIFY2(versionIndex >= 0, "the test runtime's version is not offered");
+    runtime->setCurrentIndex(runtimeIndex);
+    sdk->setCurrentIndex(sdkIndex);
+    version->setCurrentIndex(versionIndex);
+
+    tabs->setCurrentWidget(child<QWidget>(wizard, "tabPermissions"));
+    for (const char *name :
+        { "checkRootFS", "checkX11", "checkSysBus", "checkNetwork", "checkAudio" })
+        QVERIFY2(child<QCheckBox>(wizard, name)->isChecked(), name);
+
+    // The project's own source: its git repository on the branch it has checked out.
+    tabs->setCurrentWidget(child<QWidget>(wizard, "tabModules"));
+    auto *table = child<QTableWidget>(wizard, "tableModule");
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Git Repo"));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("file://") + projectDir);
+    QString gitVersion;
+    answerer->expect([&gitVersion](QWidget *dialog) {
+        gitVersion = dialog->findChild<QLineEdit *>(QStringLiteral("textVersion"))->text();
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
+    });
+    table->selectRow(0);
+    QTest::mouseClick(child<QPushButton>(wizard, "buttonModuleConfig"), Qt::LeftButton);
+    QTRY_COMPARE(answerer->pending(), 0);
+    QCOMPARE(gitVersion, QStringLiteral("main"));
+
+    // The data folder as a second source: "+", then the source dialog.
+    QTest::mouseClick(child<QPushButton>(wizard, "buttonModuleAdd"), Qt::LeftButton);
+    QCOMPARE(table->rowCount(), 2);
+    const QString dataDir = QStringLiteral(CF_SOURCE_DIR "/tests/data/sampleapp-data");
+    answerer->expect([dataDir](QWidget *dialog) {
+        auto *type = dialog->findChild<QComboBox *>(QStringLiteral("comboBox"));
+        type->setCurrentIndex(type->findText(QStringLiteral("Directory")));
+        dialog->findChild<QLineEdit *>(QStringLiteral("textURL"))->setText(dataDir);
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Ok)
+            ->click();
+    });
+    table->selectRow(1);
+    QTest::mouseClick(child<QPushButton>(wizard, "buttonModuleConfig"), Qt::LeftButton);
+    QTRY_COMPARE(answerer->pending(), 0);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Directory"));
+    QCOMPARE(table->item(1, 2)->text(), dataDir);
+
+    // Next starts the build.
+    pressNext(wizard, 4);
+}
+
+void TestWizardEndToEnd::selfInstallingExecutableInstallsAndRuns()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    makeSample(tmp.path(), false);
+    const QString projectDir = tmp.path() + QStringLiteral("/sampleapp");
+    const QString buildPath = tmp.path() + QStringLiteral("/build output");
+    QVERIFY(QDir().mkpath(buildPath));
+
+    DialogAnswerer answerer;
+    BuildWizard wizard;
+    walkToBuild(&wizard, &answerer, projectDir, buildPath);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 5, BuildTimeout);
+
+    const QString log = child<QPlainTextEdit>(&wizard, "textProgressDetails")->toPlainText();
+    QVERIFY2(answerer.unexpected().isEmpty(),
+        qPrintable(answerer.unexpected().join('\n') + QStringLiteral("\n") + log.right(4000)));
+    QVERIFY2(child<QLabel>(&wizard, "labelBuildResult")
+                 ->text()
+                 .startsWith(QStringLiteral("Building finished.")),
+        qPrintable(child<QLabel>(&wizard, "labelBuildResult")->text()));
+    // flatpak-builder's own report of the module it built and exported.
+    QVERIFY2(
+        log.contains(QStringLiteral("Starting build of ") + AppId), qPrintable(log.left(4000)));
+    QVERIFY2(log.contains(QStringLiteral("Exporting ") + AppId), qPrintable(log.right(4000)));
+
+    // The manifest reads back without a single warning.
+    const Result manifest = run(FlatpakBuilder,
+        { QStringLiteral("--show-manifest"), buildPath + QStringLiteral("/manifest.json") });
+    QVERIFY2(manifest.ran && manifest.exitCode == 0, manifest.err.constData());
+    QVERIFY2(manifest.err.isEmpty(), manifest.err.constData());
+    QVERIFY(manifest.out.contains(AppId.toUtf8()));
+
+    // The package is an ELF program followed by the bundle. A bundle exported again from the
+    // same repository differs only in its creation details, so its opening bytes mark where
+    // the bundle starts, and the remaining length must be exactly a bundle's.
+    const QString package = buildPath + QStringLiteral("/sampleapp");
+    QVERIFY(QFileInfo(package).isExecutable());
+    const QByteArray packageBytes = readFile(package);
+    QVERIFY(packageBytes.startsWith("\x7f"
+                                    "ELF"));
+    const QString reexported = tmp.path() + QStringLiteral("/reexported.flatpak");
+    const Result bundle = run(Flatpak,
+        { QStringLiteral("build-bundle"), buildPath + QStringLiteral("/repo"), reexported, AppId,
+            QStringLiteral("master") });
+    QVERIFY2(bundle.ran && bundle.exitCode == 0, bundle.err.constData());
+    const QByteArray bundleBytes = readFile(reexported);
+    QVERIFY(bundleBytes.size() > 64);
+    const int headerSize = packageBytes.indexOf(bundleBytes.left(64));
+    QVERIFY2(headerSize > 0, "no bundle inside the package");
+    QCOMPARE(packageBytes.size() - headerSize, bundleBytes.size());
+    QVERIFY2(headerSize <= 64 * 1024, qPrintable(QString::number(headerSize)));
+    QVERIFY(!QFile::exists(buildPath + QStringLiteral("/header")));
+
+    // Run as a user does from a file manager: no terminal, the same X server.
+    const QString runDir = tmp.path() + QStringLiteral("/run");
+    QVERIFY(QDir().mkpath(runDir));
+    QProcess installer;
+    installer.setStandardInputFile(QProcess::nullDevice());
+    installer.setWorkingDirectory(runDir);
+    installer.setProgram(package);
+    installer.start();
+    QVERIFY2(installer.waitForStarted(30000), qPrintable(installer.errorString()));
+    QStringList windows;
+    QTRY_VERIFY_WITH_TIMEOUT(!(windows = windowsOfClass(QStringLiteral("Xmessage"))).isEmpty()
+            || installer.state() == QProcess::NotRunning,
+        300000);
+    if (windows.isEmpty())
+        QFAIL(installer.readAllStandardError().constData());
+    const Result close = run(QStringLiteral(CF_WMDELETE), { windows.first() });
+    QVERIFY2(close.ran && close.exitCode == 0, close.err.constData());
+    QVERIFY(installer.waitForFinished(120000));
+    const QByteArray installerErr
+        = installer.readAllStandardOutput() + installer.readAllStandardError();
+    QCOMPARE(installer.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(installer.exitCode() == 0, installerErr.constData());
+    QVERIFY2(installerErr.contains("Installation succeed."), installerErr.constData());
+    QVERIFY(
+        QDir(runDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    const Result info = run(Flatpak, { QStringLiteral("info"), QStringLiteral("--system"), AppId });
+    QVERIFY2(info.ran && info.exitCode == 0, info.err.constData());
+    QVERIFY(info.out.contains(AppId.toUtf8()));
+
+    const Result app = run(Flatpak,
+        { QStringLiteral("run"), QStringLiteral("--system"), AppId, QStringLiteral("--self-test") },
+        { { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen") } }, QString(), 120000);
+    QVERIFY2(app.ran && app.exitCode == 0, app.err.constData());
+    QVERIFY2(app.out.contains("sampleapp self-test ok: "), (app.out + app.err).constData());
+}
+
+void TestWizardEndToEnd::compileErrorEndsOnFailedPage()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    makeSample(tmp.path(), true);
+    const QString projectDir = tmp.path() + QStringLiteral("/sampleapp");
+    const QString buildPath = tmp.path() + QStringLiteral("/build output");
+    QVERIFY(QDir().mkpath(buildPath));
+
+    DialogAnswerer answerer;
+    BuildWizard wizard;
+    walkToBuild(&wizard, &answerer, projectDir, buildPath);
+    if (QTest::currentTestFailed())
+        return;
+    answerer.expectMessageBox();
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 5, BuildTimeout);
+    QTRY_COMPARE(answerer.pending(), 0);
+
+    const QString log = child<QPlainTextEdit>(&wizard, "textProgressDetails")->toPlainText();
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));
+    QVERIFY2(answerer.answered().last().startsWith(
+                 QStringLiteral("QMessageBox: Repository building failed: ")),
+        qPrintable(answerer.answered().last()));
+    QVERIFY(child<QLabel>(&wizard, "labelBuildResult")
+                ->text()
+                .startsWith(QStringLiteral("Building failed.")));
+    QVERIFY2(log.contains(QStringLiteral("undeclared_sample_symbol"))
+            && log.contains(QStringLiteral("error:")),
+        qPrintable(log.right(4000)));
+    QVERIFY(!QFile::exists(buildPath + QStringLiteral("/sampleapp")));
+}
+
+// The X server must exist before the application object connects to it.
+int main(int argc, char **argv)
+{
+    XvfbDisplay xvfb;
+    if (!xvfb.start()) {
+        std::fprintf(stderr, "tst_wizard_e2e: %s\n", xvfb.errorString().c_str());
+        return 1;
+    }
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // A real build takes minutes; Qt Test's own limit per test function is 5 minutes.
+    setenv("QTEST_FUNCTION_TIMEOUT", "1700000", 0);
+    int status;
+    {
+        QApplication app(argc, argv);
+        TestWizardEndToEnd test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        status = QTest::qExec(&test, argc, argv);
+    }
+    xvfb.stop();
+    return status;
+}
+
+#include "tst_wizard_e2e.moc"
