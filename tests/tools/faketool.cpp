@@ -3,16 +3,16 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString FakeTool::install(const QString &dir, const QString &name,
-                          const QMap<QString, QString> &settings)
+QString FakeTool::install(
+    const QString &dir, const QString &name, const QMap<QString, QString> &settings)
 {
     const QString path = dir + QLatin1Char('/') + name;
     QFile::remove(path);
     if (!QFile::copy(QStringLiteral(CF_FAKETOOL), path))
         return QString();
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                              | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                              | QFile::ExeOther);
+    QFile::setPermissions(path,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther);
     configure(path, settings);
     return path;
 }

@@ -17,8 +17,8 @@ public:
 
     // Copies the fake program to dir/name (executable) and writes its settings
     // (see faketool.c) to dir/name.fake. Returns the program's path.
-    static QString install(const QString &dir, const QString &name,
-                           const QMap<QString, QString> &settings = {});
+    static QString install(
+        const QString &dir, const QString &name, const QMap<QString, QString> &settings = {});
     // Replaces the settings of an installed fake program.
     static void configure(const QString &toolPath, const QMap<QString, QString> &settings);
     // Every run recorded in a record file, oldest first.
