@@ -3,6 +3,7 @@
 # and builds the project. Used by run.sh and test.sh; safe to run again at any time.
 #
 #   scripts/bootstrap.sh [BUILD_DIR] [extra cmake arguments...]
+#   CF_BUILD_TARGET=crateforge scripts/bootstrap.sh    builds that target only
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,4 +44,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S "$top" -B "$build" "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" ${CF_BUILD_TARGET:+--target "$CF_BUILD_TARGET"}

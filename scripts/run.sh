@@ -3,7 +3,7 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/bootstrap.sh" "$top/build"
+CF_BUILD_TARGET=crateforge "$top/scripts/bootstrap.sh" "$top/build"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<MSG
