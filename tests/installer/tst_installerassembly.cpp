@@ -1,5 +1,6 @@
 #include "installertemplate.h"
 #include "payloadjoiner.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,19 +10,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-static QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-static bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(content) == content.size();
-}
 
 static QByteArray randomBytes(qint64 size)
 {
@@ -68,10 +56,10 @@ void TestInstallerAssembly::writeToCopiesTheTemplate()
 
     // The carried files are the sources in the tree, byte for byte.
     for (const QString &name : { QStringLiteral("header.c"), QStringLiteral("header.h") }) {
-        const QByteArray written = readAll(dir.filePath(name));
+        const QByteArray written = readFile(dir.filePath(name));
         QVERIFY(!written.isEmpty());
-        QCOMPARE(written, readAll(QStringLiteral(CF_SOURCE_DIR "/installer/") + name));
-        QCOMPARE(written, readAll(QStringLiteral(":/installer/") + name));
+        QCOMPARE(written, readFile(QStringLiteral(CF_SOURCE_DIR "/installer/") + name));
+        QCOMPARE(written, readFile(QStringLiteral(":/installer/") + name));
     }
 }
 
@@ -87,12 +75,12 @@ void TestInstallerAssembly::writeToReplacesALinkWithoutWritingThroughIt()
 
     QVERIFY(InstallerTemplate::writeTo(dir.path()));
 
-    QCOMPARE(readAll(target), QByteArray("keep me"));
+    QCOMPARE(readFile(target), QByteArray("keep me"));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
     for (const QString &name : { QStringLiteral("header.c"), QStringLiteral("header.h") }) {
         const QFileInfo written(dir.filePath(name));
         QVERIFY(!written.isSymLink());
-        QCOMPARE(readAll(written.filePath()), readAll(QStringLiteral(":/installer/") + name));
+        QCOMPARE(readFile(written.filePath()), readFile(QStringLiteral(":/installer/") + name));
     }
 }
 
@@ -136,11 +124,11 @@ void TestInstallerAssembly::appendJoinsInChunks()
     QCOMPARE(PayloadJoiner::append(stub, payload, &error), chunks);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    const QByteArray joined = readAll(stub);
+    const QByteArray joined = readFile(stub);
     QCOMPARE(joined.size(), stubBytes.size() + payloadBytes.size());
     QVERIFY(joined.startsWith(stubBytes));
     QVERIFY(joined.mid(stubBytes.size()) == payloadBytes);
-    QCOMPARE(readAll(payload), payloadBytes);
+    QCOMPARE(readFile(payload), payloadBytes);
     QVERIFY(QFileInfo(stub).isExecutable());
 }
 
@@ -178,7 +166,7 @@ void TestInstallerAssembly::appendFailsOnUnusableFiles()
     QCOMPARE(PayloadJoiner::append(stub, payload, &error), -1);
     QVERIFY(!error.isEmpty());
     if (!stubIsDirectory)
-        QCOMPARE(readAll(stub), QByteArray("stub"));
+        QCOMPARE(readFile(stub), QByteArray("stub"));
 }
 
 QTEST_GUILESS_MAIN(TestInstallerAssembly)

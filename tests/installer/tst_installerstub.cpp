@@ -3,6 +3,7 @@
 #include "faketool.h"
 #include "installertemplate.h"
 #include "payloadjoiner.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,19 +26,6 @@ const QString kInstalledText = QStringLiteral(
 const QString kFailedText = QStringLiteral("Critical Error\n\nFailed to install bundle file.");
 const QString kDamagedText
     = QStringLiteral("Critical Error\n\nThe installer file is damaged or incomplete, aborting.");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(content) == content.size();
-}
 
 QByteArray randomBytes(qint64 size, quint32 seed)
 {
@@ -163,7 +151,7 @@ public:
 
     QString captured(const char *what) const
     {
-        return QString::fromUtf8(readAll(path("tools/flatpak.") + QLatin1String(what))).trimmed();
+        return QString::fromUtf8(readFile(path("tools/flatpak.") + QLatin1String(what))).trimmed();
     }
 
     // The stub's compiler arguments as the build writes them (macros in name order), then the
@@ -593,7 +581,7 @@ void TestInstallerStub::copyHandedToFlatpakIsTheBundle()
     QCOMPARE(rig.captured("args").split(QLatin1Char('\n')), installArguments(rig.copyName()));
     QCOMPARE(rig.captured("cwd"), rig.runDir());
     QCOMPARE(rig.captured("mode"), QStringLiteral("600"));
-    QVERIFY(readAll(rig.path("tools/flatpak.bundle")) == payload);
+    QVERIFY(readFile(rig.path("tools/flatpak.bundle")) == payload);
     QCOMPARE(rig.leftovers(), QStringList());
 }
 
@@ -767,10 +755,10 @@ void TestInstallerStub::entryAtCopyNameNotFollowed()
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
     QCOMPARE(rig.captured("args").split(QLatin1Char('\n')), installArguments(rig.copyName()));
-    QVERIFY(readAll(rig.path("tools/flatpak.bundle")) == payload);
+    QVERIFY(readFile(rig.path("tools/flatpak.bundle")) == payload);
 
     if (entry == QLatin1String("file-link"))
-        QCOMPARE(readAll(target), QByteArray("precious content"));
+        QCOMPARE(readFile(target), QByteArray("precious content"));
     else if (entry == QLatin1String("dangling-link"))
         QVERIFY(!QFileInfo::exists(target));
     else if (entry == QLatin1String("directory-link"))
@@ -951,7 +939,7 @@ void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory()
         copy.path().startsWith(base + QStringLiteral("/.fpinstaller.")), qPrintable(copy.path()));
     QCOMPARE(rig.captured("dirmode"), QStringLiteral("700"));
     QCOMPARE(rig.captured("mode"), QStringLiteral("600"));
-    QVERIFY(readAll(rig.path("tools/flatpak.bundle")) == payload);
+    QVERIFY(readFile(rig.path("tools/flatpak.bundle")) == payload);
     QVERIFY(!QFileInfo::exists(copy.path()));
     QCOMPARE(rig.leftovers(), QStringList());
 }
@@ -1058,8 +1046,8 @@ void TestInstallerStub::payloadLargerThan2GiB()
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
     QCOMPARE(rig.captured("size").toLongLong(), payloadSize);
-    QCOMPARE(readAll(rig.path("tools/flatpak.head")), head);
-    QCOMPARE(readAll(rig.path("tools/flatpak.tail")), tail);
+    QCOMPARE(readFile(rig.path("tools/flatpak.head")), head);
+    QCOMPARE(readFile(rig.path("tools/flatpak.tail")), tail);
     QCOMPARE(rig.leftovers(), QStringList());
 }
 

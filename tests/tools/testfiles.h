@@ -1,0 +1,14 @@
+#ifndef TESTFILES_H
+#define TESTFILES_H
+
+#include <QByteArray>
+#include <QString>
+
+// Whole-file reads and writes for the tests of every area.
+
+// The file's bytes; empty when it cannot be opened.
+QByteArray readFile(const QString &path);
+// Replaces the file's content with bytes; false unless every byte was written.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+#endif // TESTFILES_H
