@@ -1,0 +1,765 @@
+// Bad input through the real wizard: hostile text in the settings, hostile characters in
+// every path the user chooses, build paths that cannot be written, tools that fail, odd
+// source entries, a huge log, and the wizard closed in the middle of a build. Each row
+// checks what the user is told and that nothing outside the build path was touched.
+#include "buildwizard.h"
+#include "faketool.h"
+#include "hostilesupport.h"
+#include "manifestcontainer.h"
+#include "wizardtestsupport.h"
+
+#include <QAbstractButton>
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const int BuildTimeout = 120000;
+// Where a command injected through a setting would leave its trace.
+const QString PwnedMarker = QStringLiteral("/tmp/cf-hostile-pwned");
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString labelText(QWidget *wizard, const char *name)
+{
+    auto *label = findChildOf<QLabel>(wizard, QLatin1String(name));
+    return label ? label->text() : QString();
+}
+
+// The target of the first link in a label's rich text, as the desktop would open it.
+QString linkTarget(const QString &richText)
+{
+    QTextDocument document;
+    document.setHtml(richText);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isAnchor())
+                return format.anchorHref();
+        }
+    }
+    return QString();
+}
+
+// One walk through the wizard in a world of its own: tmp/world holds everything the user
+// has (project, build path, other files); the fake tools and their records live there too
+// but are left out of the comparison.
+struct Walk {
+    QTemporaryDir tmp;
+    QString world;
+    WalkFixture fixture;
+    ModalAnswerer answerer;
+    std::unique_ptr<BuildWizard> wizard;
+    TestMounts mounts;
+    QStringList immutable;
+    std::unique_ptr<TreeSnapshot> before;
+
+    ~Walk()
+    {
+        wizard.reset();
+        for (const QString &path : qAsConst(immutable))
+            setImmutable(path, false);
+        mounts.unmountAll();
+    }
+
+    bool create(const QString &projectSubdir = QStringLiteral("demo"),
+        const QString &proName = QStringLiteral("demo.pro"),
+        const QString &buildSubdir = QStringLiteral("out"))
+    {
+        world = tmp.path() + QStringLiteral("/world");
+        if (!tmp.isValid() || !fixture.create(world, proName, projectSubdir))
+            return false;
+        fixture.buildPath = world + QLatin1Char('/') + buildSubdir;
+        if (!QDir().mkpath(fixture.buildPath))
+            return false;
+        // Other files of the user, next to the project and the build path.
+        return writeFile(world + QStringLiteral("/notes.txt"), "keep me\n")
+            && writeFile(fixture.projectDir + QStringLiteral("/main.cpp"), "int main() {}\n");
+    }
+
+    // Pages 0 to 3 as a user walks them; files are picked in the dialog's list, since
+    // Qt's own dialog reads a typed name holding a double quote as a list of names.
+    bool toConfigPage()
+    {
+        wizard.reset(new BuildWizard);
+        wizard->show();
+        BuildWizardTestAccess::setRuntimeRoot(wizard.get(), fixture.runtimeRoot);
+        wizard->next();
+        if (wizard->currentId() != 1)
+            return false;
+        expectPicked(fixture.proFile);
+        findChildOf<QPushButton>(wizard.get(), QStringLiteral("pushButton"))->click();
+        wizard->next();
+        if (wizard->currentId() != 2)
+            return false;
+        expectPicked(fixture.buildPath);
+        findChildOf<QPushButton>(wizard.get(), QStringLiteral("pushButton_2"))->click();
+        wizard->next();
+        return wizard->currentId() == 3;
+    }
+
+    void expectPicked(const QString &path)
+    {
+        answerer.expect([path](QWidget *dialog) {
+            auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+            if (!fileDialog) {
+                if (auto *plain = qobject_cast<QDialog *>(dialog))
+                    plain->reject();
+                return;
+            }
+            const QFileInfo info(path);
+            fileDialog->setDirectory(info.absolutePath());
+            auto *view = fileDialog->findChild<QListView *>(QStringLiteral("listView"));
+            auto *files = fileDialog->findChild<QFileSystemModel *>();
+            // The dialog lists a folder in the background; click the entry once it is there.
+            const bool picked = view && files
+                && QTest::qWaitFor(
+                    [&] {
+                        QModelIndex index = files->index(path);
+                        if (!index.isValid())
+                            return false;
+                        if (auto *proxy = qobject_cast<QAbstractProxyModel *>(view->model()))
+                            index = proxy->mapFromSource(index);
+                        view->selectionModel()->select(
+                            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                        return fileDialog->selectedFiles() == QStringList { path };
+                    },
+                    10000);
+            if (picked)
+                static_cast<QDialog *>(fileDialog)->accept();
+            else
+                fileDialog->reject();
+        });
+    }
+
+    BuilderInstance &builder() { return BuildWizardTestAccess::builder(wizard.get()); }
+
+    void snapshot() { before.reset(new TreeSnapshot(world, excluded())); }
+
+    QStringList excluded() const
+    {
+        return { fixture.buildPath, world + QStringLiteral("/bin"), fixture.record };
+    }
+
+    // Next on page 3 with the fixture's tools, then waits for the finish page.
+    bool build()
+    {
+        builder().setBuilderToolPath(fixture.fakeBuilder);
+        builder().setFlatpakPath(fixture.fakeFlatpak);
+        wizard->next();
+        return WizardWalk::waitForFinishPage(wizard.get(), BuildTimeout);
+    }
+
+    QStringList touchedOutside() const
+    {
+        return before ? before->differences(TreeSnapshot(world, excluded()))
+                      : QStringList { QStringLiteral("no snapshot taken") };
+    }
+
+    QStringList boxes() const
+    {
+        QStringList titles;
+        for (const SeenDialog &seen : answerer.seen()) {
+            if (seen.className == QLatin1String("QMessageBox"))
+                titles << seen.title;
+        }
+        return titles;
+    }
+
+    bool finishedWell() const
+    {
+        return labelText(wizard.get(), "labelBuildResult")
+            .startsWith(QLatin1String("Building finished."));
+    }
+
+    QJsonObject manifest() const
+    {
+        return QJsonDocument::fromJson(
+            readFile(fixture.buildPath + QStringLiteral("/manifest.json")))
+            .object();
+    }
+};
+
+// Common end of every row: the expected box (or none), the result on the finish page, no
+// child process left, and nothing of the user's changed outside the build path.
+#define CHECK_OUTCOME(walk, title, wellFinished)                                                   \
+    do {                                                                                           \
+        QVERIFY2((walk).answerer.unexpected().isEmpty(),                                           \
+            qPrintable((walk).answerer.unexpected().join(QLatin1Char('\n'))));                     \
+        QCOMPARE((walk).boxes(),                                                                   \
+            QString(title).isEmpty() ? QStringList() : QStringList { QString(title) });            \
+        QCOMPARE((walk).finishedWell(), bool(wellFinished));                                       \
+        QTRY_COMPARE(runningChildren(), QList<qint64>());                                          \
+        const QStringList touched = (walk).touchedOutside();                                       \
+        QVERIFY2(touched.isEmpty(), qPrintable(touched.join(QLatin1Char('\n'))));                  \
+        QVERIFY(!QFile::exists(PwnedMarker));                                                      \
+    } while (false)
+
+} // namespace
+
+class TestHostileWizard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void buildPathConditions_data();
+    void buildPathConditions();
+    void failingTools_data();
+    void failingTools();
+    void hostileSettings_data();
+    void hostileSettings();
+    void hostilePaths_data();
+    void hostilePaths();
+    void logGrowsBy100MiB();
+    void sourceEntries_data();
+    void sourceEntries();
+    void closeDuringBuild_data();
+    void closeDuringBuild();
+};
+
+void TestHostileWizard::init()
+{
+    QFile::remove(PwnedMarker);
+}
+
+void TestHostileWizard::cleanup()
+{
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QFile::remove(PwnedMarker);
+}
+
+void TestHostileWizard::buildPathConditions_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("title"); // the box the user gets; empty for none
+    QTest::addColumn<bool>("wellFinished");
+
+    QTest::newRow("build path missing") << "missing"
+                                        << "Path not existed" << false;
+    QTest::newRow("build path read-only") << "read-only"
+                                          << "Permission denied" << false;
+    QTest::newRow("build path immutable") << "immutable"
+                                          << "Permission denied" << false;
+    QTest::newRow("build path on a full file system") << "full"
+                                                      << "Permission denied" << false;
+    QTest::newRow("manifest.json is a directory") << "manifest-dir"
+                                                  << "Permission denied" << false;
+    QTest::newRow("manifest.json immutable") << "manifest-immutable"
+                                             << "Permission denied" << false;
+    // The build goes on without a log: nothing the user needs is lost but the log itself.
+    QTest::newRow("log is a directory") << "log-dir"
+                                        << "" << true;
+    QTest::newRow("log immutable") << "log-immutable"
+                                   << "" << true;
+    QTest::newRow("target in a read-only directory") << "target-read-only"
+                                                     << "Bundle exporting failed" << false;
+}
+
+void TestHostileWizard::buildPathConditions()
+{
+    QFETCH(QString, condition);
+    QFETCH(QString, title);
+    QFETCH(bool, wellFinished);
+
+    Walk walk;
+    QVERIFY(walk.create());
+    QVERIFY(walk.toConfigPage());
+    const QString path = walk.fixture.buildPath;
+    const QString needsRoot = TestMounts::unavailableReason();
+    const bool mounting = condition == QLatin1String("read-only")
+        || condition == QLatin1String("full") || condition == QLatin1String("target-read-only")
+        || condition.contains(QLatin1String("immutable"));
+    if (mounting && !needsRoot.isEmpty())
+        QSKIP(qPrintable(needsRoot));
+
+    if (condition == QLatin1String("missing")) {
+        QVERIFY(QDir(path).removeRecursively());
+    } else if (condition == QLatin1String("read-only")) {
+        QVERIFY(walk.mounts.bindReadOnly(path));
+    } else if (condition == QLatin1String("immutable")) {
+        QVERIFY(setImmutable(path, true));
+        walk.immutable << path;
+    } else if (condition == QLatin1String("full")) {
+        QVERIFY(walk.mounts.mountFullTmpfs(path, 256));
+    } else if (condition == QLatin1String("manifest-dir")) {
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/manifest.json/inside")));
+    } else if (condition == QLatin1String("manifest-immutable")) {
+        QVERIFY(writeFile(path + QStringLiteral("/manifest.json"), "{}"));
+        QVERIFY(setImmutable(path + QStringLiteral("/manifest.json"), true));
+        walk.immutable << path + QStringLiteral("/manifest.json");
+    } else if (condition == QLatin1String("log-dir")) {
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/build_log.txt")));
+    } else if (condition == QLatin1String("log-immutable")) {
+        QVERIFY(writeFile(path + QStringLiteral("/build_log.txt"), "old log\n"));
+        QVERIFY(setImmutable(path + QStringLiteral("/build_log.txt"), true));
+        walk.immutable << path + QStringLiteral("/build_log.txt");
+    } else if (condition == QLatin1String("target-read-only")) {
+        const QString dir = walk.world + QStringLiteral("/shelf");
+        QVERIFY(QDir().mkpath(dir));
+        walk.answerer.expectFileDialog(dir + QStringLiteral("/demo")); // a new name is typed
+        emit findChildOf<QLabel>(walk.wizard.get(), QStringLiteral("labelChangeTargetPath"))
+            ->linkActivated(QString());
+        QCOMPARE(labelText(walk.wizard.get(), "labelTargetFile"), dir + QStringLiteral("/demo"));
+        QVERIFY(walk.mounts.bindReadOnly(dir));
+    }
+    walk.snapshot();
+    if (!title.isEmpty())
+        walk.answerer.expectMessageBox();
+    QVERIFY(walk.build());
+    CHECK_OUTCOME(walk, title, wellFinished);
+    if (title == QLatin1String("Permission denied"))
+        QVERIFY(walk.answerer.seen().last().text.contains(path));
+}
+
+void TestHostileWizard::failingTools_data()
+{
+    QTest::addColumn<QString>("tool"); // "flatpak-builder" or "flatpak"
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("flatpak-builder missing") << "flatpak-builder"
+                                             << "missing"
+                                             << "Missing component";
+    QTest::newRow("flatpak-builder not executable") << "flatpak-builder"
+                                                    << "not-executable"
+                                                    << "Missing component";
+    QTest::newRow("flatpak-builder crashing") << "flatpak-builder"
+                                              << "crash"
+                                              << "Repository building failed";
+    QTest::newRow("flatpak-builder failing") << "flatpak-builder"
+                                             << "exit"
+                                             << "Repository building failed";
+    QTest::newRow("flatpak missing") << "flatpak"
+                                     << "missing"
+                                     << "Missing component";
+    QTest::newRow("flatpak not executable") << "flatpak"
+                                            << "not-executable"
+                                            << "Missing component";
+    QTest::newRow("flatpak crashing") << "flatpak"
+                                      << "crash"
+                                      << "Bundle exporting failed";
+    QTest::newRow("flatpak failing") << "flatpak"
+                                     << "exit"
+                                     << "Bundle exporting failed";
+}
+
+void TestHostileWizard::failingTools()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, failure);
+    QFETCH(QString, title);
+
+    Walk walk;
+    QVERIFY(walk.create());
+    QVERIFY(walk.toConfigPage());
+    const QString program
+        = tool == QLatin1String("flatpak") ? walk.fixture.fakeFlatpak : walk.fixture.fakeBuilder;
+    walk.builder().setBuilderToolPath(walk.fixture.fakeBuilder);
+    walk.builder().setFlatpakPath(walk.fixture.fakeFlatpak);
+    if (failure == QLatin1String("missing")) {
+        QVERIFY(QFile::remove(program)); // after the path was accepted, as a package removal would
+    } else if (failure == QLatin1String("not-executable")) {
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
+    } else if (failure == QLatin1String("crash")) {
+        FakeTool::configure(program,
+            { { "record", walk.fixture.record }, { "stderr", "about to crash\\n" },
+                { "signal", QString::number(SIGSEGV) } });
+    } else {
+        FakeTool::configure(program,
+            { { "record", walk.fixture.record }, { "stderr", "error: it went wrong\\n" },
+                { "exit", "1" } });
+    }
+    walk.snapshot();
+    walk.answerer.expectMessageBox();
+    // The tool paths stay as set above: a build() would set them again.
+    walk.wizard->next();
+    QVERIFY(WizardWalk::waitForFinishPage(walk.wizard.get(), BuildTimeout));
+    CHECK_OUTCOME(walk, title, false);
+    if (failure == QLatin1String("crash") || failure == QLatin1String("exit")) {
+        // The tool's last words reach the log the user is pointed to.
+        const QByteArray log = readFile(walk.fixture.buildPath + QStringLiteral("/build_log.txt"));
+        QVERIFY2(
+            log.contains(failure == QLatin1String("crash") ? "about to crash" : "it went wrong"),
+            log.constData());
+    }
+}
+
+void TestHostileWizard::hostileSettings_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("command");
+
+    const QString touch = QStringLiteral("touch ") + PwnedMarker;
+    QTest::newRow("double quotes")
+        << QStringLiteral("com.example.\"quoted\"") << QStringLiteral("demo\"; %1; \"").arg(touch);
+    QTest::newRow("backslashes") << QStringLiteral("com.example.back\\slash\\")
+                                 << QStringLiteral("demo\\ \\\"");
+    QTest::newRow("newlines") << QStringLiteral("com.example.line\nfeed\n")
+                              << QStringLiteral("demo\n%1\n").arg(touch);
+    QTest::newRow("command substitution")
+        << QStringLiteral("com.example.$(%1)").arg(touch) << QStringLiteral("$(%1)").arg(touch);
+    QTest::newRow("backquotes") << QStringLiteral("com.example.`%1`").arg(touch)
+                                << QStringLiteral("`%1`").arg(touch);
+    QTest::newRow("300+ characters")
+        << QStringLiteral("com.example.") + QString(300, QLatin1Char('x'))
+        << QString(320, QLatin1Char('c'));
+    QTest::newRow("non-ASCII") << QStringLiteral("com.example.D\u00e9mo\u2713\u4e2d")
+                               << QStringLiteral("d\u00e9mo-\u00fcn\u00efcode");
+    QTest::newRow("percent and format")
+        << QStringLiteral("com.example.%s%n%d") << QStringLiteral("%s%n%x");
+}
+
+void TestHostileWizard::hostileSettings()
+{
+    QFETCH(QString, appId);
+    QFETCH(QString, command);
+
+    Walk walk;
+    QVERIFY(walk.create());
+    QVERIFY(walk.toConfigPage());
+    // Pasted as a user might; the fields take any text.
+    findChildOf<QLineEdit>(walk.wizard.get(), QStringLiteral("textAppID"))->setText(appId);
+    findChildOf<QLineEdit>(walk.wizard.get(), QStringLiteral("textOwnName"))->setText(appId);
+    findChildOf<QLineEdit>(walk.wizard.get(), QStringLiteral("textExeCmd"))->setText(command);
+    findChildOf<QCheckBox>(walk.wizard.get(), QStringLiteral("checkBuildExecutable"))
+        ->setChecked(true);
+    walk.snapshot();
+    QVERIFY(walk.build());
+    CHECK_OUTCOME(walk, QString(), true);
+
+    // The manifest carries the texts unchanged.
+    ManifestContainer manifest;
+    QCOMPARE(manifest.fromJson(readFile(walk.fixture.buildPath + QStringLiteral("/manifest.json"))),
+        int(ManifestContainer::LoadOk));
+    QCOMPARE(manifest.appID(), appId);
+    QCOMPARE(manifest.command(), command);
+    QVERIFY(manifest.finishArgs().contains(QStringLiteral("--own-name=") + appId));
+    // flatpak build-bundle got the ID as one argument of its own.
+    const QList<FakeTool::Run> runs = FakeTool::runs(walk.fixture.record);
+    QVERIFY(!runs.isEmpty());
+    QCOMPARE(runs.last().args.value(0), QStringLiteral("build-bundle"));
+    QCOMPARE(runs.last().args.value(3), appId);
+    // The self-installing executable was compiled with the ID as a C string, byte for byte.
+    const QByteArray executable = readFile(labelText(walk.wizard.get(), "labelTargetFile"));
+    QVERIFY(executable.startsWith("\x7f"
+                                  "ELF"));
+    QVERIFY(executable.contains(appId.toUtf8() + '\0'));
+    QVERIFY(executable.endsWith("bundle"));
+}
+
+void TestHostileWizard::hostilePaths_data()
+{
+    QTest::addColumn<QString>("projectSubdir");
+    QTest::addColumn<QString>("proName");
+    QTest::addColumn<QString>("buildSubdir");
+
+    QTest::newRow("blanks") << "my project"
+                            << "my demo.pro"
+                            << "build path";
+    QTest::newRow("quotes") << "it's \"here\""
+                            << "q'uo\"te.pro"
+                            << "out \"quoted\" 'single'";
+    QTest::newRow("dollar") << "$HOME $(touch pwned)"
+                            << "$USER.pro"
+                            << "$(touch pwned)";
+    QTest::newRow("semicolon") << "a;touch pwned;b"
+                               << "x;y.pro"
+                               << "out; touch pwned";
+    QTest::newRow("backquote") << "`touch pwned`"
+                               << "demo.pro"
+                               << "`touch pwned` out";
+    QTest::newRow("leading dash") << "-project"
+                                  << "-demo.pro"
+                                  << "-out";
+    QTest::newRow("non-ASCII") << "proj\u00e9t \u2713"
+                               << "d\u00e9mo.pro"
+                               << "sortie \u00fc";
+    QTest::newRow("markup and URL characters") << "a <b>&amp; #1"
+                                               << "demo.pro"
+                                               << "out <i>\"#2\"</i> 50% ?x=1";
+    QTest::newRow("deep nesting") << QStringLiteral("nest/").repeated(40)
+            + QStringLiteral("project")
+                                  << "demo.pro"
+                                  << QStringLiteral("deep/").repeated(60) + QStringLiteral("out");
+}
+
+void TestHostileWizard::hostilePaths()
+{
+    QFETCH(QString, projectSubdir);
+    QFETCH(QString, proName);
+    QFETCH(QString, buildSubdir);
+
+    Walk walk;
+    QVERIFY(walk.create(projectSubdir, proName, buildSubdir));
+    QVERIFY(walk.toConfigPage());
+    const QString buildPath = walk.fixture.buildPath;
+    QCOMPARE(BuildWizardTestAccess::sourceDir(walk.wizard.get()), walk.fixture.projectDir);
+    walk.snapshot();
+    QVERIFY(walk.build());
+    CHECK_OUTCOME(walk, QString(), true);
+
+    // flatpak-builder ran in the build path with its paths as whole arguments.
+    const QList<FakeTool::Run> runs = FakeTool::runs(walk.fixture.record);
+    QVERIFY(runs.size() >= 2);
+    QCOMPARE(runs.first().cwd, buildPath);
+    QVERIFY2(runs.first().args.contains(buildPath + QStringLiteral("/manifest.json")),
+        qPrintable(runs.first().args.join(QLatin1Char('|'))));
+    QVERIFY(QFileInfo(labelText(walk.wizard.get(), "labelTargetFile")).size() > 0);
+
+    // The project source and the configure line as the manifest holds them.
+    const QJsonArray sources = walk.manifest()
+                                   .value(QStringLiteral("modules"))
+                                   .toArray()
+                                   .first()
+                                   .toObject()
+                                   .value(QStringLiteral("sources"))
+                                   .toArray();
+    QCOMPARE(sources.first().toObject().value(QStringLiteral("url")).toString(),
+        QStringLiteral("file://") + walk.fixture.projectDir);
+    const QString line
+        = sources.last().toObject().value(QStringLiteral("commands")).toArray().first().toString();
+    // The real shell runs the line against a qmake that records its arguments: the project
+    // file arrives as one argument, taken for a file and not an option.
+    const QString bin = walk.tmp.path() + QStringLiteral("/qmake-bin");
+    QVERIFY(QDir().mkpath(bin));
+    const QString qmakeRecord = walk.tmp.path() + QStringLiteral("/qmake.record");
+    QVERIFY(
+        !FakeTool::install(bin, QStringLiteral("qmake"), { { "record", qmakeRecord } }).isEmpty());
+    QProcess shell;
+    shell.setWorkingDirectory(walk.fixture.projectDir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CF_QMAKE"), bin + QStringLiteral("/qmake"));
+    shell.setProcessEnvironment(env);
+    // The fake finds its settings beside the path it was started with, hence the function.
+    shell.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("qmake() { \"$CF_QMAKE\" \"$@\"; }\n") + line });
+    QVERIFY(shell.waitForFinished(30000));
+    QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(shell.exitCode(), 0);
+    const QList<FakeTool::Run> qmakeRuns = FakeTool::runs(qmakeRecord);
+    QCOMPARE(qmakeRuns.size(), 1);
+    const QStringList args = qmakeRuns.first().args;
+    const int file = args.indexOf(QStringLiteral("PREFIX=/app")) + 1;
+    QVERIFY2(file > 0 && file < args.size(), qPrintable(args.join(QLatin1Char('|'))));
+    QVERIFY2(QFileInfo(QDir(walk.fixture.projectDir), args.at(file)).canonicalFilePath()
+            == QFileInfo(walk.fixture.proFile).canonicalFilePath(),
+        qPrintable(args.at(file)));
+    QVERIFY2(!args.at(file).startsWith(QLatin1Char('-')),
+        qPrintable(QStringLiteral("qmake takes %1 for an option").arg(args.at(file))));
+    QVERIFY(!QFile::exists(walk.fixture.projectDir + QStringLiteral("/pwned")));
+
+    // The finish page's link opens the build path itself.
+    const QString href = linkTarget(labelText(walk.wizard.get(), "labelBuildResult"));
+    QCOMPARE(QUrl(href).toLocalFile(), buildPath);
+}
+
+void TestHostileWizard::logGrowsBy100MiB()
+{
+    Walk walk;
+    QVERIFY(walk.create());
+    QVERIFY(walk.toConfigPage());
+    // 1 KiB lines, 102400 of them, as fast as the tool can write.
+    FakeTool::configure(walk.fixture.fakeBuilder,
+        { { "record", walk.fixture.record },
+            { "stdout", QString(1023, QLatin1Char('x')) + QStringLiteral("\\n") },
+            { "repeat", "102400" }, { "stderr", "last line\\n" } });
+    walk.snapshot();
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(walk.build());
+    qInfo("a build writing 100 MiB of log took %lld ms", timer.elapsed());
+    CHECK_OUTCOME(walk, QString(), true);
+    const QString logPath = walk.fixture.buildPath + QStringLiteral("/build_log.txt");
+    QVERIFY(QFileInfo(logPath).size() >= 100 * 1024 * 1024);
+    // The view has read the whole log.
+    QTRY_COMPARE(BuildWizardTestAccess::logReadPos(walk.wizard.get()), QFileInfo(logPath).size());
+}
+
+void TestHostileWizard::sourceEntries_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("location"); // %1: the user's world folder
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("logText"); // what flatpak-builder says in the log
+
+    QTest::newRow("unknown kind") << int(BuilderInstance::UnknownSource) << "file://%1/notes.txt"
+                                  << "Repository building failed"
+                                  << "";
+    QTest::newRow("empty location") << int(BuilderInstance::GitSource) << ""
+                                    << "Repository building failed"
+                                    << "No URL or path specified";
+    QTest::newRow("remote URL") << int(BuilderInstance::GitSource)
+                                << "https://example.invalid/demo.git"
+                                << "Repository building failed"
+                                << "example.invalid";
+    QTest::newRow("missing local archive")
+        << int(BuilderInstance::ArchiveSource) << "file://%1/missing.tar"
+        << "Repository building failed"
+        << "missing.tar";
+    QTest::newRow("missing local file")
+        << int(BuilderInstance::FileSource) << "file://%1/missing.txt"
+        << "Repository building failed"
+        << "missing.txt";
+    QTest::newRow("missing local directory")
+        << int(BuilderInstance::DirectorySource) << "%1/missing-dir"
+        << "Compressor failed"
+        << "";
+}
+
+void TestHostileWizard::sourceEntries()
+{
+    QFETCH(int, type);
+    QFETCH(QString, location);
+    QFETCH(QString, title);
+    QFETCH(QString, logText);
+
+    const QString realBuilder = QStringLiteral("/usr/bin/flatpak-builder");
+    if (!QFileInfo(realBuilder).isExecutable())
+        QSKIP("flatpak-builder is not installed");
+    if (!runTool(QStringLiteral("/usr/bin/flatpak"),
+            { QStringLiteral("info"), QStringLiteral("--system"),
+                QStringLiteral("org.example.Sdk//5.15") }))
+        QSKIP("the local test runtime is not installed (scripts/make-test-runtime.sh)");
+
+    Walk walk;
+    QVERIFY(walk.create());
+    // A project as people keep them: a git repository, checked out on "main".
+    const QString project = walk.fixture.projectDir;
+    QVERIFY(runTool(QStringLiteral("/usr/bin/git"),
+        { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+            QStringLiteral("main"), project }));
+    QVERIFY(runTool(QStringLiteral("/usr/bin/git"),
+        { QStringLiteral("-C"), project, QStringLiteral("add"), QStringLiteral(".") }));
+    QVERIFY(runTool(QStringLiteral("/usr/bin/git"),
+        { QStringLiteral("-C"), project, QStringLiteral("-c"), QStringLiteral("user.name=Test"),
+            QStringLiteral("-c"), QStringLiteral("user.email=test@example.org"),
+            QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+            QStringLiteral("init") }));
+    QVERIFY(walk.toConfigPage());
+    findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboRuntime"))
+        ->setCurrentText(QStringLiteral("org.example.Platform"));
+    findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboSDK"))
+        ->setCurrentText(QStringLiteral("org.example.Sdk"));
+    findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboRuntimeVer"))
+        ->setCurrentText(QStringLiteral("5.15"));
+    // The entry as the source dialog would store it.
+    BuilderInstance &builder = walk.builder();
+    const int source = builder.addSource(BuildWizardTestAccess::mainModuleId(walk.wizard.get()));
+    builder.setSourceType(source, BuilderInstance::SourceType(type));
+    builder.setSourceLocation(
+        source, location.contains(QLatin1String("%1")) ? location.arg(walk.world) : location);
+    builder.setSourceVersion(source, QStringLiteral("main"));
+    walk.fixture.fakeBuilder = realBuilder;
+    walk.snapshot();
+    walk.answerer.expectMessageBox();
+    QVERIFY(walk.build());
+    CHECK_OUTCOME(walk, title, false);
+    const QByteArray log = readFile(walk.fixture.buildPath + QStringLiteral("/build_log.txt"));
+    QVERIFY2(log.contains(logText.toUtf8()), log.constData());
+}
+
+void TestHostileWizard::closeDuringBuild_data()
+{
+    QTest::addColumn<QByteArray>("script"); // %DIR%: where the script leaves its traces
+    QTest::addColumn<bool>("asksFirst"); // whether the tool must have been asked to end
+
+    // A well-behaved tool: on SIGTERM it ends its own child and leaves.
+    QTest::newRow("tool that ends when asked, with a child of its own") << QByteArray(
+        "#!/bin/sh\n"
+        "echo $$ > '%DIR%/tool.pid'\n"
+        "trap 'echo term > \"%DIR%/tool.term\"; kill $child; exit 143' TERM\n"
+        "sleep 600 &\n"
+        "child=$!\n"
+        "echo $child > '%DIR%/child.pid'\n"
+        "wait $child\n") << true;
+    // A tool that ignores SIGTERM must be killed after a bounded wait.
+    QTest::newRow("tool that ignores the request to end") << QByteArray(
+        "#!/bin/sh\n"
+        "echo $$ > '%DIR%/tool.pid'\n"
+        "echo $$ > '%DIR%/child.pid'\n"
+        "trap '' TERM\n"
+        "exec sleep 600\n") << false;
+}
+
+void TestHostileWizard::closeDuringBuild()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, asksFirst);
+
+    Walk walk;
+    QVERIFY(walk.create());
+    QVERIFY(walk.toConfigPage());
+    const QString traces = walk.tmp.path();
+    const QString tool = walk.tmp.path() + QStringLiteral("/hanging-builder");
+    QVERIFY(writeFile(tool, script.replace("%DIR%", QFile::encodeName(traces))));
+    QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    walk.fixture.fakeBuilder = tool;
+    walk.builder().setBuilderToolPath(tool);
+    walk.builder().setFlatpakPath(walk.fixture.fakeFlatpak);
+    walk.wizard->next();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(traces + QStringLiteral("/child.pid")).size() > 0, 30000);
+    const qint64 toolPid = readFile(traces + QStringLiteral("/tool.pid")).trimmed().toLongLong();
+    const qint64 childPid = readFile(traces + QStringLiteral("/child.pid")).trimmed().toLongLong();
+    QVERIFY(processRunning(toolPid));
+
+    // The user closes the window; the program ends and the wizard goes with it.
+    QElapsedTimer timer;
+    timer.start();
+    walk.wizard->close();
+    walk.wizard.reset();
+    const qint64 took = timer.elapsed();
+    QVERIFY2(
+        walk.answerer.unexpected().isEmpty(), qPrintable(walk.answerer.unexpected().join('\n')));
+
+    const bool toolGone = !processRunning(toolPid);
+    const bool childGone = QTest::qWaitFor([childPid] { return !processRunning(childPid); }, 5000);
+    const bool asked = QFile::exists(traces + QStringLiteral("/tool.term"));
+    // Whatever the outcome, leave nothing running behind this test.
+    for (const qint64 pid : { toolPid, childPid }) {
+        if (processRunning(pid))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    QVERIFY2(took < 30000, qPrintable(QStringLiteral("closing took %1 ms").arg(took)));
+    QVERIFY2(toolGone, "the tool still runs after the wizard was closed");
+    if (asksFirst)
+        QVERIFY2(asked, "the tool was killed without being asked to end (SIGTERM) first");
+    QVERIFY2(childGone, "the tool's own child still runs after the wizard was closed");
+    QCOMPARE(runningChildren(), QList<qint64>());
+}
+
+QTEST_MAIN(TestHostileWizard)
+#include "tst_hostile_wizard.moc"
