@@ -5,6 +5,7 @@
 
 #include "builderinstance.h"
 #include "buildwatch.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,18 +53,6 @@ Result run(const QString &program, const QStringList &args, const QString &cwd =
     result.ran = ended && process.exitStatus() == QProcess::NormalExit;
     result.exitCode = process.exitCode();
     return result;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The sample application: a window that, with --self-test, prints one line with the

@@ -4,6 +4,7 @@
 #include "builderinstance_p.h"
 #include "buildwatch.h"
 #include "faketool.h"
+#include "testfiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,18 +24,6 @@
 namespace {
 
 const int BuildTimeout = 60000;
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Bytes as the fake tool's settings file escapes them (NUL, line feed and backslash).
 QByteArray fakeEscaped(const QByteArray &bytes)
