@@ -1,26 +1,11 @@
 // The manifest data model — defaults, accessors, name lookups.
 #include "manifestcontainer.h"
+#include "manifestfixtures.h"
 
 #include <QMetaProperty>
 #include <QtTest>
 
 namespace {
-
-AppModule namedModule(const QString &name, const QString &buildsystem = QString())
-{
-    AppModule m;
-    m.name = name;
-    m.buildsystem = buildsystem;
-    return m;
-}
-
-QStringList names(const QList<AppModule> &modules)
-{
-    QStringList list;
-    for (const AppModule &m : modules)
-        list << m.name;
-    return list;
-}
 
 QStringList buildsystems(const QList<AppModule> &modules)
 {
@@ -28,21 +13,6 @@ QStringList buildsystems(const QList<AppModule> &modules)
     for (const AppModule &m : modules)
         list << m.buildsystem;
     return list;
-}
-
-AppBuildOptions fullOptions()
-{
-    AppBuildOptions o;
-    o.cflags = QStringLiteral("-O2");
-    o.cxxflags = QStringLiteral("-O3 -g");
-    o.cppflags = QStringLiteral("-DNDEBUG");
-    o.prefix = QStringLiteral("/app");
-    o.configOpts = { QStringLiteral("--enable-x"), QString() };
-    o.makeArgs = { QStringLiteral("-j4") };
-    o.makeInstallArgs = { QStringLiteral("DESTDIR=/x"), QStringLiteral("V=1") };
-    o.strip = false;
-    o.noDebuginfo = false;
-    return o;
 }
 
 } // namespace
@@ -154,7 +124,8 @@ private slots:
     void buildOptionsRoundTrip()
     {
         ManifestContainer c;
-        const AppBuildOptions in = fullOptions();
+        AppBuildOptions in = everyBuildOption();
+        in.noDebuginfo = false;
         c.setBuildOptions(in);
         const AppBuildOptions out = c.buildOptions();
         QCOMPARE(out.cflags, in.cflags);
@@ -275,30 +246,25 @@ private slots:
     void clearModulesKeepsEverythingElse()
     {
         ManifestContainer c;
-        c.setAppID(QStringLiteral("com.example.demo"));
-        c.setBranch(QStringLiteral("master"));
-        c.setRuntime(QStringLiteral("rt"));
-        c.setRuntimeVer(QStringLiteral("1"));
-        c.setSdkName(QStringLiteral("sdk"));
-        c.setCommand(QStringLiteral("cmd"));
+        setIdentity(&c);
         c.setSepLocale(true);
         c.setTags({ QStringLiteral("t") });
         c.setFinishArgs({ QStringLiteral("--socket=x11") });
-        c.setBuildOptions(fullOptions());
+        c.setBuildOptions(everyBuildOption());
         c.addModule(namedModule("a"));
         c.addModule(namedModule("b"));
         c.clearModules();
         QVERIFY(c.modules().isEmpty());
         QCOMPARE(c.appID(), QStringLiteral("com.example.demo"));
         QCOMPARE(c.branch(), QStringLiteral("master"));
-        QCOMPARE(c.runtime(), QStringLiteral("rt"));
-        QCOMPARE(c.runtimeVer(), QStringLiteral("1"));
-        QCOMPARE(c.sdkName(), QStringLiteral("sdk"));
-        QCOMPARE(c.command(), QStringLiteral("cmd"));
+        QCOMPARE(c.runtime(), QStringLiteral("org.example.Platform"));
+        QCOMPARE(c.runtimeVer(), QStringLiteral("5.15"));
+        QCOMPARE(c.sdkName(), QStringLiteral("org.example.Sdk"));
+        QCOMPARE(c.command(), QStringLiteral("demo"));
         QCOMPARE(c.sepLocale(), true);
         QCOMPARE(c.tags(), QList<QString> { QStringLiteral("t") });
         QCOMPARE(c.finishArgs(), QList<QString> { QStringLiteral("--socket=x11") });
-        QCOMPARE(c.buildOptions().cppflags, QStringLiteral("-DNDEBUG"));
+        QCOMPARE(c.buildOptions().cppflags, QStringLiteral("-DQT_NO_DEBUG -I\"/app/include\""));
         QCOMPARE(c.buildOptions().strip, false);
     }
 };

@@ -1,5 +1,6 @@
 // The manifest's JSON text (toJson) and its loader (fromJson).
 #include "manifestcontainer.h"
+#include "manifestfixtures.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -14,14 +15,6 @@ Q_DECLARE_METATYPE(ContainerPtr)
 namespace {
 
 const QByteArray emptyMd5 = QByteArray::fromHex("d41d8cd98f00b204e9800998ecf8427e");
-
-AppSource source(const QString &type, const QString &url = QString(),
-    const QString &branch = QString(), const QList<QString> &commands = {},
-    const QString &destFilename = QString(), const QString &checksumType = QString(),
-    const QByteArray &checksum = QByteArray())
-{
-    return AppSource { type, url, branch, commands, destFilename, checksumType, checksum };
-}
 
 QJsonObject rootOf(const QByteArray &text)
 {
@@ -84,21 +77,6 @@ void compareAsReadBack(const ManifestContainer &in, const ManifestContainer &out
     }
 }
 
-AppBuildOptions everyBuildOption()
-{
-    AppBuildOptions o;
-    o.cflags = QStringLiteral("-O2 -pipe");
-    o.cxxflags = QStringLiteral("-O2 -std=c++17");
-    o.cppflags = QStringLiteral("-DQT_NO_DEBUG -I\"/app/include\"");
-    o.prefix = QStringLiteral("/app");
-    o.configOpts = { QStringLiteral("--enable-foo"), QString(), QStringLiteral("--with-bar=baz") };
-    o.makeArgs = { QStringLiteral("-j2") };
-    o.makeInstallArgs = { QStringLiteral("INSTALL_ROOT=/app") };
-    o.strip = false;
-    o.noDebuginfo = true;
-    return o;
-}
-
 AppModule fullModule()
 {
     AppModule m;
@@ -157,12 +135,7 @@ private slots:
     void fullDocumentByteForByte()
     {
         ManifestContainer c;
-        c.setAppID(QStringLiteral("com.example.Demo"));
-        c.setBranch(QStringLiteral("stable"));
-        c.setRuntime(QStringLiteral("org.kde.Platform"));
-        c.setRuntimeVer(QStringLiteral("5.15"));
-        c.setSdkName(QStringLiteral("org.kde.Sdk"));
-        c.setCommand(QStringLiteral("demo"));
+        setIdentity(&c);
         c.setSepLocale(true);
         c.setTags({ QStringLiteral("beta") });
         c.setFinishArgs(
@@ -188,8 +161,8 @@ private slots:
 
         const QByteArray expected
             = "{\n"
-              "    \"app-id\": \"com.example.Demo\",\n"
-              "    \"branch\": \"stable\",\n"
+              "    \"app-id\": \"com.example.demo\",\n"
+              "    \"branch\": \"master\",\n"
               "    \"build-options\": {\n"
               "        \"cflags\": \"-O2\",\n"
               "        \"config-opts\": [\n"
@@ -243,9 +216,9 @@ private slots:
               "            ]\n"
               "        }\n"
               "    ],\n"
-              "    \"runtime\": \"org.kde.Platform\",\n"
+              "    \"runtime\": \"org.example.Platform\",\n"
               "    \"runtime-version\": \"5.15\",\n"
-              "    \"sdk\": \"org.kde.Sdk\",\n"
+              "    \"sdk\": \"org.example.Sdk\",\n"
               "    \"separate-locales\": true,\n"
               "    \"tags\": [\n"
               "        \"beta\"\n"
@@ -484,9 +457,7 @@ private slots:
         ManifestContainer c;
         c.setAppID(QStringLiteral("keep"));
         c.setSepLocale(true);
-        AppModule m;
-        m.name = QStringLiteral("kept");
-        c.addModule(m);
+        c.addModule(namedModule(QStringLiteral("kept")));
         QCOMPARE(c.fromJson(text), int(ManifestContainer::LoadNotJson));
         QCOMPARE(c.appID(), QStringLiteral("keep"));
         QCOMPARE(c.sepLocale(), true);
@@ -497,9 +468,7 @@ private slots:
     {
         ManifestContainer c;
         c.setAppID(QStringLiteral("old"));
-        AppModule kept;
-        kept.name = QStringLiteral("kept");
-        c.addModule(kept);
+        c.addModule(namedModule(QStringLiteral("kept")));
         const QByteArray text = R"({"app-id": "new.app.id", "branch": "b", "runtime": "r",
             "runtime-version": "v", "sdk": "s", "command": "c", "separate-locales": true,
             "tags": ["t"], "finish-args": ["--share=network"],
@@ -595,10 +564,7 @@ private slots:
             ]})";
         QCOMPARE(c.fromJson(text), 0);
         const QList<AppModule> ms = c.modules();
-        QStringList names;
-        for (const AppModule &m : ms)
-            names << m.name;
-        QCOMPARE(names,
+        QCOMPARE(names(ms),
             (QStringList {
                 "existing", "empty-sources", "string-sources", "full", "flags-missing" }));
         QVERIFY(ms.at(1).sources.isEmpty());
@@ -672,21 +638,14 @@ private slots:
         }
         {
             ContainerPtr c(new ManifestContainer);
-            c->setAppID(QStringLiteral("com.example.demo"));
-            c->setBranch(QStringLiteral("master"));
-            c->setRuntime(QStringLiteral("org.kde.Platform"));
-            c->setRuntimeVer(QStringLiteral("5.15-23.08"));
-            c->setSdkName(QStringLiteral("org.kde.Sdk"));
-            c->setCommand(QStringLiteral("demo"));
+            setIdentity(c.data());
             c->setSepLocale(true);
             c->setTags({ QStringLiteral("a"), QString(), QStringLiteral("ü") });
             c->setFinishArgs({ QStringLiteral("--share=ipc"), QString(),
                 QStringLiteral("--own-name=com.example.demo") });
             c->setBuildOptions(everyBuildOption());
             c->addModule(fullModule());
-            AppModule plain;
-            plain.name = QStringLiteral("plain");
-            c->addModule(plain);
+            c->addModule(namedModule(QStringLiteral("plain")));
             AppModule flags;
             flags.name = QStringLiteral("flags");
             flags.noAutogen = false;
@@ -755,9 +714,7 @@ private slots:
     {
         ManifestContainer source;
         source.setAppID(QStringLiteral("a.b.c"));
-        AppModule m;
-        m.name = QStringLiteral("loaded");
-        source.addModule(m);
+        source.addModule(namedModule(QStringLiteral("loaded")));
         ManifestContainer target;
         AppModule already;
         already.name = QStringLiteral("already");

@@ -13,10 +13,11 @@
 //   creates ".flatpak-builder/ccache" in its working directory, so every run gets its own
 //   temporary working directory (and a temporary HOME, which it does not need to write).
 #include "manifestcontainer.h"
+#include "manifestfixtures.h"
+#include "testfiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,10 +53,8 @@ ShowResult showManifest(const QByteArray &text)
     QDir().mkpath(home);
     QDir().mkpath(work);
     const QString path = dir.filePath(QStringLiteral("manifest.json"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+    if (!writeFile(path, text))
         return r;
-    file.close();
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -150,24 +149,6 @@ void compareCanonical(
                              QString::fromUtf8(QJsonDocument(QJsonArray { theirs })
                                                    .toJson(QJsonDocument::Compact)));
     }
-}
-
-AppSource source(const QString &type, const QString &url = QString(),
-    const QString &branch = QString(), const QList<QString> &commands = {},
-    const QString &destFilename = QString(), const QString &checksumType = QString(),
-    const QByteArray &checksum = QByteArray())
-{
-    return AppSource { type, url, branch, commands, destFilename, checksumType, checksum };
-}
-
-void setIdentity(ManifestContainer *c)
-{
-    c->setAppID(QStringLiteral("com.example.demo"));
-    c->setBranch(QStringLiteral("master"));
-    c->setRuntime(QStringLiteral("org.example.Platform"));
-    c->setRuntimeVer(QStringLiteral("5.15"));
-    c->setSdkName(QStringLiteral("org.example.Sdk"));
-    c->setCommand(QStringLiteral("demo"));
 }
 
 } // namespace
