@@ -1,9 +1,9 @@
 #ifndef LAUNCHERTESTHELPERS_H
 #define LAUNCHERTESTHELPERS_H
 
+#include "testfiles.h"
+
 #include <QCoreApplication>
-#include <QFile>
-#include <QString>
 
 // Children get generous time: the machine running the suite may be busy.
 constexpr int ChildTimeoutMs = 60000;
@@ -16,18 +16,6 @@ inline void deliverPostedEvents()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-}
-
-// Writes a file that exists but is not executable.
-inline QString writePlainFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write("#!/bin/sh\nexit 0\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return path;
 }
 
 #endif // LAUNCHERTESTHELPERS_H

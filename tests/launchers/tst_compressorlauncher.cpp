@@ -209,10 +209,7 @@ void TestCompressorLauncher::realTarPacksDirectory()
     // The source preparation packs "." with the directory as working directory.
     const QString data = tmp->filePath("data dir");
     QVERIFY(QDir().mkpath(data + "/sub dir"));
-    QFile file(data + "/sub dir/file one.txt");
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("content\n");
-    file.close();
+    QVERIFY(writeFile(data + "/sub dir/file one.txt", "content\n"));
     const QString archivePath = tmp->filePath(archive);
 
     CompressorLauncher launcher;

@@ -367,13 +367,11 @@ void TestGCCLauncher::stringMacroReachesProgramUnchanged()
     QFETCH(QString, value);
     QVERIFY(QFileInfo::exists(GccPath));
 
-    QFile source(tmp->filePath("printer.c"));
-    QVERIFY(source.open(QIODevice::WriteOnly));
-    source.write("#include <stdio.h>\n"
-                 "int main(void)\n{\n"
-                 "    fwrite(FLATPAK_BUNDLE_NAME, 1, sizeof(FLATPAK_BUNDLE_NAME) - 1, stdout);\n"
-                 "    return 0;\n}\n");
-    source.close();
+    QVERIFY(writeFile(tmp->filePath("printer.c"),
+        "#include <stdio.h>\n"
+        "int main(void)\n{\n"
+        "    fwrite(FLATPAK_BUNDLE_NAME, 1, sizeof(FLATPAK_BUNDLE_NAME) - 1, stdout);\n"
+        "    return 0;\n}\n"));
 
     GCCLauncher launcher;
     QVERIFY(launcher.setProgramPath(GccPath));
@@ -397,18 +395,15 @@ void TestGCCLauncher::stringMacroReachesProgramUnchanged()
 // True when the ELF file still carries its symbol table.
 static bool hasSymbolTable(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.readAll().contains(".symtab");
+    return readFile(path).contains(".symtab");
 }
 
 void TestGCCLauncher::stripWorksInDirectoryWithSpace()
 {
     const QString work = tmp->filePath("build path with space");
     QVERIFY(QDir().mkpath(work));
-    QFile source(work + "/hello.c");
-    QVERIFY(source.open(QIODevice::WriteOnly));
-    source.write("#include <stdio.h>\nint main(void) { puts(\"hello\"); return 0; }\n");
-    source.close();
+    QVERIFY(writeFile(
+        work + "/hello.c", "#include <stdio.h>\nint main(void) { puts(\"hello\"); return 0; }\n"));
 
     GCCLauncher launcher;
     QVERIFY(launcher.setProgramPath(GccPath));
@@ -445,10 +440,7 @@ void TestGCCLauncher::stripFollowsAbsoluteOutput()
     const QString outDir = tmp->filePath("out dir");
     QVERIFY(QDir().mkpath(work));
     QVERIFY(QDir().mkpath(outDir));
-    QFile source(work + "/hello.c");
-    QVERIFY(source.open(QIODevice::WriteOnly));
-    source.write("int main(void) { return 0; }\n");
-    source.close();
+    QVERIFY(writeFile(work + "/hello.c", "int main(void) { return 0; }\n"));
 
     GCCLauncher launcher;
     QVERIFY(launcher.setProgramPath(GccPath));

@@ -14,3 +14,11 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && file.write(bytes) == bytes.size();
 }
+
+QString writePlainFile(const QString &path)
+{
+    if (!writeFile(path, "#!/bin/sh\nexit 0\n")
+        || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+        return QString();
+    return path;
+}

@@ -10,5 +10,8 @@
 QByteArray readFile(const QString &path);
 // Replaces the file's content with bytes; false unless every byte was written.
 bool writeFile(const QString &path, const QByteArray &bytes);
+// Writes a small shell script that is not executable (owner may read and write only), as
+// a program that cannot be started. Returns path; empty when it could not be written.
+QString writePlainFile(const QString &path);
 
 #endif // TESTFILES_H
