@@ -58,7 +58,7 @@ commands() {
 # folder it names) that the reference rounds build from.
 builder "$work/warm"
 
-ratios=()
+ratios=() builder_times=() command_times=()
 printf '%-5s %12s %12s %8s\n' round BuilderInstance 'two commands' ratio
 for ((i = 1; i <= rounds; i++)); do
     if ((i % 2)); then
@@ -70,9 +70,10 @@ for ((i = 1; i <= rounds; i++)); do
     fi
     [ -s "$work/b$i/sampleapp" ] && [ -s "$work/c$i/sampleapp" ] || { echo "build.sh: a bundle is missing" >&2; exit 1; }
     r=$(calc "$tb / $tc")
-    ratios+=("$r")
+    ratios+=("$r") builder_times+=("$tb") command_times+=("$tc")
     printf '%-5s %10.2f s %10.2f s %8.3f\n' "$i" "$tb" "$tc" "$r"
     rm -rf "$work/b$i" "$work/c$i"
 done
 printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'median build time: BuilderInstance %.2f s, two commands %.2f s\n' "$(median "${builder_times[@]}")" "$(median "${command_times[@]}")"
 printf 'whole build: median ratio BuilderInstance / two commands: %.3f (goal <= 1.02)\n' "$(median "${ratios[@]}")"
