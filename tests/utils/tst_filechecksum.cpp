@@ -1,5 +1,6 @@
 // File checksums (MD5, SHA-1 and SHA-256), read in 1 MiB chunks.
 #include "filechecksum.h"
+#include "testfiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,12 +17,6 @@
 #include <cstring>
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
 
 QByteArray patterned(int size)
 {

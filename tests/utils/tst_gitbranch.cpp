@@ -1,6 +1,7 @@
 #include "gitbranch.h"
+#include "testfiles.h"
+#include "testgit.h"
 
-#include <QProcess>
 #include <QtTest>
 
 class tst_GitBranch : public QObject {
@@ -13,25 +14,25 @@ private slots:
     void detachedHead();
     void headFileWhenGitIsMissing();
     void headFileOfLinkedWorkTree();
-
-private:
-    static bool git(const QString &dir, const QStringList &args);
 };
 
-bool tst_GitBranch::git(const QString &dir, const QStringList &args)
+namespace {
+
+// A new repository in dir whose unborn branch is branch.
+bool initRepository(const QString &dir, const QString &branch)
 {
-    QProcess process;
-    process.setWorkingDirectory(dir);
-    process.setProgram(QStringLiteral("git"));
-    process.setArguments(QStringList { QStringLiteral("-c"), QStringLiteral("user.name=Test"),
-                             QStringLiteral("-c"), QStringLiteral("user.email=test@example.org") }
-        + args);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start();
-    if (!process.waitForFinished(60000))
-        return false;
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return runGit(
+        dir, { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), branch });
 }
+
+bool commitEmpty(const QString &dir)
+{
+    return runGit(dir,
+        { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+            QStringLiteral("-m"), QStringLiteral("first") });
+}
+
+} // namespace
 
 void tst_GitBranch::checkedOutBranch_data()
 {
@@ -46,15 +47,12 @@ void tst_GitBranch::checkedOutBranch()
     QFETCH(QString, branch);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(git(dir.path(),
-        { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), branch }));
+    QVERIFY(initRepository(dir.path(), branch));
     // An unborn branch is still the checked-out one.
     QCOMPARE(gitCheckedOutBranch(dir.path()), branch);
 
-    QVERIFY(git(dir.path(),
-        { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
-            QStringLiteral("-m"), QStringLiteral("first") }));
-    QVERIFY(git(dir.path(),
+    QVERIFY(commitEmpty(dir.path()));
+    QVERIFY(runGit(dir.path(),
         { QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"),
             QStringLiteral("other") }));
     QCOMPARE(gitCheckedOutBranch(dir.path()), QStringLiteral("other"));
@@ -73,13 +71,9 @@ void tst_GitBranch::detachedHead()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(git(dir.path(),
-        { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-            QStringLiteral("main") }));
-    QVERIFY(git(dir.path(),
-        { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
-            QStringLiteral("-m"), QStringLiteral("first") }));
-    QVERIFY(git(dir.path(),
+    QVERIFY(initRepository(dir.path(), QStringLiteral("main")));
+    QVERIFY(commitEmpty(dir.path()));
+    QVERIFY(runGit(dir.path(),
         { QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach") }));
     QCOMPARE(gitCheckedOutBranch(dir.path()), QString());
 }
@@ -88,9 +82,7 @@ void tst_GitBranch::headFileWhenGitIsMissing()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(git(dir.path(),
-        { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-            QStringLiteral("trunk") }));
+    QVERIFY(initRepository(dir.path(), QStringLiteral("trunk")));
 
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", dir.path().toUtf8() + "/no-such-dir");
@@ -107,14 +99,9 @@ void tst_GitBranch::headFileOfLinkedWorkTree()
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("store/wt")));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("work")));
-    QFile head(dir.path() + QStringLiteral("/store/wt/HEAD"));
-    QVERIFY(head.open(QIODevice::WriteOnly));
-    head.write("ref: refs/heads/release-2\n");
-    head.close();
-    QFile link(dir.path() + QStringLiteral("/work/.git"));
-    QVERIFY(link.open(QIODevice::WriteOnly));
-    link.write("gitdir: ../store/wt\n");
-    link.close();
+    QVERIFY(
+        writeFile(dir.path() + QStringLiteral("/store/wt/HEAD"), "ref: refs/heads/release-2\n"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/work/.git"), "gitdir: ../store/wt\n"));
     QCOMPARE(
         gitCheckedOutBranch(dir.path() + QStringLiteral("/work")), QStringLiteral("release-2"));
 }

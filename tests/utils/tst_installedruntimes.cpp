@@ -1,5 +1,6 @@
 // Discovery of installed runtimes and SDKs, on trees built in a QTemporaryDir.
 #include "installedruntimes.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,12 +30,6 @@ bool makeDirs(const QString &root, const QStringList &relativePaths)
             return false;
     }
     return true;
-}
-
-bool makeFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
 }
 
 } // namespace
@@ -98,10 +93,10 @@ private slots:
         QTemporaryDir tmp;
         QVERIFY(makeDirs(
             tmp.path(), { "empty.Runtime", "noBranch.Runtime/x86_64", "good.Runtime/x86_64/1" }));
-        QVERIFY(makeFile(tmp.path() + "/file.Runtime"));
+        QVERIFY(writeFile(tmp.path() + "/file.Runtime", "x"));
         // A regular file at the architecture level does not count either.
         QVERIFY(makeDirs(tmp.path(), { "fileArch.Runtime" }));
-        QVERIFY(makeFile(tmp.path() + "/fileArch.Runtime/x86_64"));
+        QVERIFY(writeFile(tmp.path() + "/fileArch.Runtime/x86_64", "x"));
         QCOMPARE(pairs(installedRuntimes(tmp.path())), (Pairs { { "good.Runtime", "1" } }));
         QCOMPARE(readableSubdirectories(tmp.path()),
             (QStringList {
@@ -201,7 +196,7 @@ private slots:
         QVERIFY(readableSubdirectories(missing).isEmpty());
         QCOMPARE(firstReadableSubdirectory(missing), QString());
         // A root that is a file.
-        QVERIFY(makeFile(tmp.path() + "/plain"));
+        QVERIFY(writeFile(tmp.path() + "/plain", "x"));
         QVERIFY(installedRuntimes(tmp.path() + "/plain").isEmpty());
         QCOMPARE(firstReadableSubdirectory(tmp.path() + "/plain"), QString());
     }
@@ -226,7 +221,7 @@ private slots:
     void firstReadableSubdirectory_()
     {
         QTemporaryDir tmp;
-        QVERIFY(makeFile(tmp.path() + "/a-file"));
+        QVERIFY(writeFile(tmp.path() + "/a-file", "x"));
         QCOMPARE(firstReadableSubdirectory(tmp.path()), QString());
         QVERIFY(readableSubdirectories(tmp.path()).isEmpty());
         QVERIFY(makeDirs(tmp.path(), { "Zeta", "beta", "Alpha" }));

@@ -1,0 +1,18 @@
+#include "testgit.h"
+
+#include <QProcess>
+
+bool runGit(const QString &dir, const QStringList &args)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    process.setProgram(QStringLiteral("git"));
+    process.setArguments(QStringList { QStringLiteral("-c"), QStringLiteral("user.name=Test"),
+                             QStringLiteral("-c"), QStringLiteral("user.email=test@example.org") }
+        + args);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForFinished(60000))
+        return false;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}

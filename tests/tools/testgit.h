@@ -1,0 +1,11 @@
+#ifndef TESTGIT_H
+#define TESTGIT_H
+
+#include <QString>
+#include <QStringList>
+
+// Runs git with args in dir, as a fixed test user (so that commits need no set-up), its
+// error output passed through. True when it ran and exited 0.
+bool runGit(const QString &dir, const QStringList &args);
+
+#endif // TESTGIT_H
