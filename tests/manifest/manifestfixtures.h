@@ -2,13 +2,14 @@
 #define MANIFESTFIXTURES_H
 
 // Building blocks for the manifest tests: sources, modules, build options and the
-// identity members of a container.
+// identity members of a container, and the check of an empty one.
 #include "manifestcontainer.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtTest>
 
 inline AppSource source(const QString &type, const QString &url = QString(),
     const QString &branch = QString(), const QList<QString> &commands = {},
@@ -61,6 +62,21 @@ inline void setIdentity(ManifestContainer *c)
     c->setRuntimeVer(QStringLiteral("5.15"));
     c->setSdkName(QStringLiteral("org.example.Sdk"));
     c->setCommand(QStringLiteral("demo"));
+}
+
+// Checks that every top-level member but the modules and the build options is empty:
+// no identity, no tags, no finish arguments, separate-locales off.
+inline void verifyEmptyTopLevel(const ManifestContainer &c)
+{
+    QCOMPARE(c.appID(), QString());
+    QCOMPARE(c.branch(), QString());
+    QCOMPARE(c.runtime(), QString());
+    QCOMPARE(c.runtimeVer(), QString());
+    QCOMPARE(c.sdkName(), QString());
+    QCOMPARE(c.command(), QString());
+    QCOMPARE(c.sepLocale(), false);
+    QVERIFY(c.tags().isEmpty());
+    QVERIFY(c.finishArgs().isEmpty());
 }
 
 #endif // MANIFESTFIXTURES_H

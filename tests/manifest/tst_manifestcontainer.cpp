@@ -49,15 +49,7 @@ private slots:
     {
         ManifestContainer c;
         QVERIFY(c.parent() == nullptr);
-        QCOMPARE(c.appID(), QString());
-        QCOMPARE(c.branch(), QString());
-        QCOMPARE(c.runtime(), QString());
-        QCOMPARE(c.runtimeVer(), QString());
-        QCOMPARE(c.sdkName(), QString());
-        QCOMPARE(c.command(), QString());
-        QCOMPARE(c.sepLocale(), false);
-        QVERIFY(c.tags().isEmpty());
-        QVERIFY(c.finishArgs().isEmpty());
+        verifyEmptyTopLevel(c);
         QVERIFY(c.modules().isEmpty());
         const AppBuildOptions o = c.buildOptions();
         QVERIFY(o.strip);

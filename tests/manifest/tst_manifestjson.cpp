@@ -607,15 +607,7 @@ private slots:
                               "config-opts": "x", "make-args": [true, "m"]},
             "modules": [{"name": 3, "no-autogen": "true", "sources": [{"type": 1}]}]})";
         QCOMPARE(c.fromJson(text), 0);
-        QCOMPARE(c.appID(), QString());
-        QCOMPARE(c.branch(), QString());
-        QCOMPARE(c.runtime(), QString());
-        QCOMPARE(c.runtimeVer(), QString());
-        QCOMPARE(c.sdkName(), QString());
-        QCOMPARE(c.command(), QString());
-        QCOMPARE(c.sepLocale(), false);
-        QVERIFY(c.tags().isEmpty());
-        QVERIFY(c.finishArgs().isEmpty());
+        verifyEmptyTopLevel(c);
         QCOMPARE(c.buildOptions().cflags, QString());
         QCOMPARE(c.buildOptions().strip, false);
         QCOMPARE(c.buildOptions().noDebuginfo, false);
