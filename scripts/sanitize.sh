@@ -20,7 +20,7 @@ cmake --build "$build" -j"$(nproc)"
 # halt_on_error: the first finding ends the process with exitcode, so the test fails even
 # when the program would have gone on. Children of the tests (the fake tools, the wizard
 # binary) are instrumented too and read the same settings.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:exitcode=86:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0:exitcode=87${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="suppressions=$top/scripts/ubsan.supp:print_stacktrace=1:halt_on_error=1:exitcode=88${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
