@@ -1,5 +1,7 @@
 #include "buildwizard.h"
 #include "faketool.h"
+#include "testfiles.h"
+#include "testgit.h"
 #include "wizardtestsupport.h"
 
 #include <QApplication>
@@ -61,10 +63,8 @@ QStringList tst_BuildConfig::row(BuildWizard *wizard, int row)
 
 QJsonObject tst_BuildConfig::manifest(const WalkFixture &fixture)
 {
-    QFile file(fixture.buildPath + QStringLiteral("/manifest.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonObject();
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return QJsonDocument::fromJson(readFile(fixture.buildPath + QStringLiteral("/manifest.json")))
+        .object();
 }
 
 QJsonObject tst_BuildConfig::scriptSource(const QJsonObject &manifest)
@@ -95,28 +95,14 @@ static QString lineText(BuildWizard *wizard, const char *name)
     return findChildOf<QLineEdit>(wizard, QString::fromLatin1(name))->text();
 }
 
-static bool runGit(const QString &dir, const QStringList &args)
-{
-    QProcess git;
-    git.setWorkingDirectory(dir);
-    git.setProgram(QStringLiteral("git"));
-    git.setArguments(args);
-    git.start();
-    return git.waitForFinished(60000) && git.exitStatus() == QProcess::NormalExit
-        && git.exitCode() == 0;
-}
-
 void tst_BuildConfig::proposalsOnFirstEntry()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
 
     // Two runtimes share 23.08, which is listed once.
     QCOMPARE(comboItems(&wizard, "comboRuntime"),
@@ -167,17 +153,14 @@ void tst_BuildConfig::defaultSourceFollowsCheckedOutBranch()
     QFETCH(QString, branch);
     QFETCH(QString, proposed);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
     if (!branch.isEmpty())
         QVERIFY(runGit(fixture.projectDir, { "init", "-q", "-b", branch }));
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     const int source = table(&wizard)->item(0, 0)->text().toInt();
     QCOMPARE(BuildWizardTestAccess::builder(&wizard).getSourceVersion(source), proposed);
 
@@ -201,20 +184,15 @@ void tst_BuildConfig::defaultSourceFollowsCheckedOutBranch()
 
 void tst_BuildConfig::reenteringKeepsChanges()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
-    const QString otherPro = dir.filePath(QStringLiteral("second/other.pro"));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString otherPro = fixture.dir.filePath(QStringLiteral("second/other.pro"));
     QVERIFY(QDir().mkpath(QFileInfo(otherPro).path()));
-    QFile file(otherPro);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QVERIFY(writeFile(otherPro, QByteArray()));
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))
         ->setText(QStringLiteral("run-demo"));
     wizard.back();
@@ -254,15 +232,12 @@ void tst_BuildConfig::reenteringKeepsChanges()
 
 void tst_BuildConfig::removedDefaultSourceComesBack()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     auto *remove = findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleRemove"));
     table(&wizard)->setCurrentCell(0, 1);
     remove->click();
@@ -281,15 +256,12 @@ void tst_BuildConfig::removedDefaultSourceComesBack()
 
 void tst_BuildConfig::sourceTableButtons()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
     auto *add = findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleAdd"));
     auto *config = findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleConfig"));
@@ -382,15 +354,12 @@ void tst_BuildConfig::sourceTableButtons()
 
 void tst_BuildConfig::settingsReachTheBuilder()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))
         ->setText(QStringLiteral("org.test.Demo"));
     findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))
@@ -468,15 +437,12 @@ void tst_BuildConfig::permissionBits()
     QFETCH(bool, audio);
     QFETCH(int, bits);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     const QList<QPair<const char *, bool>> boxes = { { "checkRootFS", rootFS }, { "checkX11", x11 },
         { "checkSysBus", sysBus }, { "checkNetwork", network }, { "checkAudio", audio } };
     for (const auto &box : boxes) {
@@ -541,10 +507,8 @@ void tst_BuildConfig::qmakeCommand()
     QFETCH(QString, relative);
     QFETCH(QString, line);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path(), proName, projectFolder));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create(proName, projectFolder));
     const QString sourceDir
         = parentIsSource ? QFileInfo(fixture.projectDir).path() : fixture.projectDir;
 
@@ -578,8 +542,8 @@ void tst_BuildConfig::qmakeCommand()
     if (!line.isEmpty())
         QCOMPARE(command, line);
 
-    const QString qmakeDir = dir.filePath(QStringLiteral("qmakebin"));
-    const QString record = dir.filePath(QStringLiteral("qmake.record"));
+    const QString qmakeDir = fixture.dir.filePath(QStringLiteral("qmakebin"));
+    const QString record = fixture.dir.filePath(QStringLiteral("qmake.record"));
     QVERIFY(QDir().mkpath(qmakeDir));
     // The fake program finds its settings beside the name it is called by, so the shell
     // reaches it through a small script of qmake's name.
@@ -613,7 +577,7 @@ void tst_BuildConfig::qmakeCommand()
     // name spells was run.
     QVERIFY(QFileInfo::exists(sourceDir + QLatin1Char('/') + relative));
     QDirIterator it(
-        dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        fixture.dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
         QVERIFY2(it.next().section(QLatin1Char('/'), -1) != QLatin1String("pwned"),
             qPrintable(it.filePath()));

@@ -108,15 +108,12 @@ void tst_BuildProgress::stageTexts()
     QFETCH(bool, executable);
     QFETCH(QStringList, texts);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     if (executable) {
         wizard.back();
         findChildOf<QAbstractButton>(&wizard, QStringLiteral("checkBuildExecutable"))->click();
@@ -151,18 +148,15 @@ void tst_BuildProgress::stageTexts()
 
 void tst_BuildProgress::logViewShowsToolOutput()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
     FakeTool::configure(fixture.fakeBuilder, { { "stdout", "abc\\0def\\n" } });
     FakeTool::configure(fixture.fakeFlatpak,
         { { "stdout", "bundle written\\n" }, { "touch-arg", "3" }, { "content", "bundle" } });
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     WizardWalk::startBuild(&wizard, fixture);
     QVERIFY(WizardWalk::waitForFinishPage(&wizard));
     QVERIFY(answerer.unexpected().isEmpty());
@@ -176,15 +170,12 @@ void tst_BuildProgress::logViewShowsToolOutput()
 
 void tst_BuildProgress::logViewReadsOnlyWhatIsNew()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     WizardWalk::startBuild(&wizard, fixture);
     QVERIFY(WizardWalk::waitForFinishPage(&wizard));
     BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
@@ -231,17 +222,14 @@ void tst_BuildProgress::logViewReadsOnlyWhatIsNew()
 
 void tst_BuildProgress::detailsButtons()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
     FakeTool::configure(
         fixture.fakeBuilder, { { "stdout", "working\\n" }, { "sleep-ms", "1500" } });
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     WizardWalk::startBuild(&wizard, fixture);
     QCOMPARE(wizard.currentId(), 4);
 
@@ -318,15 +306,12 @@ void tst_BuildProgress::errorBoxes()
     QFETCH(QString, title);
     QFETCH(QString, text);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
     QSignalSpy finished(&builder, &BuilderInstance::builder_finished);
     QSignalSpy errors(&builder, &BuilderInstance::builder_error);
@@ -397,16 +382,13 @@ void tst_BuildProgress::errorBoxes()
 
 void tst_BuildProgress::noErrorChangesNothing()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
     FakeTool::configure(fixture.fakeBuilder, { { "sleep-ms", "1000" } });
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     WizardWalk::startBuild(&wizard, fixture);
     QCOMPARE(wizard.currentId(), 4);
     QVERIFY(QMetaObject::invokeMethod(&wizard, "onBuilderError", Qt::DirectConnection,
@@ -419,16 +401,13 @@ void tst_BuildProgress::noErrorChangesNothing()
 
 void tst_BuildProgress::errorAfterNextOnRunningBuild()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
     FakeTool::configure(fixture.fakeBuilder, { { "sleep-ms", "1500" }, { "exit", "1" } });
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     WizardWalk::startBuild(&wizard, fixture);
     QCOMPARE(wizard.currentId(), 4);
     answerer.expectMessageBox();

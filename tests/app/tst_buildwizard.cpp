@@ -1,6 +1,7 @@
 #include "aboutwindow.h"
 #include "buildwizard.h"
 #include "faketool.h"
+#include "testfiles.h"
 #include "wizardtestsupport.h"
 
 #include <QAbstractButton>
@@ -306,13 +307,8 @@ void tst_BuildWizard::toolCheckFailure()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(tool);
-    if (createFile) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nexit 0\n");
-        file.close();
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-    }
+    if (createFile)
+        QCOMPARE(writePlainFile(path), path);
 
     ModalAnswerer answerer;
     answerer.expectMessageBox();
@@ -369,10 +365,8 @@ void tst_BuildWizard::emptyProjectReturnsToProjectPage()
 
 void tst_BuildWizard::emptyBuildPathReturnsToBuildPathPage()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
 
     ModalAnswerer answerer;
     BuildWizard wizard;
@@ -412,14 +406,11 @@ void tst_BuildWizard::incompleteConfigStaysOnConfigPage()
     QFETCH(QString, emptied);
     QFETCH(bool, staysOnPage3);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
 
     QWidget *field = findWidget(&wizard, emptied);
     if (auto *line = qobject_cast<QLineEdit *>(field))
@@ -440,17 +431,14 @@ void tst_BuildWizard::incompleteConfigStaysOnConfigPage()
 
 void tst_BuildWizard::backIsDisabledOnceTheBuildStarts()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
     // flatpak-builder takes its time, so that page 4 can be looked at.
     FakeTool::configure(fixture.fakeBuilder, { { "sleep-ms", "1500" } });
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     QVERIFY(wizard.button(QWizard::BackButton)->isEnabled());
     WizardWalk::startBuild(&wizard, fixture);
     QCOMPARE(wizard.currentId(), 4);
@@ -462,10 +450,8 @@ void tst_BuildWizard::backIsDisabledOnceTheBuildStarts()
 
 void tst_BuildWizard::linksWorkFromTheKeyboard()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
 
     ModalAnswerer answerer;
     BuildWizard wizard;

@@ -1,4 +1,5 @@
 #include "buildwizard.h"
+#include "testfiles.h"
 #include "wizardtestsupport.h"
 
 #include <QApplication>
@@ -117,9 +118,7 @@ void tst_ProjectSelection::proposals()
     const QString out = dir.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(QFileInfo(pro).path()));
     QVERIFY(QDir().mkpath(out));
-    QFile file(pro);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QVERIFY(writeFile(pro, QByteArray()));
 
     ModalAnswerer answerer;
     BuildWizard wizard;
@@ -146,10 +145,8 @@ void tst_ProjectSelection::proposals()
 
 void tst_ProjectSelection::projectDialogRemembersFolderAndFilter()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
     const QString allFiles = QStringLiteral("All (*.*)(*.*)");
     const QString proFiles = QStringLiteral("Qt Project File (*.pro)(*.pro)");
 
@@ -181,22 +178,20 @@ void tst_ProjectSelection::projectDialogRemembersFolderAndFilter()
 
 void tst_ProjectSelection::directoryAndTargetDialogs()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
-    const QString other = dir.filePath(QStringLiteral("other"));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString other = fixture.dir.filePath(QStringLiteral("other"));
     QVERIFY(QDir().mkpath(other));
-    const QString chosenTarget = dir.filePath(QStringLiteral("out/renamed.flatpak"));
+    const QString chosenTarget = fixture.dir.filePath(QStringLiteral("out/renamed.flatpak"));
 
     ModalAnswerer answerer;
     BuildWizard wizard;
     openPageOne(&wizard);
     answerer.expectFileDialog(fixture.proFile);
     findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton"))->click();
-    answerer.expectFileDialog(dir.path());
+    answerer.expectFileDialog(fixture.dir.path());
     activateLink(&wizard, "labelChangeSrcDir");
-    QCOMPARE(text(&wizard, "labelSrcDir"), dir.path());
+    QCOMPARE(text(&wizard, "labelSrcDir"), fixture.dir.path());
 
     wizard.next();
     answerer.expectFileDialog(fixture.buildPath);
@@ -236,10 +231,8 @@ void tst_ProjectSelection::directoryAndTargetDialogs()
 
 void tst_ProjectSelection::cancelledDialogsChangeNothing()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
 
     ModalAnswerer answerer;
     BuildWizard wizard;
@@ -272,19 +265,14 @@ void tst_ProjectSelection::cancelledDialogsChangeNothing()
 
 void tst_ProjectSelection::newProjectOverwritesEditedApplicationId()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WalkFixture fixture;
-    QVERIFY(fixture.create(dir.path()));
-    const QString second = dir.filePath(QStringLiteral("demo/tool.pro"));
-    QFile file(second);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString second = fixture.dir.filePath(QStringLiteral("demo/tool.pro"));
+    QVERIFY(writeFile(second, QByteArray()));
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    wizard.show();
-    QVERIFY(WizardWalk::toConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))
         ->setText(QStringLiteral("org.mine.App"));
     wizard.back();
@@ -326,9 +314,7 @@ void tst_ProjectSelection::sourceDirectoryRule()
         { "home/u/proj/sub", "home/other", "home/u/pr", "home/u/proj2", "x/home/u/proj" })
         QVERIFY(QDir(dir.path()).mkpath(QString::fromLatin1(folder)));
     const QString pro = dir.filePath(QStringLiteral("home/u/proj/demo.pro"));
-    QFile file(pro);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QVERIFY(writeFile(pro, QByteArray()));
     const QString chosenPath = chosen.isEmpty() ? dir.path() : dir.filePath(chosen);
     const QString projectDir = dir.filePath(QStringLiteral("home/u/proj"));
 

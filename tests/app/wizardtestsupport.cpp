@@ -201,6 +201,11 @@ bool WalkFixture::create(
     return !fakeBuilder.isEmpty() && !fakeFlatpak.isEmpty();
 }
 
+bool TempWalkFixture::create(const QString &proName, const QString &projectSubdir)
+{
+    return dir.isValid() && WalkFixture::create(dir.path(), proName, projectSubdir);
+}
+
 QWidget *findWidget(QWidget *root, const QString &name)
 {
     if (root->objectName() == name)
@@ -226,6 +231,13 @@ bool WizardWalk::toConfigPage(
     findChildOf<QPushButton>(wizard, QStringLiteral("pushButton_2"))->click();
     wizard->next();
     return wizard->currentId() == 3;
+}
+
+bool WizardWalk::showAtConfigPage(
+    BuildWizard *wizard, ModalAnswerer *answerer, const WalkFixture &fixture)
+{
+    wizard->show();
+    return toConfigPage(wizard, answerer, fixture);
 }
 
 void WizardWalk::startBuild(BuildWizard *wizard, const WalkFixture &fixture)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -101,11 +102,22 @@ struct WalkFixture {
         const QString &projectSubdir = QStringLiteral("demo"));
 };
 
+// A WalkFixture in a temporary folder of its own, removed with it.
+struct TempWalkFixture : WalkFixture {
+    QTemporaryDir dir;
+
+    // Creates the fixture in the temporary folder (see WalkFixture::create).
+    bool create(const QString &proName = QStringLiteral("demo.pro"),
+        const QString &projectSubdir = QStringLiteral("demo"));
+};
+
 // Steps through the wizard the way a user does.
 namespace WizardWalk {
 // Next on page 0 (tool check with the real flatpak-builder), the project file on page 1,
 // Next, the build path on page 2, Next: ends on page 3.
 bool toConfigPage(BuildWizard *wizard, ModalAnswerer *answerer, const WalkFixture &fixture);
+// Shows the wizard, then toConfigPage().
+bool showAtConfigPage(BuildWizard *wizard, ModalAnswerer *answerer, const WalkFixture &fixture);
 // Points the builder at the fixture's fake tools and presses Next on page 3.
 void startBuild(BuildWizard *wizard, const WalkFixture &fixture);
 // Waits for the build to end on page 5 and for the builder to go idle.
