@@ -23,11 +23,11 @@ int main(int argc, char **argv)
             "VERSION BRANCH\n");
         return 2;
     }
-    const QString projectDir = args.at(1);
-    const QString proFile = args.at(2);
-    const QString dataDir = args.at(3);
-    const QString buildPath = args.at(4);
-    const QString appId = args.at(5);
+    const QString &projectDir = args.at(1);
+    const QString &proFile = args.at(2);
+    const QString &dataDir = args.at(3);
+    const QString &buildPath = args.at(4);
+    const QString &appId = args.at(5);
 
     BuilderInstance builder;
     builder.setBuilderToolPath(QStringLiteral("/usr/bin/flatpak-builder"));

@@ -185,8 +185,8 @@ int runBuild(int argc, char **argv)
     if (args.size() != 6)
         return 2;
     const QString proFile = args.at(2) + QLatin1Char('/') + args.at(3);
-    const QString dataDir = args.at(4);
-    const QString buildPath = args.at(5);
+    const QString &dataDir = args.at(4);
+    const QString &buildPath = args.at(5);
 
     BuildWizard wizard;
     wizard.show();
