@@ -34,7 +34,11 @@ out=$("$build/bench/wizardbench" build "$work/sampleapp" sampleapp.pro "$top/tes
     echo "memory.sh: the build failed" >&2; tail -20 "$work/out/build_log.txt" >&2; exit 1; }
 echo "$out"
 get() { echo "$out" | awk -v k="$1" '$1 == k {print $2}'; }
-bare=$( { /usr/bin/env time -f '%M' "$build/bench/qwizardbench" >/dev/null; } 2>&1 | tail -n 1) || bare=
+bare=
+if [ -x /usr/bin/time ]; then
+    bare=$( { /usr/bin/time -f '%M' "$build/bench/qwizardbench" >/dev/null; } 2>&1 | tail -n 1)
+    [[ $bare =~ ^[0-9]+$ ]] || bare=
+fi
 printf 'memory: wizard peak resident size %.1f MiB after a build (%.1f MiB before it)%s (figure)\n' \
     "$(awk "BEGIN {print $(get wizard_vmhwm_kib_after_build) / 1024}")" \
     "$(awk "BEGIN {print $(get wizard_vmhwm_kib_before_build) / 1024}")" \
