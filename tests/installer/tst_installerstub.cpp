@@ -98,21 +98,24 @@ QString sha256sum(const QString &file)
     return QString::fromLatin1(line.mid(line.startsWith('\\') ? 1 : 0, 64));
 }
 
-// Everything one run of a stub needs, in one temporary directory: the build's working
-// directory, the stand-ins, the directory the stub is run from and $TMPDIR.
+// Everything one run of a stub needs, in a temporary directory of its own: the build's
+// working directory, the stand-ins, the directory the stub is run from and $TMPDIR.
 class StubRig {
 public:
     enum Checksum { CorrectChecksum, NoChecksum, WrongChecksum, MalformedChecksum };
 
-    explicit StubRig(const QString &root)
-        : m_root(root)
+    StubRig()
+        : m_root(m_dir.path())
     {
+        if (!isValid())
+            return;
         for (const char *dir : { "build", "tools", "run", "tmp", "bin" })
-            QDir(root).mkpath(QString::fromLatin1(dir));
+            QDir(m_root).mkpath(QString::fromLatin1(dir));
         xmessage = FakeTool::install(path("tools"), QStringLiteral("xmessage"),
             { { QStringLiteral("record"), xmessageRecord() } });
     }
 
+    bool isValid() const { return m_dir.isValid(); }
     QString path(const char *name) const { return m_root + QLatin1Char('/') + QLatin1String(name); }
     QString runDir() const { return path("run"); }
     QString tmpDir() const { return path("tmp"); }
@@ -279,6 +282,7 @@ private:
         return QFileInfo(dir + QStringLiteral("/header")).size();
     }
 
+    QTemporaryDir m_dir;
     QString m_root;
     QString m_error;
 };
@@ -520,9 +524,8 @@ void TestInstallerStub::installOutcome()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.useFakeFlatpak(flatpakSetting);
     if (flatpakMissing)
         rig.flatpak = rig.path("tools/no-such-flatpak");
@@ -567,9 +570,8 @@ void TestInstallerStub::installOutcome()
 
 void TestInstallerStub::copyHandedToFlatpakIsTheBundle()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.useScriptFlatpak(QStringLiteral("cp -- \"$last\" \"$here/flatpak.bundle\""));
     // Several chunks of the joining, and a length that is no multiple of a block or a page.
     const QByteArray payload = randomBytes(3 * 1048576 + 12345, 11);
@@ -614,9 +616,8 @@ void TestInstallerStub::damagedInstallerRefused()
     QFETCH(qint64, cutBytes);
     QFETCH(qint64, flipAt);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.useFakeFlatpak();
     rig.checksumKind = StubRig::Checksum(checksum);
     QVERIFY2(rig.build(randomBytes(100000, 5)), qPrintable(rig.error()));
@@ -665,9 +666,8 @@ void TestInstallerStub::stubWithoutChecksumChecksLength()
     QFETCH(bool, cut);
     QFETCH(int, exitCode);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.useFakeFlatpak();
     rig.checksumKind = StubRig::NoChecksum;
     QVERIFY2(rig.build(randomBytes(5000, 3)), qPrintable(rig.error()));
@@ -692,9 +692,8 @@ void TestInstallerStub::stubWithoutSettingsRefusesToRun()
 {
     // Without the build's values the stub expects a 65536-byte header and an empty bundle: its
     // own length does not match, so it installs nothing.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.useFakeFlatpak();
     QVERIFY(InstallerTemplate::writeTo(rig.path("build")));
     const ProcessResult gcc = runProcess(QStringLiteral("/usr/bin/gcc"),
@@ -730,9 +729,8 @@ void TestInstallerStub::entryAtCopyNameNotFollowed()
 {
     QFETCH(QString, entry);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.useScriptFlatpak(QStringLiteral("cp -- \"$last\" \"$here/flatpak.bundle\""));
     const QByteArray payload = randomBytes(40000, 13);
     QVERIFY2(rig.build(payload), qPrintable(rig.error()));
@@ -782,9 +780,8 @@ void TestInstallerStub::startedFromAnywhere()
 {
     QFETCH(QString, how);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.useFakeFlatpak();
     QVERIFY2(rig.build(randomBytes(9000, 17)), qPrintable(rig.error()));
 
@@ -828,9 +825,8 @@ void TestInstallerStub::messageTextPassedUnchanged()
 {
     QFETCH(QString, appId);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.appId = appId;
     rig.useFakeFlatpak();
     QVERIFY2(rig.build(randomBytes(3000, 19)), qPrintable(rig.error()));
@@ -851,9 +847,8 @@ void TestInstallerStub::messageTextPassedUnchanged()
 
 void TestInstallerStub::slashInAppIdKeepsCopyInPlace()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.appId = QStringLiteral("../outside/com.example.Demo");
     QVERIFY(QDir(rig.runDir()).mkdir(QStringLiteral(".fpinstaller_..")));
     rig.useFakeFlatpak();
@@ -887,9 +882,8 @@ void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory()
     QFETCH(QString, tmpdir);
     QFETCH(int, exitCode);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.useScriptFlatpak(QStringLiteral("cp -- \"$last\" \"$here/flatpak.bundle\""));
     const QByteArray payload = randomBytes(50000, 29);
     QVERIFY2(rig.build(payload), qPrintable(rig.error()));
@@ -946,9 +940,8 @@ void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory()
 
 void TestInstallerStub::failedWriteRemovesCopy()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.useFakeFlatpak();
     QVERIFY2(rig.build(randomBytes(200000, 37)), qPrintable(rig.error()));
 
@@ -979,9 +972,8 @@ void TestInstallerStub::signalRemovesCopy()
 {
     QFETCH(int, signalNumber);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     // flatpak that hangs, telling its process ID once it has the copy.
     rig.useScriptFlatpak(QStringLiteral("echo $$ > \"$here/pid.new\"\nmv \"$here/pid.new\" "
                                         "\"$here/flatpak.pid\"\nexec sleep 600"));
@@ -1007,9 +999,8 @@ void TestInstallerStub::signalRemovesCopy()
 
 void TestInstallerStub::payloadLargerThan2GiB()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    StubRig rig(dir.path());
+    StubRig rig;
+    QVERIFY(rig.isValid());
     rig.useScriptFlatpak(QStringLiteral("stat -c %s -- \"$last\" > \"$here/flatpak.size\"\n"
                                         "head -c 16 -- \"$last\" > \"$here/flatpak.head\"\n"
                                         "tail -c 16 -- \"$last\" > \"$here/flatpak.tail\""));
