@@ -113,7 +113,7 @@ struct Walk {
     // Qt's own dialog reads a typed name holding a double quote as a list of names.
     bool toConfigPage()
     {
-        wizard.reset(new BuildWizard);
+        wizard = std::make_unique<BuildWizard>();
         wizard->show();
         BuildWizardTestAccess::setRuntimeRoot(wizard.get(), fixture.runtimeRoot);
         wizard->next();
@@ -166,7 +166,7 @@ struct Walk {
 
     BuilderInstance &builder() { return BuildWizardTestAccess::builder(wizard.get()); }
 
-    void snapshot() { before.reset(new TreeSnapshot(world, excluded())); }
+    void snapshot() { before = std::make_unique<TreeSnapshot>(world, excluded()); }
 
     QStringList excluded() const
     {
