@@ -316,6 +316,8 @@ void TestWizardEndToEnd::selfInstallingExecutableInstallsAndRuns()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     makeSample(tmp.path(), false);
+    if (QTest::currentTestFailed())
+        return;
     const QString projectDir = tmp.path() + QStringLiteral("/sampleapp");
     const QString buildPath = tmp.path() + QStringLiteral("/build output");
     QVERIFY(QDir().mkpath(buildPath));
@@ -409,6 +411,8 @@ void TestWizardEndToEnd::compileErrorEndsOnFailedPage()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     makeSample(tmp.path(), true);
+    if (QTest::currentTestFailed())
+        return;
     const QString projectDir = tmp.path() + QStringLiteral("/sampleapp");
     const QString buildPath = tmp.path() + QStringLiteral("/build output");
     QVERIFY(QDir().mkpath(buildPath));
