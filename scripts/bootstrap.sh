@@ -19,7 +19,7 @@ packages=(
     x11-utils libx11-dev
     # tests: a real X server, desktop-file checks, the local test runtime, benchmarks
     xvfb xauth fonts-dejavu-core fonts-freefont-ttf librsvg2-bin desktop-file-utils appstream mmdebstrap makeself
-    imagemagick clang clang-tidy clang-format libclang-rt-14-dev
+    imagemagick time clang clang-tidy clang-format libclang-rt-14-dev
 )
 
 as_root() {
