@@ -249,6 +249,10 @@ private slots:
     void sourceEntries();
     void closeDuringBuild_data();
     void closeDuringBuild();
+    void closeDuringRealBuild();
+
+private:
+    static bool prepareRealBuild(Walk &walk);
 };
 
 void TestHostileWizard::init()
@@ -647,35 +651,9 @@ void TestHostileWizard::sourceEntries()
     QFETCH(QString, title);
     QFETCH(QString, logText);
 
-    const QString realBuilder = QStringLiteral("/usr/bin/flatpak-builder");
-    if (!QFileInfo(realBuilder).isExecutable())
-        QSKIP("flatpak-builder is not installed");
-    if (!runTool(QStringLiteral("/usr/bin/flatpak"),
-            { QStringLiteral("info"), QStringLiteral("--system"),
-                QStringLiteral("org.example.Sdk//5.15") }))
-        QSKIP("the local test runtime is not installed (scripts/make-test-runtime.sh)");
-
     Walk walk;
-    QVERIFY(walk.create());
-    // A project as people keep them: a git repository, checked out on "main".
-    const QString project = walk.fixture.projectDir;
-    QVERIFY(runTool(QStringLiteral("/usr/bin/git"),
-        { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-            QStringLiteral("main"), project }));
-    QVERIFY(runTool(QStringLiteral("/usr/bin/git"),
-        { QStringLiteral("-C"), project, QStringLiteral("add"), QStringLiteral(".") }));
-    QVERIFY(runTool(QStringLiteral("/usr/bin/git"),
-        { QStringLiteral("-C"), project, QStringLiteral("-c"), QStringLiteral("user.name=Test"),
-            QStringLiteral("-c"), QStringLiteral("user.email=test@example.org"),
-            QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-            QStringLiteral("init") }));
-    QVERIFY(walk.toConfigPage());
-    findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboRuntime"))
-        ->setCurrentText(QStringLiteral("org.example.Platform"));
-    findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboSDK"))
-        ->setCurrentText(QStringLiteral("org.example.Sdk"));
-    findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboRuntimeVer"))
-        ->setCurrentText(QStringLiteral("5.15"));
+    if (!prepareRealBuild(walk))
+        return;
     // The entry as the source dialog would store it.
     BuilderInstance &builder = walk.builder();
     const int source = builder.addSource(BuildWizardTestAccess::mainModuleId(walk.wizard.get()));
@@ -683,7 +661,6 @@ void TestHostileWizard::sourceEntries()
     builder.setSourceLocation(
         source, location.contains(QLatin1String("%1")) ? location.arg(walk.world) : location);
     builder.setSourceVersion(source, QStringLiteral("main"));
-    walk.fixture.fakeBuilder = realBuilder;
     walk.snapshot();
     walk.answerer.expectMessageBox();
     QVERIFY(walk.build());
@@ -758,6 +735,135 @@ void TestHostileWizard::closeDuringBuild()
     if (asksFirst)
         QVERIFY2(asked, "the tool was killed without being asked to end (SIGTERM) first");
     QVERIFY2(childGone, "the tool's own child still runs after the wizard was closed");
+    QCOMPARE(runningChildren(), QList<qint64>());
+}
+
+// A git project on branch "main", the wizard on page 3 with the local test runtime chosen
+// and the real flatpak-builder as the builder's tool. Skips the test when the real tools or
+// the runtime are missing; false (with a failure) when a step fails.
+bool TestHostileWizard::prepareRealBuild(Walk &walk)
+{
+    const QString realBuilder = QStringLiteral("/usr/bin/flatpak-builder");
+    if (!QFileInfo(realBuilder).isExecutable()) {
+        QTest::qSkip("flatpak-builder is not installed", __FILE__, __LINE__);
+        return false;
+    }
+    if (!runTool(QStringLiteral("/usr/bin/flatpak"),
+            { QStringLiteral("info"), QStringLiteral("--system"),
+                QStringLiteral("org.example.Sdk//5.15") })) {
+        QTest::qSkip("the local test runtime is not installed (scripts/make-test-runtime.sh)",
+            __FILE__, __LINE__);
+        return false;
+    }
+    [&] {
+        QVERIFY(walk.create());
+        const QString project = walk.fixture.projectDir;
+        const QString git = QStringLiteral("/usr/bin/git");
+        QVERIFY(runTool(git,
+            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                QStringLiteral("main"), project }));
+        QVERIFY(runTool(
+            git, { QStringLiteral("-C"), project, QStringLiteral("add"), QStringLiteral(".") }));
+        QVERIFY(runTool(git,
+            { QStringLiteral("-C"), project, QStringLiteral("-c"), QStringLiteral("user.name=Test"),
+                QStringLiteral("-c"), QStringLiteral("user.email=test@example.org"),
+                QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                QStringLiteral("init") }));
+        QVERIFY(walk.toConfigPage());
+        findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboRuntime"))
+            ->setCurrentText(QStringLiteral("org.example.Platform"));
+        findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboSDK"))
+            ->setCurrentText(QStringLiteral("org.example.Sdk"));
+        findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboRuntimeVer"))
+            ->setCurrentText(QStringLiteral("5.15"));
+        walk.fixture.fakeBuilder = realBuilder;
+    }();
+    return !QTest::currentTestFailed();
+}
+
+// Mount points under a folder, from /proc/self/mountinfo.
+static QStringList mountsUnder(const QString &dir)
+{
+    QStringList found;
+    const QList<QByteArray> lines = readFile(QStringLiteral("/proc/self/mountinfo")).split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        // Blanks and other characters in mount points are written as octal escapes.
+        QByteArray point = fields.at(4);
+        point.replace("\\040", " ").replace("\\011", "\t").replace("\\134", "\\");
+        const QString path = QFile::decodeName(point);
+        if (path == dir || path.startsWith(dir + QLatin1Char('/')))
+            found << path;
+    }
+    return found;
+}
+
+// Processes whose command line names the folder (the tools and whatever they started).
+static QList<qint64> processesNaming(const QString &dir)
+{
+    QList<qint64> found;
+    const QByteArray needle = QFile::encodeName(dir);
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || pid == QCoreApplication::applicationPid())
+            continue;
+        if (readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(needle)
+            && processRunning(pid))
+            found << pid;
+    }
+    return found;
+}
+
+void TestHostileWizard::closeDuringRealBuild()
+{
+    Walk walk;
+    if (!prepareRealBuild(walk))
+        return;
+    const QString buildPath = walk.fixture.buildPath;
+    walk.builder().setBuilderToolPath(walk.fixture.fakeBuilder);
+    walk.builder().setFlatpakPath(walk.fixture.fakeFlatpak);
+    walk.wizard->next();
+    // flatpak-builder is inside the build: its build directory is set up (and, where FUSE
+    // works, mounted read-only-with-copy) and the configure script runs.
+    const QString log = buildPath + QStringLiteral("/build_log.txt");
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return !mountsUnder(buildPath).isEmpty() || readFile(log).contains("Running:"); },
+            180000),
+        readFile(log).constData());
+    QCOMPARE(walk.wizard->currentId(), 4);
+    QVERIFY2(!runningChildren().isEmpty(), "flatpak-builder is no longer running");
+    qInfo("closing while flatpak-builder runs; mounted: %s",
+        qPrintable(mountsUnder(buildPath).join(QLatin1Char(' '))));
+
+    QElapsedTimer timer;
+    timer.start();
+    walk.wizard->close();
+    walk.wizard.reset();
+    const qint64 took = timer.elapsed();
+    const bool processesEnded
+        = QTest::qWaitFor([&] { return processesNaming(buildPath).isEmpty(); }, 10000);
+    const QList<qint64> leftProcesses = processesNaming(buildPath);
+    const bool unmounted = QTest::qWaitFor([&] { return mountsUnder(buildPath).isEmpty(); }, 10000);
+    const QStringList leftMounts = mountsUnder(buildPath);
+    // Leave nothing behind this test, whatever the outcome.
+    for (const qint64 pid : leftProcesses)
+        ::kill(pid_t(pid), SIGKILL);
+    for (const QString &point : leftMounts)
+        runTool(QStringLiteral("/bin/umount"), { QStringLiteral("-l"), point });
+
+    QVERIFY2(took < 30000, qPrintable(QStringLiteral("closing took %1 ms").arg(took)));
+    QVERIFY2(processesEnded,
+        qPrintable(QStringLiteral("still running after the wizard was closed: %1")
+                       .arg(QString::fromUtf8(
+                           readFile(QStringLiteral("/proc/%1/cmdline").arg(leftProcesses.value(0)))
+                               .replace('\0', ' ')))));
+    QVERIFY2(unmounted,
+        qPrintable(QStringLiteral("still mounted: ") + leftMounts.join(QLatin1Char(' '))));
     QCOMPARE(runningChildren(), QList<qint64>());
 }
 
