@@ -42,9 +42,8 @@ bool CompressorLauncher::compress(const QString &source, const QString &archiveF
 
 void CompressorLauncher::onPrivateEvent(int eventType)
 {
-    if (eventType == CommandLauncherPrivate::CuiStartFailed)
-        emit compressorError(CompressFailed);
-    else if (eventType == CommandLauncherPrivate::CuiFinished && !d->lastRunSucceeded())
+    if (eventType == CommandLauncherPrivate::CuiStartFailed
+        || (eventType == CommandLauncherPrivate::CuiFinished && !d->lastRunSucceeded()))
         emit compressorError(CompressFailed);
     else
         CommandLauncher::onPrivateEvent(eventType);
