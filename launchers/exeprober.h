@@ -27,8 +27,7 @@ public:
     QByteArray output();
 
 private:
-    ExeProber(const ExeProber &) = delete;
-    ExeProber &operator=(const ExeProber &) = delete;
+    Q_DISABLE_COPY(ExeProber)
     ExeProberPrivate *d;
 };
 
