@@ -58,7 +58,7 @@ QString gitCheckedOutBranch(const QString &dir)
 {
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         return QString();
-    const QString branch = branchFromGitCommand(dir);
+    QString branch = branchFromGitCommand(dir);
     if (!branch.isEmpty())
         return branch;
     return branchFromHeadFile(dir);

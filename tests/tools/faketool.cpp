@@ -6,7 +6,7 @@
 QString FakeTool::install(
     const QString &dir, const QString &name, const QMap<QString, QString> &settings)
 {
-    const QString path = dir + QLatin1Char('/') + name;
+    QString path = dir + QLatin1Char('/') + name;
     QFile::remove(path);
     if (!QFile::copy(QStringLiteral(CF_FAKETOOL), path))
         return QString();
