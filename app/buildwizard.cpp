@@ -52,8 +52,12 @@ bool isWithinDirectory(const QString &filePath, const QString &dir)
 // whatever the project itself installs.
 QString qmakeCommand(const QString &relativeProFile)
 {
+    // qmake would take a file name starting with "-" for an option.
+    const QString proFile = relativeProFile.startsWith(QLatin1Char('-'))
+        ? QStringLiteral("./") + relativeProFile
+        : relativeProFile;
     return QStringLiteral("qmake") + QStringLiteral(" -config release ")
-        + QStringLiteral(" PREFIX=/app ") + shellQuote(relativeProFile)
+        + QStringLiteral(" PREFIX=/app ") + shellQuote(proFile)
         + QStringLiteral(" -after target.path=/app/bin 'INSTALLS*=target'");
 }
 
