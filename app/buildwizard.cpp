@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace {
 
@@ -490,7 +491,10 @@ void BuildWizard::onBuilderFinished()
 
 void BuildWizard::showBuildResult()
 {
-    const QString link = QStringLiteral("file://") + builder.workingDir();
+    // The path becomes a URL inside rich text: encoded, so that a quote, "<", "#" or "%" in
+    // it neither ends the attribute nor changes the place the link opens.
+    const QString link
+        = QUrl::fromLocalFile(builder.workingDir()).toString(QUrl::FullyEncoded).toHtmlEscaped();
     if (buildFailed) {
         ui->labelBuildResult->setText(
             tr("Building failed. You can find the build log <a href=\"%1\">here</a>.").arg(link));
