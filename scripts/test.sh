@@ -3,8 +3,7 @@
 # every check, in this order, each one even when an earlier one failed:
 #
 #   tests       the whole test suite with ctest (extra arguments of this script go to it)
-#   sanitizer   the suite again in an ASan+UBSan build (scripts/sanitize.sh, build-asan/),
-#               without the end-to-end tests (label e2e), which would double CI's longest part
+#   sanitizer   the whole suite again in an ASan+UBSan build (scripts/sanitize.sh, build-asan/)
 #   clang-tidy  the checks of .clang-tidy on the project's own sources (scripts/clang-tidy.sh)
 #   fuzz        each libFuzzer harness for CF_FUZZ_SECONDS (default 60) (scripts/fuzz.sh)
 #
@@ -51,7 +50,7 @@ ctest_line() { grep -E '^[0-9]+% tests passed' "$logs/$1.log" 2>/dev/null | tail
 
 run_stage tests bash -c 'cd "$1" && shift && ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"' \
     ctest "$build" "$@"
-run_stage sanitizer "$top/scripts/sanitize.sh" -LE e2e
+run_stage sanitizer "$top/scripts/sanitize.sh"
 run_stage clang-tidy "$top/scripts/clang-tidy.sh" "$build"
 run_stage fuzz "$top/scripts/fuzz.sh" "${CF_FUZZ_SECONDS:-60}"
 
