@@ -6,6 +6,7 @@
 #include "builderinstance.h"
 #include "buildwatch.h"
 #include "testfiles.h"
+#include "testprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,36 +24,13 @@ const QString RuntimeVersion = QStringLiteral("5.15");
 const QString AppId = QStringLiteral("org.crateforge.TestPipeline");
 const int BuildTimeout = 900000;
 
-struct Result {
-    bool ran = false; // started and ended normally
-    int exitCode = -1;
-    QByteArray output; // standard output and error, merged
-};
+using Result = TestProcessResult;
 
-// Runs a program to its end with the given environment additions and standard input closed.
+// Runs a program to its end with standard output and error merged, in their order.
 Result run(const QString &program, const QStringList &args, const QString &cwd = QString(),
     const QMap<QString, QString> &env = {}, int timeoutMs = 300000)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!cwd.isEmpty())
-        process.setWorkingDirectory(cwd);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (auto it = env.cbegin(); it != env.cend(); ++it)
-        environment.insert(it.key(), it.value());
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    Result result;
-    if (!process.waitForStarted(30000))
-        return result;
-    const bool ended = process.waitForFinished(timeoutMs);
-    if (!ended)
-        process.kill(), process.waitForFinished(10000);
-    result.output = process.readAll();
-    result.ran = ended && process.exitStatus() == QProcess::NormalExit;
-    result.exitCode = process.exitCode();
-    return result;
+    return runTestProcess(program, args, cwd, env, QProcess::MergedChannels, timeoutMs);
 }
 
 // The sample application: a window that, with --self-test, prints one line with the
@@ -162,7 +140,7 @@ bool TestBuilderEndToEnd::makeSample(const QString &dir, const char *mainSource)
     for (const QStringList &args : steps) {
         const Result git = run(QStringLiteral("git"), args, project);
         if (!git.ran || git.exitCode != 0) {
-            qWarning("git %s: %s", qPrintable(args.join(' ')), git.output.constData());
+            qWarning("git %s: %s", qPrintable(args.join(' ')), git.out.constData());
             return false;
         }
     }
@@ -221,7 +199,7 @@ void TestBuilderEndToEnd::removeApp()
         { QStringLiteral("remotes"), QStringLiteral("--system"), QStringLiteral("--show-disabled"),
             QStringLiteral("--columns=name") });
     const QRegularExpression origin(QStringLiteral("^testpipeline[0-9]*-origin$"));
-    for (const QByteArray &line : remotes.output.split('\n')) {
+    for (const QByteArray &line : remotes.out.split('\n')) {
         const QString name = QString::fromUtf8(line).trimmed();
         if (origin.match(name).hasMatch())
             run(QStringLiteral("/usr/bin/flatpak"),
@@ -238,10 +216,9 @@ void TestBuilderEndToEnd::checkAppRuns()
         { { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen") },
             { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } },
         120000);
-    QVERIFY2(app.ran && app.exitCode == 0, app.output.constData());
-    QVERIFY2(
-        app.output.contains("pipeline sample ok: hello from the directory source on offscreen"),
-        app.output.constData());
+    QVERIFY2(app.ran && app.exitCode == 0, app.out.constData());
+    QVERIFY2(app.out.contains("pipeline sample ok: hello from the directory source on offscreen"),
+        app.out.constData());
 }
 
 void TestBuilderEndToEnd::bundleInstallsAndRuns()
@@ -265,7 +242,7 @@ void TestBuilderEndToEnd::bundleInstallsAndRuns()
     const Result install = run(QStringLiteral("/usr/bin/flatpak"),
         { QStringLiteral("install"), QStringLiteral("--system"), QStringLiteral("-y"),
             QStringLiteral("--noninteractive"), QStringLiteral("--bundle"), builder.bundleFile() });
-    QVERIFY2(install.ran && install.exitCode == 0, install.output.constData());
+    QVERIFY2(install.ran && install.exitCode == 0, install.out.constData());
 
     checkAppRuns();
 }
@@ -306,7 +283,7 @@ void TestBuilderEndToEnd::selfInstallerInstallsAndRuns()
     // Started without a terminal and without a display, as a script would start it.
     const Result installer
         = run(builder.bundleFile(), {}, tmp.path(), { { QStringLiteral("DISPLAY"), QString() } });
-    QVERIFY2(installer.ran && installer.exitCode == 0, installer.output.constData());
+    QVERIFY2(installer.ran && installer.exitCode == 0, installer.out.constData());
     checkAppRuns();
 }
 

@@ -6,6 +6,8 @@
 
 #include "buildwizard.h"
 #include "dialoganswerer.h"
+#include "testfiles.h"
+#include "testprocess.h"
 #include "xvfbdisplay.h"
 
 #include <QApplication>
@@ -40,45 +42,12 @@ const QString RuntimeVersion = QStringLiteral("5.15");
 const QString AppId = QStringLiteral("com.example.sampleapp");
 const int BuildTimeout = 1200000;
 
-struct Result {
-    bool ran = false; // started and ended normally
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = TestProcessResult;
 
-// Runs a program to its end with standard input on /dev/null.
 Result run(const QString &program, const QStringList &args, const QMap<QString, QString> &env = {},
     const QString &cwd = QString(), int timeoutMs = 300000)
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!cwd.isEmpty())
-        process.setWorkingDirectory(cwd);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (auto it = env.cbegin(); it != env.cend(); ++it)
-        environment.insert(it.key(), it.value());
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    Result result;
-    if (!process.waitForStarted(30000))
-        return result;
-    const bool ended = process.waitForFinished(timeoutMs);
-    if (!ended) {
-        process.kill();
-        process.waitForFinished(10000);
-    }
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    result.ran = ended && process.exitStatus() == QProcess::NormalExit;
-    result.exitCode = process.exitCode();
-    return result;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return runTestProcess(program, args, cwd, env, QProcess::SeparateChannels, timeoutMs);
 }
 
 bool copyDir(const QString &from, const QString &to)

@@ -1,0 +1,24 @@
+#ifndef TESTPROCESS_H
+#define TESTPROCESS_H
+
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// What a program run by runTestProcess() left behind.
+struct TestProcessResult {
+    bool ran = false; // started and ended normally
+    int exitCode = -1;
+    QByteArray out; // standard output (and standard error, when the channels were merged)
+    QByteArray err;
+};
+
+// Runs a program to its end for a test: standard input on /dev/null (no terminal), the
+// given variables added to the environment, a bounded wait after which it is killed.
+TestProcessResult runTestProcess(const QString &program, const QStringList &args,
+    const QString &cwd = QString(), const QMap<QString, QString> &env = {},
+    QProcess::ProcessChannelMode channels = QProcess::SeparateChannels, int timeoutMs = 300000);
+
+#endif // TESTPROCESS_H
