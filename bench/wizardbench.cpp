@@ -14,6 +14,7 @@
 //       (VmHWM) before and after the build.
 
 #include "buildwizard.h"
+#include "firstpaintprobe.h"
 #include "highdpi.h"
 
 #include <QAbstractButton>
@@ -49,13 +50,6 @@ public:
 
 namespace {
 
-long long realtimeMicroseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec * 1000000LL + now.tv_nsec / 1000;
-}
-
 long vmHwmKib()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -72,34 +66,6 @@ template <typename T> T *child(QWidget *root, const char *name)
 {
     return root->findChild<T *>(QLatin1String(name));
 }
-
-// Reports the time of the first paint of a window, once the paint has been flushed.
-class FirstPaintProbe : public QObject {
-public:
-    explicit FirstPaintProbe(QWidget *window)
-        : m_window(window)
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_window && event->type() == QEvent::Paint && !m_seen) {
-            m_seen = true;
-            QTimer::singleShot(0, [] {
-                std::printf("first_frame_us %lld\n", realtimeMicroseconds());
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    bool m_seen = false;
-};
 
 int runStartup(int argc, char **argv)
 {
