@@ -102,10 +102,14 @@ private:
     // Copies the sample into dir/sampleapp, optionally breaks its code, and makes it a git
     // repository on branch main.
     void makeSample(const QString &dir, bool broken);
-    // Walks the wizard from the welcome page to the start of the build, as a user does, with
-    // the project in projectDir and the build path buildPath.
-    void walkToBuild(BuildWizard *wizard, DialogAnswerer *answerer, const QString &projectDir,
-        const QString &buildPath);
+    // Makes the sample (broken or not) in root and walks the wizard from the welcome page to
+    // the start of the build, as a user does, with the build path buildPathIn(root).
+    void startBuild(
+        BuildWizard *wizard, DialogAnswerer *answerer, const QString &root, bool broken);
+    static QString buildPathIn(const QString &root)
+    {
+        return root + QStringLiteral("/build output");
+    }
     // Clicks a wizard button and waits for the page to change.
     void pressNext(BuildWizard *wizard, int expectedId);
     void removeApp();
@@ -185,9 +189,16 @@ void TestWizardEndToEnd::pressNext(BuildWizard *wizard, int expectedId)
     QTRY_COMPARE_WITH_TIMEOUT(wizard->currentId(), expectedId, 30000);
 }
 
-void TestWizardEndToEnd::walkToBuild(BuildWizard *wizard, DialogAnswerer *answerer,
-    const QString &projectDir, const QString &buildPath)
+void TestWizardEndToEnd::startBuild(
+    BuildWizard *wizard, DialogAnswerer *answerer, const QString &root, bool broken)
 {
+    makeSample(root, broken);
+    if (QTest::currentTestFailed())
+        return;
+    const QString projectDir = root + QStringLiteral("/sampleapp");
+    const QString buildPath = buildPathIn(root);
+    QVERIFY(QDir().mkpath(buildPath));
+
     wizard->show();
     QVERIFY(QTest::qWaitForWindowExposed(wizard));
     QCOMPARE(wizard->currentId(), 0);
@@ -284,16 +295,11 @@ void TestWizardEndToEnd::selfInstallingExecutableInstallsAndRuns()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    makeSample(tmp.path(), false);
-    if (QTest::currentTestFailed())
-        return;
-    const QString projectDir = tmp.path() + QStringLiteral("/sampleapp");
-    const QString buildPath = tmp.path() + QStringLiteral("/build output");
-    QVERIFY(QDir().mkpath(buildPath));
+    const QString buildPath = buildPathIn(tmp.path());
 
     DialogAnswerer answerer;
     BuildWizard wizard;
-    walkToBuild(&wizard, &answerer, projectDir, buildPath);
+    startBuild(&wizard, &answerer, tmp.path(), false);
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 5, BuildTimeout);
@@ -379,16 +385,11 @@ void TestWizardEndToEnd::compileErrorEndsOnFailedPage()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    makeSample(tmp.path(), true);
-    if (QTest::currentTestFailed())
-        return;
-    const QString projectDir = tmp.path() + QStringLiteral("/sampleapp");
-    const QString buildPath = tmp.path() + QStringLiteral("/build output");
-    QVERIFY(QDir().mkpath(buildPath));
+    const QString buildPath = buildPathIn(tmp.path());
 
     DialogAnswerer answerer;
     BuildWizard wizard;
-    walkToBuild(&wizard, &answerer, projectDir, buildPath);
+    startBuild(&wizard, &answerer, tmp.path(), true);
     if (QTest::currentTestFailed())
         return;
     answerer.expectMessageBox();
