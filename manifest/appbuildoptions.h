@@ -9,6 +9,7 @@ struct AppBuildOptions {
     QString cflags;
     QString cxxflags;
     QString cppflags;
+    QString ldflags;
     QString prefix;
     QList<QString> configOpts;
     QList<QString> makeArgs;

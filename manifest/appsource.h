@@ -14,6 +14,8 @@ struct AppSource {
     QString destFilename;
     QString checksumType; // the JSON key of the checksum ("md5"); empty means none
     QByteArray checksum; // raw digest bytes
+    // A local file or folder ("path"); a patch source keeps its file in url.
+    QString path;
 };
 
 #endif // APPSOURCE_H

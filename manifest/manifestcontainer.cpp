@@ -53,6 +53,8 @@ QJsonObject buildOptionsObject(const AppBuildOptions &options)
     // flatpak-builder's key; "cPPflags" is an unknown property to it.
     if (!options.cppflags.isEmpty())
         object.insert(QStringLiteral("cppflags"), options.cppflags);
+    if (!options.ldflags.isEmpty())
+        object.insert(QStringLiteral("ldflags"), options.ldflags);
     if (!options.prefix.isEmpty())
         object.insert(QStringLiteral("prefix"), options.prefix);
     if (!options.configOpts.isEmpty())
@@ -80,6 +82,8 @@ QJsonObject sourceObject(const AppSource &source)
             object.insert(QStringLiteral("url"), source.url);
         }
     }
+    if (!source.path.isEmpty() && source.type != patchType)
+        object.insert(QStringLiteral("path"), source.path);
     if (!source.branch.isEmpty())
         object.insert(QStringLiteral("branch"), source.branch);
     if (!source.commands.isEmpty())
@@ -124,6 +128,7 @@ AppBuildOptions readBuildOptions(const QJsonObject &object)
     const QString cppKey = QStringLiteral("cppflags");
     options.cppflags = object.contains(cppKey) ? readText(object, cppKey)
                                                : readText(object, QStringLiteral("cPPflags"));
+    options.ldflags = readText(object, QStringLiteral("ldflags"));
     options.prefix = readText(object, QStringLiteral("prefix"));
     options.configOpts = readTextArray(object, QStringLiteral("config-opts"));
     options.makeArgs = readTextArray(object, QStringLiteral("make-args"));
@@ -138,8 +143,12 @@ AppSource readSource(const QJsonObject &object)
     AppSource source;
     source.type = readText(object, QStringLiteral("type"));
     source.url = readText(object, QStringLiteral("url"));
-    if (source.url.isEmpty() && source.type == patchType)
-        source.url = readText(object, QStringLiteral("path"));
+    if (source.type == patchType) {
+        if (source.url.isEmpty())
+            source.url = readText(object, QStringLiteral("path"));
+    } else {
+        source.path = readText(object, QStringLiteral("path"));
+    }
     source.branch = readText(object, QStringLiteral("branch"));
     source.commands = readTextArray(object, QStringLiteral("commands"));
     source.destFilename = readText(object, QStringLiteral("dest-filename"));
@@ -238,6 +247,22 @@ void ManifestContainer::setFinishArgs(const QList<QString> &finishArgs)
 {
     d->finishArgs = finishArgs;
 }
+QString ManifestContainer::renameDesktopFile() const
+{
+    return d->renameDesktopFile;
+}
+void ManifestContainer::setRenameDesktopFile(const QString &fileName)
+{
+    d->renameDesktopFile = fileName;
+}
+QString ManifestContainer::renameIcon() const
+{
+    return d->renameIcon;
+}
+void ManifestContainer::setRenameIcon(const QString &iconName)
+{
+    d->renameIcon = iconName;
+}
 
 QList<AppModule> ManifestContainer::modules() const
 {
@@ -296,6 +321,10 @@ QByteArray ManifestContainer::toJson() const
         root.insert(QStringLiteral("tags"), textArray(d->tags));
     if (!d->finishArgs.isEmpty())
         root.insert(QStringLiteral("finish-args"), textArray(d->finishArgs));
+    if (!d->renameDesktopFile.isEmpty())
+        root.insert(QStringLiteral("rename-desktop-file"), d->renameDesktopFile);
+    if (!d->renameIcon.isEmpty())
+        root.insert(QStringLiteral("rename-icon"), d->renameIcon);
     root.insert(QStringLiteral("build-options"), buildOptionsObject(d->buildOptions));
     QJsonArray modules;
     for (const AppModule &module : qAsConst(d->modules))
@@ -320,6 +349,8 @@ int ManifestContainer::fromJson(const QByteArray &text)
     setSepLocale(readBool(root, QStringLiteral("separate-locales")));
     setTags(readTextArray(root, QStringLiteral("tags")));
     setFinishArgs(readTextArray(root, QStringLiteral("finish-args")));
+    setRenameDesktopFile(readText(root, QStringLiteral("rename-desktop-file")));
+    setRenameIcon(readText(root, QStringLiteral("rename-icon")));
 
     const QJsonObject options = root.value(QStringLiteral("build-options")).toObject();
     if (options.isEmpty())

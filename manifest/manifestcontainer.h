@@ -56,6 +56,12 @@ public:
     void setBuildOptions(const AppBuildOptions &buildOptions);
     QList<QString> finishArgs() const;
     void setFinishArgs(const QList<QString> &finishArgs);
+    // The project's own desktop file and icon name, which flatpak-builder renames after
+    // the application ID; empty when the build generates them.
+    QString renameDesktopFile() const;
+    void setRenameDesktopFile(const QString &fileName);
+    QString renameIcon() const;
+    void setRenameIcon(const QString &iconName);
 
     QList<AppModule> modules() const;
     void addModule(const AppModule &module);

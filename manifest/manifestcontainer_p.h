@@ -24,6 +24,8 @@ public:
     bool sepLocale = false;
     QList<QString> tags;
     QList<QString> finishArgs;
+    QString renameDesktopFile;
+    QString renameIcon;
     QList<AppModule> modules; // insertion order
 };
 

@@ -16,7 +16,7 @@ inline AppSource source(const QString &type, const QString &url = QString(),
     const QString &destFilename = QString(), const QString &checksumType = QString(),
     const QByteArray &checksum = QByteArray())
 {
-    return AppSource { type, url, branch, commands, destFilename, checksumType, checksum };
+    return AppSource { type, url, branch, commands, destFilename, checksumType, checksum, {} };
 }
 
 // A module with only a name (and a build system), every other member at its default.

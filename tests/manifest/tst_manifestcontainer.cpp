@@ -198,7 +198,7 @@ private slots:
         c.addModule(namedModule("old", "c"));
         AppModule renamed = namedModule("fresh", "d");
         renamed.noAutogen = false;
-        renamed.sources.append(AppSource { "git", "file:///src", "main", {}, {}, {}, {} });
+        renamed.sources.append(AppSource { "git", "file:///src", "main", {}, {}, {}, {}, {} });
         c.setModule(QStringLiteral("old"), renamed);
         QCOMPARE(names(c.modules()), (QStringList { "fresh", "keep", "fresh" }));
         QCOMPARE(buildsystems(c.modules()), (QStringList { "d", "b", "d" }));

@@ -38,10 +38,13 @@ void compareAsReadBack(const ManifestContainer &in, const ManifestContainer &out
     QCOMPARE(out.sepLocale(), in.sepLocale());
     QCOMPARE(out.tags(), in.tags());
     QCOMPARE(out.finishArgs(), in.finishArgs());
+    QCOMPARE(out.renameDesktopFile(), in.renameDesktopFile());
+    QCOMPARE(out.renameIcon(), in.renameIcon());
     const AppBuildOptions a = in.buildOptions(), b = out.buildOptions();
     QCOMPARE(b.cflags, a.cflags);
     QCOMPARE(b.cxxflags, a.cxxflags);
     QCOMPARE(b.cppflags, a.cppflags);
+    QCOMPARE(b.ldflags, a.ldflags);
     QCOMPARE(b.prefix, a.prefix);
     QCOMPARE(b.configOpts, a.configOpts);
     QCOMPARE(b.makeArgs, a.makeArgs);
@@ -71,6 +74,7 @@ void compareAsReadBack(const ManifestContainer &in, const ManifestContainer &out
             QCOMPARE(t.branch, s.branch);
             QCOMPARE(t.commands, s.commands);
             QCOMPARE(t.destFilename, s.destFilename);
+            QCOMPARE(t.path, s.path);
             QCOMPARE(t.checksumType, QString());
             QCOMPARE(t.checksum, QByteArray());
         }
@@ -442,6 +446,44 @@ private slots:
         QCOMPARE(e.modules().at(0).sources.at(1).url, QStringLiteral("u.patch"));
     }
 
+    // The desktop keys and "ldflags" appear only when set; a local file source is
+    // written with "path" and no "url".
+    void desktopKeysAndPathOnlyWhenSet()
+    {
+        ManifestContainer c;
+        QJsonObject root = rootOf(c.toJson());
+        QVERIFY(!root.contains(QStringLiteral("rename-desktop-file")));
+        QVERIFY(!root.contains(QStringLiteral("rename-icon")));
+        QVERIFY(!root.value(QStringLiteral("build-options")).toObject().contains("ldflags"));
+
+        c.setRenameDesktopFile(QStringLiteral("demo.desktop"));
+        c.setRenameIcon(QStringLiteral("demo"));
+        AppBuildOptions o;
+        o.ldflags = QStringLiteral("-Wl,--as-needed");
+        c.setBuildOptions(o);
+        AppModule m = namedModule(QStringLiteral("demo"));
+        AppSource file = source("file", {}, {}, {}, "x.png");
+        file.path = QStringLiteral("/b/x.png");
+        m.sources = { file };
+        c.addModule(m);
+        root = rootOf(c.toJson());
+        QCOMPARE(root.value(QStringLiteral("rename-desktop-file")).toString(),
+            QStringLiteral("demo.desktop"));
+        QCOMPARE(root.value(QStringLiteral("rename-icon")).toString(), QStringLiteral("demo"));
+        QCOMPARE(root.value(QStringLiteral("build-options")).toObject().value("ldflags").toString(),
+            QStringLiteral("-Wl,--as-needed"));
+        const QJsonObject written = root.value(QStringLiteral("modules"))
+                                        .toArray()
+                                        .at(0)
+                                        .toObject()
+                                        .value(QStringLiteral("sources"))
+                                        .toArray()
+                                        .at(0)
+                                        .toObject();
+        QCOMPARE(written.keys(), (QStringList { "dest-filename", "path", "type" }));
+        QCOMPARE(written.value(QStringLiteral("path")).toString(), QStringLiteral("/b/x.png"));
+    }
+
     void fromJsonNotJson_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -645,6 +687,25 @@ private slots:
             flags.sources = { source("git", "https://git.example.com/r.git") };
             c->addModule(flags);
             QTest::newRow("every field") << c << 0;
+        }
+        {
+            // What a build that generates or renames the desktop files writes.
+            ContainerPtr c(new ManifestContainer);
+            setIdentity(c.data());
+            c->setRenameDesktopFile(QStringLiteral("demo.desktop"));
+            c->setRenameIcon(QStringLiteral("demo-icon"));
+            AppBuildOptions o = everyBuildOption();
+            o.ldflags = QStringLiteral("-Wl,-z,relro -L\"/app/lib 64\"");
+            c->setBuildOptions(o);
+            AppModule m = namedModule(QStringLiteral("demo"));
+            AppSource file = source("file", {}, {}, {}, "com.example.demo.desktop");
+            file.path = QStringLiteral("/build path/desktop/com.example.demo.desktop");
+            AppSource dir = source("dir");
+            dir.path = QStringLiteral("ü/data");
+            m.sources = { file, dir, source("patch", "/p/fix.patch") };
+            m.postInstall = { QStringLiteral("install -Dm644 a 'b c'") };
+            c->addModule(m);
+            QTest::newRow("renamed desktop file and icon, ldflags, local paths") << c << 0;
         }
         {
             ContainerPtr c(new ManifestContainer);

@@ -308,6 +308,27 @@ private slots:
             c->addModule(m);
             QTest::newRow("builder's demo manifest") << c;
         }
+        {
+            // The desktop files: the project's own renamed, generated ones as local file
+            // sources installed after the build, the flags of the linker.
+            ContainerPtr c(new ManifestContainer);
+            setIdentity(c.data());
+            c->setRenameDesktopFile(QStringLiteral("demo.desktop"));
+            c->setRenameIcon(QStringLiteral("demo"));
+            AppBuildOptions o;
+            o.cflags = QStringLiteral("-O2");
+            o.ldflags = QStringLiteral("-Wl,-z,now");
+            c->setBuildOptions(o);
+            AppModule m;
+            m.name = QStringLiteral("demo");
+            AppSource file = source("file", {}, {}, {}, "com.example.demo.metainfo.xml");
+            file.path = QStringLiteral("/home/user/build/desktop/com.example.demo.metainfo.xml");
+            m.sources = { source("git", "file:///home/user/demo", "master"), file };
+            m.postInstall = { QStringLiteral("install -Dm644 com.example.demo.metainfo.xml "
+                                             "/app/share/metainfo/com.example.demo.metainfo.xml") };
+            c->addModule(m);
+            QTest::newRow("desktop files") << c;
+        }
     }
 
     void readsAsWritten()
