@@ -3,11 +3,12 @@
 
 #include "aboutwindow.h"
 #include "appresources.h"
+#include "buildsettings.h"
+#include "configurebuilder.h"
 #include "dialogconfigmodule.h"
 #include "exeprober.h"
 #include "gitbranch.h"
 #include "installedruntimes.h"
-#include "shellquote.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -45,21 +46,6 @@ bool isWithinDirectory(const QString &filePath, const QString &dir)
             return false;
     }
     return true;
-}
-
-// The configure script of the project's module. The project file's path becomes a
-// word of a shell line, so anything but plain path characters is quoted; after the
-// project file is read, qmake is told to install the target where flatpak looks for it,
-// whatever the project itself installs.
-QString qmakeCommand(const QString &relativeProFile)
-{
-    // qmake would take a file name starting with "-" for an option.
-    const QString proFile = relativeProFile.startsWith(QLatin1Char('-'))
-        ? QStringLiteral("./") + relativeProFile
-        : relativeProFile;
-    return QStringLiteral("qmake") + QStringLiteral(" -config release ")
-        + QStringLiteral(" PREFIX=/app ") + shellQuote(proFile)
-        + QStringLiteral(" -after target.path=/app/bin 'INSTALLS*=target'");
 }
 
 QString stageName(BuilderInstance::BuilderStage stage)
@@ -339,15 +325,21 @@ void BuildWizard::editCurrentSource()
     refreshModuleTable();
 }
 
-void BuildWizard::applySettingsAndBuild()
+BuildSettings BuildWizard::collectSettings() const
 {
-    builder.setAppID(ui->textAppID->text());
-    builder.setBranch(QStringLiteral("master"));
-    builder.setRuntime(ui->comboRuntime->currentText());
-    builder.setSdkName(ui->comboSDK->currentText());
-    builder.setRuntimeVer(ui->comboRuntimeVer->currentText());
-    builder.setRunCmd(ui->textExeCmd->text());
-    builder.setOwnName(ui->textOwnName->text());
+    BuildSettings settings;
+    settings.projectFile = ui->textProPath->text();
+    settings.sourceDir = sourceDir;
+    settings.buildPath = ui->textBuildPath->text();
+    settings.packageFile = ui->labelTargetFile->text();
+
+    settings.appId = ui->textAppID->text();
+    settings.command = ui->textExeCmd->text();
+    settings.ownName = ui->textOwnName->text();
+
+    settings.runtime = ui->comboRuntime->currentText();
+    settings.runtimeVersion = ui->comboRuntimeVer->currentText();
+    settings.sdk = ui->comboSDK->currentText();
 
     BuilderInstance::AppPermissions permission = BuilderInstance::ShareIpc
         | BuilderInstance::DeviceDri | BuilderInstance::FilesystemWritable;
@@ -361,22 +353,27 @@ void BuildWizard::applySettingsAndBuild()
         permission |= BuilderInstance::SocketSystemBus;
     if (ui->checkX11->isChecked())
         permission |= BuilderInstance::SocketX11;
-    builder.setPermission(permission);
+    settings.permissions = permission;
 
-    const int script = builder.addSource(mainModuleId);
-    builder.setSourceType(script, BuilderInstance::ScriptSource);
-    builder.setSourceLocation(script, QStringLiteral("configure"));
-    builder.setSourceCommands(
-        script, qmakeCommand(QDir(sourceDir).relativeFilePath(ui->textProPath->text())));
+    // The source table edits the builder's module directly; the record takes it from there.
+    settings.moduleName = builder.getModuleName(mainModuleId);
+    const QVector<int> sources = builder.getSourceList(mainModuleId);
+    for (const int id : sources) {
+        BuildSettings::Source source;
+        source.type = builder.getSourceType(id);
+        source.location = builder.getSourceLocation(id);
+        source.version = builder.getSourceVersion(id);
+        source.commands = builder.getSourceCommands(id);
+        settings.sources.append(source);
+    }
 
-    builder.setBuildExecutable(ui->checkBuildExecutable->isChecked());
+    settings.buildExecutable = ui->checkBuildExecutable->isChecked();
+    return settings;
+}
 
-    const QString path = ui->textBuildPath->text();
-    builder.setWorkingDir(path);
-    builder.setBuildDir(path + QLatin1Char('/') + QStringLiteral("build"));
-    builder.setRepoDir(path + QLatin1Char('/') + QStringLiteral("repo"));
-    builder.setBundleFile(ui->labelTargetFile->text());
-    builder.setLogFile(path + QLatin1Char('/') + QStringLiteral("build_log.txt"));
+void BuildWizard::applySettingsAndBuild()
+{
+    mainModuleId = configureBuilder(builder, collectSettings());
 
     // startBuild() reports its first stages before it returns, so the page must be
     // ready for them first.

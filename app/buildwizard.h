@@ -11,6 +11,7 @@ namespace Ui {
 class BuildWizard;
 }
 class AboutWindow;
+struct BuildSettings;
 class DialogConfigModule;
 
 // The wizard window: six pages from the welcome text to the build result. It owns the
@@ -45,6 +46,8 @@ private slots:
 private:
     bool checkBuildTools();
     void enterConfigPage();
+    // What the pages hold, as the record the builder is configured from.
+    BuildSettings collectSettings() const;
     void applySettingsAndBuild();
     void refreshModuleTable();
     void refreshBuildLog();

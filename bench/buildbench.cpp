@@ -1,11 +1,14 @@
-// One whole build of a qmake project through BuilderInstance, configured as the wizard does
-// (git source, an optional directory source, the qmake "configure" script), up to the bundle.
+// One whole build of a qmake project through BuilderInstance, configured by the function the
+// wizard uses (git source, an optional directory source, the qmake "configure" script), up to
+// the bundle.
 // bench/build.sh times it against the two tool commands run by a shell script.
 //
 //   buildbench PROJECT_DIR PRO_FILE_NAME DATA_DIR BUILD_PATH APP_ID RUNTIME SDK VERSION BRANCH
 // Exits 0 after a finished build, 1 after a build error (the log is in BUILD_PATH).
 
 #include "builderinstance.h"
+#include "buildsettings.h"
+#include "configurebuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,43 +32,37 @@ int main(int argc, char **argv)
     const QString &buildPath = args.at(4);
     const QString &appId = args.at(5);
 
+    // What the wizard sends for this project with none of the permission boxes ticked.
+    BuildSettings settings;
+    settings.projectFile = projectDir + QLatin1Char('/') + proFile;
+    settings.sourceDir = projectDir;
+    settings.buildPath = buildPath;
+    settings.packageFile = buildPath + QLatin1Char('/') + QFileInfo(proFile).completeBaseName();
+    settings.appId = appId;
+    settings.runtime = args.at(6);
+    settings.sdk = args.at(7);
+    settings.runtimeVersion = args.at(8);
+    settings.command = QFileInfo(proFile).completeBaseName();
+    settings.ownName = appId;
+    settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
+        | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome;
+    settings.moduleName = QFileInfo(proFile).completeBaseName();
+    BuildSettings::Source git;
+    git.type = BuilderInstance::GitSource;
+    git.location = QStringLiteral("file://") + projectDir;
+    git.version = args.at(9);
+    settings.sources.append(git);
+    if (!dataDir.isEmpty()) {
+        BuildSettings::Source data;
+        data.type = BuilderInstance::DirectorySource;
+        data.location = dataDir;
+        settings.sources.append(data);
+    }
+
     BuilderInstance builder;
     builder.setBuilderToolPath(QStringLiteral("/usr/bin/flatpak-builder"));
     builder.setFlatpakPath(QStringLiteral("/usr/bin/flatpak"));
-    builder.setWorkingDir(buildPath);
-    builder.setBuildDir(buildPath + QStringLiteral("/build"));
-    builder.setRepoDir(buildPath + QStringLiteral("/repo"));
-    builder.setBundleFile(buildPath + QLatin1Char('/') + QFileInfo(proFile).completeBaseName());
-    builder.setLogFile(buildPath + QStringLiteral("/build_log.txt"));
-    builder.setAppID(appId);
-    builder.setBranch(QStringLiteral("master"));
-    builder.setRuntime(args.at(6));
-    builder.setSdkName(args.at(7));
-    builder.setRuntimeVer(args.at(8));
-    builder.setRunCmd(QFileInfo(proFile).completeBaseName());
-    builder.setOwnName(appId);
-    builder.setPermission(BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
-        | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHost
-        | BuilderInstance::SocketX11);
-    builder.setBuildExecutable(false);
-
-    const int module = builder.addModule();
-    builder.setModuleName(module, QFileInfo(proFile).completeBaseName());
-    const int git = builder.addSource(module);
-    builder.setSourceType(git, BuilderInstance::GitSource);
-    builder.setSourceLocation(git, QStringLiteral("file://") + projectDir);
-    builder.setSourceVersion(git, args.at(9));
-    if (!dataDir.isEmpty()) {
-        const int data = builder.addSource(module);
-        builder.setSourceType(data, BuilderInstance::DirectorySource);
-        builder.setSourceLocation(data, dataDir);
-    }
-    const int script = builder.addSource(module);
-    builder.setSourceType(script, BuilderInstance::ScriptSource);
-    builder.setSourceLocation(script, QStringLiteral("configure"));
-    builder.setSourceCommands(script,
-        QStringLiteral("qmake -config release  PREFIX=/app ") + proFile
-            + QStringLiteral(" -after target.path=/app/bin 'INSTALLS*=target'"));
+    configureBuilder(builder, settings);
 
     int status = -1;
     QObject::connect(&builder, &BuilderInstance::builder_finished, &app, [&] {

@@ -14,19 +14,6 @@
 
 namespace {
 
-const char *const sourceTypeTexts[] = {
-    "",
-    "archive",
-    "git",
-    "bzr",
-    "file",
-    "script",
-    "shell",
-    "patch",
-    "custom_directory",
-};
-const int sourceTypeCount = 9;
-
 // Opens path for writing without ever writing through a link that stands at that name:
 // with append false, whatever entry is there is removed and a new file created; with
 // append true, an existing regular file is appended to and a link is refused.
@@ -91,19 +78,6 @@ BuilderInstancePrivate::~BuilderInstancePrivate()
     gccCui.disconnect(this);
 }
 
-int BuilderInstancePrivate::moduleIndex(int moduleId) const
-{
-    return moduleIdList.indexOf(moduleId);
-}
-
-int BuilderInstancePrivate::sourceIndex(int sourceId) const
-{
-    const auto it = sourceOwner.constFind(sourceId);
-    if (it == sourceOwner.constEnd())
-        return -1;
-    return static_cast<int>(std::distance(sourceOwner.constBegin(), it));
-}
-
 bool BuilderInstancePrivate::flushLog(bool append)
 {
     QFile file;
@@ -121,6 +95,7 @@ bool BuilderInstancePrivate::flushLog(bool append)
 
 bool BuilderInstancePrivate::prepareSources()
 {
+    QList<AppSource> &sourceList = modules.sourceList;
     if (sourceList.isEmpty())
         return true;
 
@@ -145,25 +120,17 @@ bool BuilderInstancePrivate::prepareSources()
     if (!manifest.modules().isEmpty())
         return true;
 
-    for (int j = 0; j < moduleList.size(); ++j) {
-        AppModule module = moduleList.at(j);
-        for (auto it = sourceOwner.constBegin(); it != sourceOwner.constEnd(); ++it) {
-            if (it.value() != moduleIdList.at(j))
-                continue;
-            const int position = sourceIndex(it.key());
-            if (position >= 0 && position < sourceList.size())
-                module.sources.append(sourceList.at(position));
-        }
+    const QList<AppModule> withSources = modules.modulesWithSources();
+    for (const AppModule &module : withSources)
         manifest.addModule(module);
-    }
     return true;
 }
 
 void BuilderInstancePrivate::sourcePacked()
 {
-    if (packingIndex < 0 || packingIndex >= sourceList.size())
+    if (packingIndex < 0 || packingIndex >= modules.sourceList.size())
         return;
-    AppSource &source = sourceList[packingIndex];
+    AppSource &source = modules.sourceList[packingIndex];
     source.url = QStringLiteral("file://") + packingArchive;
     source.type = QStringLiteral("archive");
     packingIndex = -1;
@@ -198,7 +165,7 @@ QList<QString> BuilderInstancePrivate::finishArguments(int permission, const QSt
 
 BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::buildManifest()
 {
-    if (moduleList.isEmpty() || sourceList.isEmpty())
+    if (modules.moduleList.isEmpty() || modules.sourceList.isEmpty())
         return NothingToBuild;
 
     manifest.setFinishArgs(finishArguments(permission, ownName));
@@ -297,7 +264,7 @@ void BuilderInstancePrivate::fail(BuilderInstance::BuilderErrorCode errCode)
     ++errorCount;
     flushLog(true);
     timer.stop();
-    step = 0;
+    step = Idle;
     packingIndex = -1;
     emit q->builder_error(errCode);
 }
@@ -305,7 +272,7 @@ void BuilderInstancePrivate::fail(BuilderInstance::BuilderErrorCode errCode)
 void BuilderInstancePrivate::finish()
 {
     timer.stop();
-    step = 0;
+    step = Idle;
     flushLog(true);
     emit q->builder_finished();
 }
@@ -497,136 +464,71 @@ void BuilderInstance::setBuildExecutable(bool build)
 
 int BuilderInstance::addModule()
 {
-    const int id = d->moduleIdList.isEmpty() ? 1 : d->moduleIdList.last() + 1;
-    d->moduleList.append(AppModule());
-    d->moduleIdList.append(id);
-    return id;
+    return d->modules.addModule();
 }
-
 void BuilderInstance::removeModule(int moduleId)
 {
-    const int position = d->moduleIndex(moduleId);
-    if (position < 0)
-        return;
-    d->moduleList.removeAt(position);
-    d->moduleIdList.removeAt(position);
+    d->modules.removeModule(moduleId);
 }
-
+void BuilderInstance::clearModules()
+{
+    d->modules.clear();
+}
 QVector<int> BuilderInstance::getModuleList() const
 {
-    return d->moduleIdList.toVector();
+    return d->modules.moduleIds();
 }
-
 QString BuilderInstance::getModuleName(int moduleId) const
 {
-    const int position = d->moduleIndex(moduleId);
-    return position < 0 ? QString() : d->moduleList.at(position).name;
+    return d->modules.moduleName(moduleId);
 }
-
 void BuilderInstance::setModuleName(int moduleId, const QString &name)
 {
-    const int position = d->moduleIndex(moduleId);
-    if (position >= 0)
-        d->moduleList[position].name = name;
+    d->modules.setModuleName(moduleId, name);
 }
-
 int BuilderInstance::addSource(int moduleId)
 {
-    const int id = d->sourceOwner.isEmpty() ? 1 : d->sourceOwner.lastKey() + 1;
-    d->sourceOwner.insert(id, moduleId);
-    d->sourceList.append(AppSource());
-    return id;
+    return d->modules.addSource(moduleId);
 }
-
 void BuilderInstance::removeSource(int sourceId)
 {
-    const int position = d->sourceIndex(sourceId);
-    if (position >= 0 && position < d->sourceList.size())
-        d->sourceList.removeAt(position);
-    d->sourceOwner.remove(sourceId);
+    d->modules.removeSource(sourceId);
 }
-
 QVector<int> BuilderInstance::getSourceList(int moduleId) const
 {
-    QVector<int> ids;
-    for (auto it = d->sourceOwner.constBegin(); it != d->sourceOwner.constEnd(); ++it) {
-        if (it.value() == moduleId)
-            ids.append(it.key());
-    }
-    return ids;
+    return d->modules.sourceIds(moduleId);
 }
-
 BuilderInstance::SourceType BuilderInstance::getSourceType(int sourceId) const
 {
-    const int position = d->sourceIndex(sourceId);
-    if (position < 0)
-        return UnknownSource;
-    const QString &type = d->sourceList.at(position).type;
-    for (int value = ArchiveSource; value < sourceTypeCount; ++value) {
-        if (type == QLatin1String(sourceTypeTexts[value]))
-            return static_cast<SourceType>(value);
-    }
-    return UnknownSource;
+    return d->modules.sourceType(sourceId);
 }
-
 void BuilderInstance::setSourceType(int sourceId, SourceType type)
 {
-    const int position = d->sourceIndex(sourceId);
-    if (position < 0 || type < ArchiveSource || type >= sourceTypeCount)
-        return;
-    d->sourceList[position].type = QLatin1String(sourceTypeTexts[type]);
+    d->modules.setSourceType(sourceId, type);
 }
-
 QString BuilderInstance::getSourceLocation(int sourceId) const
 {
-    const int position = d->sourceIndex(sourceId);
-    if (position < 0)
-        return QString();
-    const AppSource &source = d->sourceList.at(position);
-    const SourceType type = getSourceType(sourceId);
-    return (type == ScriptSource || type == ShellSource) ? source.destFilename : source.url;
+    return d->modules.sourceLocation(sourceId);
 }
-
 void BuilderInstance::setSourceLocation(int sourceId, const QString &location)
 {
-    const int position = d->sourceIndex(sourceId);
-    if (position < 0)
-        return;
-    AppSource &source = d->sourceList[position];
-    const SourceType type = getSourceType(sourceId);
-    if (type == ScriptSource || type == ShellSource)
-        source.destFilename = location;
-    else
-        source.url = location;
+    d->modules.setSourceLocation(sourceId, location);
 }
-
 QString BuilderInstance::getSourceVersion(int sourceId) const
 {
-    const int position = d->sourceIndex(sourceId);
-    return position < 0 ? QString() : d->sourceList.at(position).branch;
+    return d->modules.sourceVersion(sourceId);
 }
-
 void BuilderInstance::setSourceVersion(int sourceId, const QString &version)
 {
-    const int position = d->sourceIndex(sourceId);
-    if (position >= 0)
-        d->sourceList[position].branch = version;
+    d->modules.setSourceVersion(sourceId, version);
 }
-
 QString BuilderInstance::getSourceCommands(int sourceId) const
 {
-    const int position = d->sourceIndex(sourceId);
-    if (position < 0)
-        return QString();
-    return QStringList(d->sourceList.at(position).commands).join(QLatin1Char('\n'));
+    return d->modules.sourceCommands(sourceId);
 }
-
 void BuilderInstance::setSourceCommands(int sourceId, const QString &commands)
 {
-    const int position = d->sourceIndex(sourceId);
-    if (position >= 0)
-        d->sourceList[position].commands
-            = commands.split(QLatin1Char('\n'), Qt::SkipEmptyParts, Qt::CaseSensitive);
+    d->modules.setSourceCommands(sourceId, commands);
 }
 
 QString BuilderInstance::sourceTypeName(SourceType type)
@@ -656,22 +558,23 @@ QString BuilderInstance::sourceTypeName(SourceType type)
 
 void BuilderInstance::startBuild()
 {
+    using Step = BuilderInstancePrivate::BuildStep;
     switch (d->step) {
-    case 0:
+    case Step::Idle:
         if (!QFileInfo(d->workingDir).isDir()) {
             d->fail(BuildPathMissing);
             return;
         }
         d->flushLog(false);
         d->timer.start();
-        d->step = 1;
+        d->step = Step::PackingSources;
         emit builder_staged(PreparingSources);
         d->manifest.clearModules();
         if (!d->prepareSources())
             return;
         Q_FALLTHROUGH();
-    case 1:
-        d->step = 2;
+    case Step::PackingSources:
+        d->step = Step::WritingManifest;
         emit builder_staged(BuildingManifest);
         switch (d->buildManifest()) {
         case BuilderInstancePrivate::NothingToBuild:
@@ -683,41 +586,39 @@ void BuilderInstance::startBuild()
         case BuilderInstancePrivate::ManifestWritten:
             break;
         }
-        d->step = 3;
+        d->step = Step::RunningBuilder;
         emit builder_staged(BuildingRepository);
         d->buildRepository();
         return;
-    case 2:
-        d->step = 3;
+    case Step::WritingManifest:
+        d->step = Step::RunningBuilder;
         emit builder_staged(BuildingRepository);
         d->buildRepository();
         return;
-    case 3:
-        d->step = 4;
+    case Step::RunningBuilder:
+        d->step = Step::RunningBundleExport;
         emit builder_staged(ExportingBundle);
         d->buildBundle();
         return;
-    case 4:
+    case Step::RunningBundleExport:
         if (!d->buildExecutable) {
             d->finish();
             return;
         }
-        d->step = 5;
+        d->step = Step::CompilingStub;
         emit builder_staged(BuildingExecutable);
         d->buildInstaller(true);
         return;
-    case 5:
-        d->step = 6;
+    case Step::CompilingStub:
+        d->step = Step::CompilingSizedStub;
         d->buildInstaller(false);
         return;
-    case 6:
-        d->step = 7;
+    case Step::CompilingSizedStub:
+        d->step = Step::JoiningBundle;
         d->appendBundle();
         return;
-    case 7:
+    case Step::JoiningBundle:
         d->finish();
-        return;
-    default:
         return;
     }
 }
@@ -726,28 +627,29 @@ void BuilderInstance::onPrivateEvent(int eventType)
 {
     // Launcher events reach only a running build, and only the step whose program they
     // report on.
-    const int step = d->step;
-    if (step == 0)
+    using Step = BuilderInstancePrivate::BuildStep;
+    const Step step = d->step;
+    if (step == Step::Idle)
         return;
 
     switch (eventType) {
     case BuilderInstancePrivate::FlatpakFinished:
-        if (step != 3 && step != 4)
+        if (step != Step::RunningBuilder && step != Step::RunningBundleExport)
             return;
         // The finished program's last output reaches the log before the next stage starts.
         d->flushLog(true);
         if (!d->flatpakCui.succeeded()) {
-            d->fail(step == 3 ? RepositoryBuildFailed : BundleExportFailed);
+            d->fail(step == Step::RunningBuilder ? RepositoryBuildFailed : BundleExportFailed);
             return;
         }
-        if (step == 4 && !isNonEmptyFile(d->bundleFile)) {
+        if (step == Step::RunningBundleExport && !isNonEmptyFile(d->bundleFile)) {
             d->fail(BundleExportFailed);
             return;
         }
         startBuild();
         return;
     case BuilderInstancePrivate::CompilerFinished:
-        if (step != 5 && step != 6)
+        if (step != Step::CompilingStub && step != Step::CompilingSizedStub)
             return;
         d->flushLog(true);
         if (!d->gccCui.succeeded()) {
@@ -757,7 +659,7 @@ void BuilderInstance::onPrivateEvent(int eventType)
         startBuild();
         return;
     case BuilderInstancePrivate::CompressorFinished:
-        if (step != 1 || d->packingIndex < 0)
+        if (step != Step::PackingSources || d->packingIndex < 0)
             return;
         d->flushLog(true);
         if (!d->compressor.succeeded()) {

@@ -121,6 +121,8 @@ public:
     // Module and source list; ids stay valid while other entries come and go.
     int addModule();
     void removeModule(int moduleId);
+    // Drops every module and source; ids start again at 1.
+    void clearModules();
     QVector<int> getModuleList() const;
     QString getModuleName(int moduleId) const;
     void setModuleName(int moduleId, const QString &name);

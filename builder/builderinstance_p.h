@@ -1,22 +1,20 @@
 #ifndef BUILDERINSTANCE_P_H
 #define BUILDERINSTANCE_P_H
 
-#include "appmodule.h"
-#include "appsource.h"
 #include "builderinstance.h"
 #include "compressorlauncher.h"
 #include "flatpaklauncher.h"
 #include "gcclauncher.h"
 #include "manifestcontainer.h"
+#include "modulelist.h"
 
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 // The whole state of a BuilderInstance: the manifest being built, one launcher of each
-// kind, the log timer, the step counter, the settings and the module and source lists.
+// kind, the log timer, the build step, the settings and the module and source lists.
 class BuilderInstancePrivate : public QObject {
     Q_OBJECT
 
@@ -31,6 +29,20 @@ public:
         CompressorError = 6,
     };
 
+    // Where a build stands; BuilderInstance::startBuild() moves it on by one. The stages
+    // reported to the user are coarser: both compiler passes and the joining belong to
+    // BuildingExecutable.
+    enum BuildStep {
+        Idle = 0,
+        PackingSources = 1, // tar packs a directory source
+        WritingManifest = 2,
+        RunningBuilder = 3, // flatpak-builder fills the repository
+        RunningBundleExport = 4, // flatpak build-bundle
+        CompilingStub = 5, // first compiler pass: the stub's length is not known yet
+        CompilingSizedStub = 6, // second pass, with the first pass's length compiled in
+        JoiningBundle = 7, // the bundle appended to the stub
+    };
+
     enum ManifestResult {
         ManifestWritten,
         NothingToBuild, // no module or no source: the build ends without an error
@@ -41,9 +53,6 @@ public:
     ~BuilderInstancePrivate() override;
 
     static BuilderInstancePrivate *get(BuilderInstance *builder) { return builder->d; }
-
-    int moduleIndex(int moduleId) const;
-    int sourceIndex(int sourceId) const;
 
     // Appends the launchers' pending output to the log (or empties it first when append is
     // false); true when the log file could be opened.
@@ -76,7 +85,7 @@ public:
     GCCLauncher gccCui;
     int gccErrorCode = 0;
     QTimer timer;
-    int step = 0;
+    BuildStep step = Idle;
     bool buildExecutable = false;
     QString workingDir;
     QString buildDir;
@@ -86,10 +95,7 @@ public:
     QString logFile;
     QString ownName;
     int permission = 0;
-    QList<int> moduleIdList;
-    QMap<int, int> sourceOwner;
-    QList<AppModule> moduleList;
-    QList<AppSource> sourceList;
+    ModuleList modules;
 
     // The directory source being packed (position in sourceList) and its archive; the
     // source becomes an archive source only once tar has succeeded.

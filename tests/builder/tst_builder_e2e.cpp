@@ -4,7 +4,9 @@
 // installation, run offscreen and uninstalled again.
 
 #include "builderinstance.h"
+#include "buildsettings.h"
 #include "buildwatch.h"
+#include "configurebuilder.h"
 #include "testfiles.h"
 #include "testprocess.h"
 
@@ -88,7 +90,7 @@ private:
     // Makes the sample project (a git repository on branch main) and the directory source
     // under dir; returns false when git fails.
     bool makeSample(const QString &dir, const char *mainSource);
-    void configure(BuilderInstance &builder, const QString &dir);
+    void configure(BuilderInstance &builder, const QString &dir, bool executable = false);
     void removeApp();
     // Runs the installed sample offscreen and checks its own output line.
     void checkAppRuns();
@@ -149,43 +151,37 @@ bool TestBuilderEndToEnd::makeSample(const QString &dir, const char *mainSource)
 
 // Sets the builder up as the wizard does for the project in dir/project, with the build
 // path dir/B.
-void TestBuilderEndToEnd::configure(BuilderInstance &builder, const QString &dir)
+void TestBuilderEndToEnd::configure(BuilderInstance &builder, const QString &dir, bool executable)
 {
-    const QString buildPath = dir + QStringLiteral("/B");
-    QDir().mkpath(buildPath);
+    BuildSettings settings;
+    settings.projectFile = dir + QStringLiteral("/project/demo.pro");
+    settings.sourceDir = dir + QStringLiteral("/project");
+    settings.buildPath = dir + QStringLiteral("/B");
+    settings.packageFile = settings.buildPath + QStringLiteral("/demo");
+    settings.appId = AppId;
+    settings.runtime = Platform;
+    settings.runtimeVersion = RuntimeVersion;
+    settings.sdk = Sdk;
+    settings.command = QStringLiteral("demo");
+    settings.ownName = AppId;
+    settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
+        | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome
+        | BuilderInstance::SocketX11;
+    settings.buildExecutable = executable;
+    settings.moduleName = QStringLiteral("demo");
+    BuildSettings::Source git;
+    git.type = BuilderInstance::GitSource;
+    git.location = QStringLiteral("file://") + settings.sourceDir;
+    git.version = QStringLiteral("main");
+    BuildSettings::Source extra;
+    extra.type = BuilderInstance::DirectorySource;
+    extra.location = dir + QStringLiteral("/extra");
+    settings.sources = { git, extra };
+
+    QDir().mkpath(settings.buildPath);
     builder.setFlatpakPath(QStringLiteral("/usr/bin/flatpak"));
     builder.setBuilderToolPath(QStringLiteral("/usr/bin/flatpak-builder"));
-    builder.setWorkingDir(buildPath);
-    builder.setBuildDir(buildPath + QStringLiteral("/build"));
-    builder.setRepoDir(buildPath + QStringLiteral("/repo"));
-    builder.setBundleFile(buildPath + QStringLiteral("/demo"));
-    builder.setLogFile(buildPath + QStringLiteral("/build_log.txt"));
-    builder.setAppID(AppId);
-    builder.setBranch(QStringLiteral("master"));
-    builder.setRuntime(Platform);
-    builder.setRuntimeVer(RuntimeVersion);
-    builder.setSdkName(Sdk);
-    builder.setRunCmd(QStringLiteral("demo"));
-    builder.setOwnName(AppId);
-    builder.setPermission(BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
-        | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome
-        | BuilderInstance::SocketX11);
-    builder.setBuildExecutable(false);
-
-    const int module = builder.addModule();
-    builder.setModuleName(module, QStringLiteral("demo"));
-    const int git = builder.addSource(module);
-    builder.setSourceType(git, BuilderInstance::GitSource);
-    builder.setSourceLocation(git, QStringLiteral("file://") + dir + QStringLiteral("/project"));
-    builder.setSourceVersion(git, QStringLiteral("main"));
-    const int extra = builder.addSource(module);
-    builder.setSourceType(extra, BuilderInstance::DirectorySource);
-    builder.setSourceLocation(extra, dir + QStringLiteral("/extra"));
-    const int script = builder.addSource(module);
-    builder.setSourceType(script, BuilderInstance::ScriptSource);
-    builder.setSourceLocation(script, QStringLiteral("configure"));
-    builder.setSourceCommands(
-        script, QStringLiteral("qmake -config release  PREFIX=/app demo.pro"));
+    configureBuilder(builder, settings);
 }
 
 // Uninstalls the sample application and drops the disabled "<name>-origin" remotes that a
@@ -270,8 +266,7 @@ void TestBuilderEndToEnd::selfInstallerInstallsAndRuns()
     QVERIFY(tmp.isValid());
     QVERIFY(makeSample(tmp.path(), sampleMain));
     BuilderInstance builder;
-    configure(builder, tmp.path());
-    builder.setBuildExecutable(true);
+    configure(builder, tmp.path(), true);
     BuildWatch watch(&builder);
     builder.startBuild();
     QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);

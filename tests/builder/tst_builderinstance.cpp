@@ -2,7 +2,9 @@
 
 #include "builderinstance.h"
 #include "builderinstance_p.h"
+#include "buildsettings.h"
 #include "buildwatch.h"
+#include "configurebuilder.h"
 #include "faketool.h"
 #include "testfiles.h"
 
@@ -43,9 +45,9 @@ QByteArray fakeEscaped(const QByteArray &bytes)
     return out;
 }
 
-// A builder configured like the wizard configures it, with fake flatpak tools that record
-// their runs: flatpak-builder prints a line on each channel, flatpak build-bundle prints
-// one on each and writes the bundle file.
+// A builder set up through configureBuilder(), as the wizard sets it up, with fake flatpak
+// tools that record their runs: flatpak-builder prints a line on each channel, flatpak
+// build-bundle prints one on each and writes the bundle file.
 struct Rig {
     QTemporaryDir tmp;
     QString work;
@@ -54,6 +56,7 @@ struct Rig {
     QString flatpakTool;
     QString builderRecord;
     QString flatpakRecord;
+    BuildSettings settings;
     BuilderInstance builder;
     BuilderInstancePrivate *d = BuilderInstancePrivate::get(&builder);
     int moduleId = 0;
@@ -74,27 +77,24 @@ struct Rig {
 
         builder.setBuilderToolPath(builderTool);
         builder.setFlatpakPath(flatpakTool);
-        builder.setWorkingDir(work);
-        builder.setBuildDir(path("build"));
-        builder.setRepoDir(path("repo"));
-        builder.setBundleFile(path("demo"));
-        builder.setLogFile(path("build_log.txt"));
-        builder.setAppID(QStringLiteral("org.example.Demo"));
-        builder.setBranch(QStringLiteral("master"));
-        builder.setRuntime(QStringLiteral("org.example.Platform"));
-        builder.setRuntimeVer(QStringLiteral("5.15"));
-        builder.setSdkName(QStringLiteral("org.example.Sdk"));
-        builder.setRunCmd(QStringLiteral("demo"));
-        builder.setPermission(BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
-            | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome);
-        builder.setBuildExecutable(false);
-
-        moduleId = builder.addModule();
-        builder.setModuleName(moduleId, QStringLiteral("demo"));
-        gitSource = builder.addSource(moduleId);
-        builder.setSourceType(gitSource, BuilderInstance::GitSource);
-        builder.setSourceLocation(gitSource, QStringLiteral("file:///srv/demo"));
-        builder.setSourceVersion(gitSource, QStringLiteral("master"));
+        settings.buildPath = work;
+        settings.packageFile = path("demo");
+        settings.appId = QStringLiteral("org.example.Demo");
+        settings.runtime = QStringLiteral("org.example.Platform");
+        settings.runtimeVersion = QStringLiteral("5.15");
+        settings.sdk = QStringLiteral("org.example.Sdk");
+        settings.command = QStringLiteral("demo");
+        settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
+            | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome;
+        settings.moduleName = QStringLiteral("demo");
+        BuildSettings::Source git;
+        git.type = BuilderInstance::GitSource;
+        git.location = QStringLiteral("file:///srv/demo");
+        git.version = QStringLiteral("master");
+        settings.sources = { git };
+        // No project file yet: the configure script comes only with addScriptSource().
+        moduleId = configureBuilder(builder, settings);
+        gitSource = builder.getSourceList(moduleId).constFirst();
     }
 
     void addScriptSource()
@@ -102,8 +102,7 @@ struct Rig {
         scriptSource = builder.addSource(moduleId);
         builder.setSourceType(scriptSource, BuilderInstance::ScriptSource);
         builder.setSourceLocation(scriptSource, QStringLiteral("configure"));
-        builder.setSourceCommands(
-            scriptSource, QStringLiteral("qmake -config release  PREFIX=/app demo.pro"));
+        builder.setSourceCommands(scriptSource, qmakeConfigureCommand(QStringLiteral("demo.pro")));
     }
 
     // A directory source with one file, added to the main module.
@@ -267,11 +266,11 @@ void TestBuilderInstance::sourceIdsAndOwners()
 
     builder.removeSource(1);
     QCOMPARE(builder.getSourceList(1), QVector<int>({ 3 }));
-    QCOMPARE(d->sourceIndex(3), 1);
-    QCOMPARE(d->sourceList.at(1).branch, QStringLiteral("three"));
+    QCOMPARE(d->modules.sourceIndex(3), 1);
+    QCOMPARE(d->modules.sourceList.at(1).branch, QStringLiteral("three"));
 
     builder.removeSource(42);
-    QCOMPARE(d->sourceList.size(), 2);
+    QCOMPARE(d->modules.sourceList.size(), 2);
     // The highest id, once removed, is handed out again.
     builder.removeSource(3);
     QCOMPARE(builder.addSource(1), 3);
@@ -308,7 +307,7 @@ void TestBuilderInstance::sourceTypes()
     const int id = builder.addSource(builder.addModule());
     builder.setSourceType(id, BuilderInstance::GitSource);
     builder.setSourceType(id, static_cast<BuilderInstance::SourceType>(value));
-    QCOMPARE(BuilderInstancePrivate::get(&builder)->sourceList.at(0).type, storedText);
+    QCOMPARE(BuilderInstancePrivate::get(&builder)->modules.sourceList.at(0).type, storedText);
     QCOMPARE(static_cast<int>(builder.getSourceType(id)), reported);
     QCOMPARE(BuilderInstance::sourceTypeName(static_cast<BuilderInstance::SourceType>(value)),
         displayName);
@@ -332,7 +331,7 @@ void TestBuilderInstance::sourceTypeFromText()
     QFETCH(int, reported);
     BuilderInstance builder;
     const int id = builder.addSource(builder.addModule());
-    BuilderInstancePrivate::get(&builder)->sourceList[0].type = text;
+    BuilderInstancePrivate::get(&builder)->modules.sourceList[0].type = text;
     QCOMPARE(static_cast<int>(builder.getSourceType(id)), reported);
 }
 
@@ -356,7 +355,7 @@ void TestBuilderInstance::sourceLocation()
     const int id = builder.addSource(builder.addModule());
     builder.setSourceType(id, static_cast<BuilderInstance::SourceType>(kind));
     builder.setSourceLocation(id, QStringLiteral("place"));
-    const AppSource &source = BuilderInstancePrivate::get(&builder)->sourceList.at(0);
+    const AppSource &source = BuilderInstancePrivate::get(&builder)->modules.sourceList.at(0);
     QCOMPARE(source.destFilename, inDestFilename ? QStringLiteral("place") : QString());
     QCOMPARE(source.url, inDestFilename ? QString() : QStringLiteral("place"));
     QCOMPARE(builder.getSourceLocation(id), QStringLiteral("place"));
@@ -388,7 +387,8 @@ void TestBuilderInstance::sourceCommands()
     BuilderInstance builder;
     const int id = builder.addSource(builder.addModule());
     builder.setSourceCommands(id, text);
-    QCOMPARE(QStringList(BuilderInstancePrivate::get(&builder)->sourceList.at(0).commands), stored);
+    QCOMPARE(QStringList(BuilderInstancePrivate::get(&builder)->modules.sourceList.at(0).commands),
+        stored);
     QCOMPARE(builder.getSourceCommands(id), reported);
 }
 
@@ -403,11 +403,11 @@ void TestBuilderInstance::unknownIds()
     builder.setSourceLocation(source + 1, QStringLiteral("x"));
     builder.setSourceVersion(source + 1, QStringLiteral("x"));
     builder.setSourceCommands(source + 1, QStringLiteral("x"));
-    QCOMPARE(d->moduleList.at(0).name, QString());
-    QCOMPARE(d->sourceList.at(0).type, QString());
-    QCOMPARE(d->sourceList.at(0).url, QString());
-    QCOMPARE(d->sourceList.at(0).branch, QString());
-    QVERIFY(d->sourceList.at(0).commands.isEmpty());
+    QCOMPARE(d->modules.moduleList.at(0).name, QString());
+    QCOMPARE(d->modules.sourceList.at(0).type, QString());
+    QCOMPARE(d->modules.sourceList.at(0).url, QString());
+    QCOMPARE(d->modules.sourceList.at(0).branch, QString());
+    QVERIFY(d->modules.sourceList.at(0).commands.isEmpty());
     QCOMPARE(builder.getModuleName(module + 1), QString());
     QCOMPARE(builder.getSourceType(source + 1), BuilderInstance::UnknownSource);
     QCOMPARE(builder.getSourceLocation(source + 1), QString());
@@ -539,7 +539,7 @@ void TestBuilderInstance::prepareArchiveSources()
     Rig rig;
     const QString archive = rig.tmp.path() + QStringLiteral("/src.tar");
     writeFile(archive, "archive bytes");
-    AppSource &source = rig.d->sourceList[0];
+    AppSource &source = rig.d->modules.sourceList[0];
     source.type = type;
     source.url = urlForm == QLatin1String("path") ? archive
         : urlForm == QLatin1String("missing")     ? QStringLiteral("file:///nonexistent/x.tar")
@@ -547,7 +547,7 @@ void TestBuilderInstance::prepareArchiveSources()
     source.checksum = presetChecksum;
 
     QVERIFY(rig.d->prepareSources());
-    const AppSource &after = rig.d->sourceList.at(0);
+    const AppSource &after = rig.d->modules.sourceList.at(0);
     QCOMPARE(after.checksumType, checksumType);
     if (checksum == QLatin1String("file"))
         QCOMPARE(
@@ -578,7 +578,7 @@ void TestBuilderInstance::modulesReachManifest()
     builder.removeModule(gone);
     AppSource own;
     own.url = QStringLiteral("own");
-    d->moduleList[0].sources << own;
+    d->modules.moduleList[0].sources << own;
 
     QVERIFY(d->prepareSources());
     QVERIFY(d->prepareSources()); // a second call adds nothing
@@ -640,7 +640,7 @@ void TestBuilderInstance::stageSequence()
     QCOMPARE(watch.text(), duringStart);
     QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
     QCOMPARE(watch.text(), all);
-    QCOMPARE(rig.d->step, 0);
+    QCOMPARE(rig.d->step, BuilderInstancePrivate::Idle);
     QVERIFY(!rig.d->timer.isActive());
     QCOMPARE(QFile::exists(rig.path(QStringLiteral("manifest.json"))), withModule);
     QCOMPARE(FakeTool::runs(rig.builderRecord).size(), withModule ? 1 : 0);
@@ -775,7 +775,7 @@ void TestBuilderInstance::failures()
         = (stages.isEmpty() ? QString() : stages + ' ') + QStringLiteral("error %1").arg(error);
     QCOMPARE(watch.text(), expected);
     QCOMPARE(watch.finishedCount, 0);
-    QCOMPARE(rig.d->step, 0);
+    QCOMPARE(rig.d->step, BuilderInstancePrivate::Idle);
     QVERIFY(!rig.d->timer.isActive());
     if (!inLog.isEmpty())
         QVERIFY2(rig.log().contains(inLog), rig.log().constData());
@@ -1021,7 +1021,7 @@ void TestBuilderInstance::logFlushedWhileToolRuns()
     BuildWatch watch(&rig.builder);
     rig.builder.startBuild();
     QTRY_VERIFY_WITH_TIMEOUT(rig.log().contains("fb-out"), BuildTimeout);
-    QCOMPARE(rig.d->step, 3);
+    QCOMPARE(rig.d->step, BuilderInstancePrivate::RunningBuilder);
     QVERIFY(watch.outputUpdates > 0);
     QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
     QCOMPARE(watch.finishedCount, 1);
@@ -1127,7 +1127,7 @@ void TestBuilderInstance::installerFailures()
     QVERIFY(runBuild(rig, watch));
     QCOMPARE(watch.text(),
         QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 error %1").arg(error));
-    QCOMPARE(rig.d->step, 0);
+    QCOMPARE(rig.d->step, BuilderInstancePrivate::Idle);
     QVERIFY(!rig.d->timer.isActive());
     QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
     QVERIFY2(rig.log().contains(inLog), rig.log().constData());
@@ -1141,11 +1141,11 @@ void TestBuilderInstance::stubLengthMismatch()
     writeFile(rig.path("demo"), "bundle-bytes");
     writeFile(rig.path("header"), "stub of eleven");
     rig.d->stubSize = 11;
-    rig.d->step = 6;
+    rig.d->step = BuilderInstancePrivate::CompilingSizedStub;
     BuildWatch watch(&rig.builder);
     rig.builder.startBuild();
     QCOMPARE(watch.text(), QStringLiteral("error 132"));
-    QCOMPARE(rig.d->step, 0);
+    QCOMPARE(rig.d->step, BuilderInstancePrivate::Idle);
     QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
     QCOMPARE(readFile(rig.path("header")), QByteArray("stub of eleven"));
 }

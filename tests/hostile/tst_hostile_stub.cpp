@@ -4,7 +4,9 @@
 // Each row checks what the user is told and that nothing outside the folder the installer
 // was started from was touched, nor left behind inside it.
 #include "builderinstance.h"
+#include "buildsettings.h"
 #include "buildwatch.h"
+#include "configurebuilder.h"
 #include "faketool.h"
 #include "hostilesupport.h"
 
@@ -66,23 +68,21 @@ struct Machine {
             return false;
         builder.setBuilderToolPath(builderTool);
         builder.setFlatpakPath(flatpak);
-        builder.setWorkingDir(work);
-        builder.setBuildDir(work + QStringLiteral("/build"));
-        builder.setRepoDir(work + QStringLiteral("/repo"));
-        builder.setBundleFile(work + QStringLiteral("/demo"));
-        builder.setLogFile(work + QStringLiteral("/build_log.txt"));
-        builder.setAppID(appId);
-        builder.setBranch(QStringLiteral("master"));
-        builder.setRuntime(QStringLiteral("org.example.Platform"));
-        builder.setRuntimeVer(QStringLiteral("5.15"));
-        builder.setSdkName(QStringLiteral("org.example.Sdk"));
-        builder.setRunCmd(QStringLiteral("demo"));
-        builder.setBuildExecutable(true);
-        const int module = builder.addModule();
-        builder.setModuleName(module, QStringLiteral("demo"));
-        const int source = builder.addSource(module);
-        builder.setSourceType(source, BuilderInstance::GitSource);
-        builder.setSourceLocation(source, QStringLiteral("file:///srv/demo"));
+        BuildSettings settings;
+        settings.buildPath = work;
+        settings.packageFile = work + QStringLiteral("/demo");
+        settings.appId = appId;
+        settings.runtime = QStringLiteral("org.example.Platform");
+        settings.runtimeVersion = QStringLiteral("5.15");
+        settings.sdk = QStringLiteral("org.example.Sdk");
+        settings.command = QStringLiteral("demo");
+        settings.buildExecutable = true;
+        settings.moduleName = QStringLiteral("demo");
+        BuildSettings::Source git;
+        git.type = BuilderInstance::GitSource;
+        git.location = QStringLiteral("file:///srv/demo");
+        settings.sources = { git };
+        configureBuilder(builder, settings);
         return true;
     }
 

@@ -1,0 +1,55 @@
+#ifndef BUILDSETTINGS_H
+#define BUILDSETTINGS_H
+
+#include "builderinstance.h"
+
+#include <QList>
+#include <QString>
+
+// Everything one build is made from, as the wizard collects it: plain values, so that a
+// build can be set up, compared, saved and loaded without any widget. configureBuilder()
+// turns it into a configured BuilderInstance. The programs the build runs are not part of
+// it: they belong to the machine, not to the package.
+struct BuildSettings {
+    // One source of the application's module, as the source table shows it.
+    struct Source {
+        BuilderInstance::SourceType type = BuilderInstance::UnknownSource;
+        QString location; // URL or path; for a script or shell source, its file name
+        QString version; // branch, tag or revision of a repository
+        QString commands; // one a line, for a script or shell source
+
+        bool operator==(const Source &other) const
+        {
+            return type == other.type && location == other.location && version == other.version
+                && commands == other.commands;
+        }
+    };
+
+    // Paths
+    QString projectFile; // the qmake project (.pro); empty: no configure script is added
+    QString sourceDir; // the project's source folder; projectFile lies within it
+    QString buildPath; // holds the manifest, the build and repository folders and the log
+    QString packageFile; // the bundle, or the self-installing executable
+
+    // Identity
+    QString appId;
+    QString branch = QStringLiteral("master");
+    QString command; // what the application is started with
+    QString ownName; // a D-Bus name the application may own; empty: none
+
+    // Runtime
+    QString runtime;
+    QString runtimeVersion;
+    QString sdk;
+
+    BuilderInstance::AppPermissions permissions;
+
+    // The application's module: its name and its sources, in build order.
+    QString moduleName;
+    QList<Source> sources;
+
+    // Options
+    bool buildExecutable = false; // a self-installing executable instead of a bare bundle
+};
+
+#endif // BUILDSETTINGS_H

@@ -1,0 +1,252 @@
+// configureBuilder(): what a BuilderInstance holds after being set up from a BuildSettings
+// record, and the configure script's line as a real shell hands it to qmake.
+
+#include "builderinstance.h"
+#include "buildsettings.h"
+#include "configurebuilder.h"
+#include "testprocess.h"
+
+#include <QtTest>
+
+namespace {
+
+using Source = BuildSettings::Source;
+
+Source source(BuilderInstance::SourceType type, const QString &location,
+    const QString &version = QString(), const QString &commands = QString())
+{
+    Source s;
+    s.type = type;
+    s.location = location;
+    s.version = version;
+    s.commands = commands;
+    return s;
+}
+
+// The module's sources as the builder reports them.
+QList<Source> sourcesOf(const BuilderInstance &builder, int module)
+{
+    QList<Source> sources;
+    const QVector<int> ids = builder.getSourceList(module);
+    for (const int id : ids)
+        sources << source(builder.getSourceType(id), builder.getSourceLocation(id),
+            builder.getSourceVersion(id), builder.getSourceCommands(id));
+    return sources;
+}
+
+const QString InstallTail = QStringLiteral(" -after target.path=/app/bin 'INSTALLS*=target'");
+
+} // namespace
+
+Q_DECLARE_METATYPE(BuildSettings::Source)
+
+class TestConfigureBuilder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void settingsReachBuilder();
+    void sourcesInOrder_data();
+    void sourcesInOrder();
+    void earlierModulesReplaced();
+    void qmakeLine_data();
+    void qmakeLine();
+};
+
+void TestConfigureBuilder::settingsReachBuilder()
+{
+    BuildSettings settings;
+    settings.projectFile = QStringLiteral("/home/u/demo/demo.pro");
+    settings.sourceDir = QStringLiteral("/home/u/demo");
+    settings.buildPath = QStringLiteral("/home/u/out");
+    settings.packageFile = QStringLiteral("/home/u/pkg/demo-installer");
+    settings.appId = QStringLiteral("org.example.Demo");
+    settings.branch = QStringLiteral("stable");
+    settings.command = QStringLiteral("demo-app");
+    settings.ownName = QStringLiteral("org.example.Bus");
+    settings.runtime = QStringLiteral("org.kde.Platform");
+    settings.runtimeVersion = QStringLiteral("5.15-23.08");
+    settings.sdk = QStringLiteral("org.kde.Sdk");
+    settings.permissions
+        = BuilderInstance::ShareIpc | BuilderInstance::SocketX11 | BuilderInstance::FilesystemHost;
+    settings.buildExecutable = true;
+    settings.moduleName = QStringLiteral("demo");
+
+    BuilderInstance builder;
+    builder.setBuilderToolPath(QStringLiteral("/opt/fb"));
+    builder.setFlatpakPath(QStringLiteral("/opt/fp"));
+    const int module = configureBuilder(builder, settings);
+
+    QCOMPARE(builder.appID(), settings.appId);
+    QCOMPARE(builder.branch(), QStringLiteral("stable"));
+    QCOMPARE(builder.runCmd(), QStringLiteral("demo-app"));
+    QCOMPARE(builder.ownName(), QStringLiteral("org.example.Bus"));
+    QCOMPARE(builder.runtime(), QStringLiteral("org.kde.Platform"));
+    QCOMPARE(builder.runtimeVer(), QStringLiteral("5.15-23.08"));
+    QCOMPARE(builder.sdkName(), QStringLiteral("org.kde.Sdk"));
+    QCOMPARE(builder.permission(),
+        BuilderInstance::ShareIpc | BuilderInstance::SocketX11 | BuilderInstance::FilesystemHost);
+    QVERIFY(builder.buildExecutable());
+    QCOMPARE(builder.workingDir(), QStringLiteral("/home/u/out"));
+    QCOMPARE(builder.buildDir(), QStringLiteral("/home/u/out/build"));
+    QCOMPARE(builder.repoDir(), QStringLiteral("/home/u/out/repo"));
+    QCOMPARE(builder.logFile(), QStringLiteral("/home/u/out/build_log.txt"));
+    QCOMPARE(builder.bundleFile(), QStringLiteral("/home/u/pkg/demo-installer"));
+    // The programs belong to the machine, not to the record.
+    QCOMPARE(builder.builderToolPath(), QStringLiteral("/opt/fb"));
+    QCOMPARE(builder.flatpakPath(), QStringLiteral("/opt/fp"));
+
+    QCOMPARE(builder.getModuleList(), QVector<int>({ module }));
+    QCOMPARE(builder.getModuleName(module), QStringLiteral("demo"));
+    QCOMPARE(sourcesOf(builder, module),
+        QList<Source>(
+            { source(BuilderInstance::ScriptSource, QStringLiteral("configure"), QString(),
+                QStringLiteral("qmake -config release  PREFIX=/app demo.pro") + InstallTail) }));
+}
+
+void TestConfigureBuilder::sourcesInOrder_data()
+{
+    QTest::addColumn<QString>("projectFile");
+    QTest::addColumn<QList<Source>>("sources");
+    QTest::addColumn<QList<Source>>("expected");
+
+    const Source git
+        = source(BuilderInstance::GitSource, QStringLiteral("file:///home/u/demo"), "main");
+    const Source dir = source(BuilderInstance::DirectorySource, QStringLiteral("/srv/data"));
+    const Source shell = source(BuilderInstance::ShellSource, QStringLiteral("prepare.sh"),
+        QString(), QStringLiteral("make\nmake install"));
+    const Source unset = source(BuilderInstance::UnknownSource, QString());
+    const Source configure = source(BuilderInstance::ScriptSource, QStringLiteral("configure"),
+        QString(), QStringLiteral("qmake -config release  PREFIX=/app demo.pro") + InstallTail);
+
+    QTest::newRow("sources, then the configure script")
+        << "/home/u/demo/demo.pro" << QList<Source> { git, dir, shell }
+        << QList<Source> { git, dir, shell, configure };
+    QTest::newRow("no source: the script alone")
+        << "/home/u/demo/demo.pro" << QList<Source>() << QList<Source> { configure };
+    QTest::newRow("no project file: no script")
+        << "" << QList<Source> { git, dir } << QList<Source> { git, dir };
+    // A row added with "+" and never set up stays as it is.
+    QTest::newRow("source not set up")
+        << "" << QList<Source> { unset, git } << QList<Source> { unset, git };
+}
+
+void TestConfigureBuilder::sourcesInOrder()
+{
+    QFETCH(QString, projectFile);
+    QFETCH(QList<Source>, sources);
+    QFETCH(QList<Source>, expected);
+
+    BuildSettings settings;
+    settings.projectFile = projectFile;
+    settings.sourceDir = QStringLiteral("/home/u/demo");
+    settings.sources = sources;
+    BuilderInstance builder;
+    const int module = configureBuilder(builder, settings);
+    QCOMPARE(sourcesOf(builder, module), expected);
+}
+
+void TestConfigureBuilder::earlierModulesReplaced()
+{
+    // The wizard configures the builder that its source table edited; whatever it held,
+    // the build sees the record's module only, once, even when configured twice.
+    BuilderInstance builder;
+    const int first = builder.addModule();
+    builder.addModule();
+    builder.addSource(first);
+    builder.addSource(42); // a source of no module
+    builder.setModuleName(first, QStringLiteral("old"));
+
+    BuildSettings settings;
+    settings.moduleName = QStringLiteral("demo");
+    settings.sources = { source(BuilderInstance::GitSource, QStringLiteral("file:///d")) };
+    configureBuilder(builder, settings);
+    const int module = configureBuilder(builder, settings);
+
+    QCOMPARE(builder.getModuleList(), QVector<int>({ module }));
+    QCOMPARE(builder.getModuleName(module), QStringLiteral("demo"));
+    QCOMPARE(sourcesOf(builder, module), settings.sources);
+    QVERIFY(builder.getSourceList(42).isEmpty());
+}
+
+void TestConfigureBuilder::qmakeLine_data()
+{
+    QTest::addColumn<QString>("sourceDir");
+    QTest::addColumn<QString>("projectFile");
+    QTest::addColumn<QString>("proArgument"); // what qmake must receive
+    QTest::addColumn<QString>("line"); // the script's exact line, where worth fixing
+
+    const QString head = QStringLiteral("qmake -config release  PREFIX=/app ");
+    QTest::newRow("plain") << "/p"
+                           << "/p/demo.pro"
+                           << "demo.pro" << head + "demo.pro" + InstallTail;
+    QTest::newRow("subfolder") << "/p"
+                               << "/p/src/demo.pro"
+                               << "src/demo.pro" << head + "src/demo.pro" + InstallTail;
+    QTest::newRow("blank") << "/p"
+                           << "/p/my demo.pro"
+                           << "my demo.pro" << head + "'my demo.pro'" + InstallTail;
+    QTest::newRow("single quote") << "/p"
+                                  << "/p/it's.pro"
+                                  << "it's.pro" << head + "'it'\\''s.pro'" + InstallTail;
+    QTest::newRow("double quote") << "/p"
+                                  << "/p/a \"b\".pro"
+                                  << "a \"b\".pro" << head + "'a \"b\".pro'" + InstallTail;
+    QTest::newRow("leading dash") << "/p"
+                                  << "/p/-demo.pro"
+                                  << "./-demo.pro" << head + "./-demo.pro" + InstallTail;
+    QTest::newRow("leading dash, blank") << "/p"
+                                         << "/p/-r f.pro"
+                                         << "./-r f.pro" << head + "'./-r f.pro'" + InstallTail;
+    QTest::newRow("dash inside a folder") << "/p"
+                                          << "/p/-x/demo.pro"
+                                          << "./-x/demo.pro" << QString();
+    QTest::newRow("command substitution") << "/p"
+                                          << "/p/$(touch pwned).pro"
+                                          << "$(touch pwned).pro" << QString();
+    QTest::newRow("backquote and semicolon") << "/p"
+                                             << "/p/`id`;x.pro"
+                                             << "`id`;x.pro" << QString();
+    QTest::newRow("folder with blanks") << "/home/u/my projects"
+                                        << "/home/u/my projects/a b/demo.pro"
+                                        << "a b/demo.pro" << QString();
+}
+
+// The line is run by the real shell, with qmake a shell function that prints the
+// arguments it receives, one per NUL-ended field.
+void TestConfigureBuilder::qmakeLine()
+{
+    QFETCH(QString, sourceDir);
+    QFETCH(QString, projectFile);
+    QFETCH(QString, proArgument);
+    QFETCH(QString, line);
+
+    BuildSettings settings;
+    settings.sourceDir = sourceDir;
+    settings.projectFile = projectFile;
+    BuilderInstance builder;
+    const int module = configureBuilder(builder, settings);
+    const QVector<int> ids = builder.getSourceList(module);
+    QCOMPARE(ids.size(), 1);
+    const QString command = builder.getSourceCommands(ids.first());
+    if (!line.isEmpty())
+        QCOMPARE(command, line);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const TestProcessResult sh = runTestProcess(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("qmake() { printf '%s\\0' \"$@\"; }; ") + command },
+        dir.path());
+    QVERIFY2(sh.ran && sh.exitCode == 0, sh.err.constData());
+    QList<QByteArray> fields = sh.out.split('\0');
+    QCOMPARE(fields.takeLast(), QByteArray()); // after the last NUL
+    QStringList args;
+    for (const QByteArray &field : fields)
+        args << QString::fromUtf8(field);
+    QCOMPARE(args,
+        QStringList({ "-config", "release", "PREFIX=/app", proArgument, "-after",
+            "target.path=/app/bin", "INSTALLS*=target" }));
+    QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestConfigureBuilder)
+#include "tst_configurebuilder.moc"
