@@ -5,5 +5,5 @@
 #   bench/twocommands.sh DIR APP_ID
 set -euo pipefail
 cd "$1"
-/usr/bin/flatpak-builder --force-clean --repo "$1/repo" "$1/build" "$1/manifest.json"
+/usr/bin/flatpak-builder --force-clean --ccache --repo "$1/repo" "$1/build" "$1/manifest.json"
 /usr/bin/flatpak build-bundle "$1/repo" "$1/sampleapp" "$2"

@@ -64,7 +64,10 @@ bool FlatpakLauncher::buildRepo(const QString &manifestFile, const QString &buil
         emit launcher_error(ProgramNotFound);
         return false;
     }
-    QStringList args { QStringLiteral("--force-clean") };
+    // --ccache keeps a compiler cache in flatpak-builder's state directory, which is
+    // .flatpak-builder in the working directory (the build path), so a rebuild after a
+    // small change compiles only what changed.
+    QStringList args { QStringLiteral("--force-clean"), QStringLiteral("--ccache") };
     if (priv()->repoDir.isEmpty()) {
         emit launcher_error(RepoDirEmpty);
         return false;

@@ -401,8 +401,8 @@ void tst_BuildConfig::settingsReachTheBuilder()
     const QList<FakeTool::Run> runs = FakeTool::runs(fixture.record);
     QCOMPARE(runs.size(), 2);
     QCOMPARE(runs.at(0).args,
-        QStringList(
-            { "--force-clean", "--repo", b + "/repo", b + "/build", b + "/manifest.json" }));
+        QStringList({ "--force-clean", "--ccache", "--repo", b + "/repo", b + "/build",
+            b + "/manifest.json" }));
     QCOMPARE(runs.at(1).args,
         QStringList({ "build-bundle", b + "/repo", b + "/demo", "org.test.Demo" }));
     QVERIFY(answerer.unexpected().isEmpty());

@@ -658,7 +658,7 @@ void TestBuilderInstance::commandLines()
     QCOMPARE(builds.size(), 1);
     QCOMPARE(builds.at(0).cwd, rig.work);
     QCOMPARE(builds.at(0).args,
-        QStringList({ "--force-clean", "--repo", rig.path("repo"), rig.path("build"),
+        QStringList({ "--force-clean", "--ccache", "--repo", rig.path("repo"), rig.path("build"),
             rig.path("manifest.json") }));
     const QList<FakeTool::Run> exports = FakeTool::runs(rig.flatpakRecord);
     QCOMPARE(exports.size(), 1);

@@ -200,8 +200,8 @@ void TestFlatpakLauncher::buildRepoCommandLine()
     QCOMPARE(status.count(), 1);
     QCOMPARE(
         status.at(0).at(0).value<CommandLauncher::launcher_status>(), CommandLauncher::Running);
-    const QStringList expected { "--force-clean", "--repo", work + "/repo", work + "/build",
-        work + "/manifest.json" };
+    const QStringList expected { "--force-clean", "--ccache", "--repo", work + "/repo",
+        work + "/build", work + "/manifest.json" };
     QCOMPARE(launcher.arguments(), expected);
 
     QVERIFY(status.wait(ChildTimeoutMs));
