@@ -1,16 +1,12 @@
 #include "installedruntimes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QSysInfo>
 
 namespace {
-
-const QString defaultRoot = QStringLiteral("/var/lib/flatpak/runtime");
-
-bool isSdk(const RuntimeEntry &entry)
-{
-    return entry.name.contains(QLatin1String(".Sdk"), Qt::CaseInsensitive);
-}
 
 // Entries of path in QDir's default filter and order, readable directories only;
 // stops after the first one when firstOnly is set.
@@ -32,17 +28,69 @@ QStringList readableSubdirs(const QString &path, bool firstOnly)
     return result;
 }
 
-QList<RuntimeEntry> filtered(const QString &root, bool sdks)
+// What the metadata of a deployed branch says: whether it is an extension, and the SDK
+// it names. A tree without metadata (not deployed, or written by hand) says nothing.
+struct BranchMetadata {
+    bool extension = false;
+    QString sdk;
+};
+
+BranchMetadata readMetadata(const QString &branchDir)
 {
-    QString copy = root;
-    QList<RuntimeEntry> entries = installedRuntimeEntries(copy);
-    for (int i = 0; i < entries.size();) {
-        if (isSdk(entries.at(i)) != sdks)
-            entries.removeAt(i);
-        else
-            ++i;
+    BranchMetadata result;
+    QFile file(branchDir + QStringLiteral("/active/metadata"));
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    // A metadata file is a few hundred bytes; more is not a runtime's.
+    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    QByteArray group;
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            group = line.mid(1, line.size() - 2);
+            if (group == "ExtensionOf")
+                result.extension = true;
+        } else if (group == "Runtime" && line.startsWith("sdk=")) {
+            // sdk=name/arch/branch
+            result.sdk = QString::fromUtf8(line.mid(4).split('/').first()).trimmed();
+        }
     }
-    return entries;
+    return result;
+}
+
+QList<RuntimeEntry> withoutPrefixedNames(const QList<RuntimeEntry> &entries)
+{
+    QSet<QString> names;
+    for (const RuntimeEntry &entry : entries)
+        names.insert(entry.name);
+    QList<RuntimeEntry> result;
+    for (const RuntimeEntry &entry : entries) {
+        // org.freedesktop.Platform.GL.default beside org.freedesktop.Platform is one of
+        // its extensions, whatever its last elements are called.
+        bool extension = false;
+        for (int dot = entry.name.indexOf(QLatin1Char('.')); dot > 0 && !extension;
+             dot = entry.name.indexOf(QLatin1Char('.'), dot + 1))
+            extension = names.contains(entry.name.left(dot));
+        if (!extension)
+            result.append(entry);
+    }
+    return result;
+}
+
+QList<RuntimeEntry> filtered(const QList<RuntimeEntry> &entries, bool sdks)
+{
+    QList<RuntimeEntry> result;
+    for (const RuntimeEntry &entry : entries) {
+        if (isSdkName(entry.name) == sdks)
+            result.append(entry);
+    }
+    return result;
+}
+
+QString flatpakDir(const char *variable, const QString &fallback)
+{
+    const QString dir = qEnvironmentVariable(variable);
+    return dir.isEmpty() ? fallback : dir;
 }
 
 } // namespace
@@ -58,31 +106,109 @@ QString firstReadableSubdirectory(const QString &path)
     return first.isEmpty() ? QString() : first.first();
 }
 
-QList<RuntimeEntry> installedRuntimeEntries(QString &root)
+QString flatpakArch()
 {
-    if (root.isEmpty())
-        root = defaultRoot;
+    const QString arch = QSysInfo::currentCpuArchitecture();
+    if (arch == QLatin1String("arm64"))
+        return QStringLiteral("aarch64");
+    return arch; // x86_64, i386 and arm are named alike
+}
+
+QString systemRuntimeTree()
+{
+    return flatpakDir("FLATPAK_SYSTEM_DIR", QStringLiteral("/var/lib/flatpak"))
+        + QStringLiteral("/runtime");
+}
+
+QString userRuntimeTree()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return flatpakDir("FLATPAK_USER_DIR", dataHome + QStringLiteral("/flatpak"))
+        + QStringLiteral("/runtime");
+}
+
+bool isSdkName(const QString &name)
+{
+    return name.contains(QLatin1String(".Sdk"), Qt::CaseInsensitive);
+}
+
+bool isExtensionName(const QString &name)
+{
+    static const QStringList lastElements = { QStringLiteral("Locale"), QStringLiteral("Debug"),
+        QStringLiteral("Docs"), QStringLiteral("Sources"), QStringLiteral("Var") };
+    static const QStringList innerElements = { QStringLiteral("GL"), QStringLiteral("GL32"),
+        QStringLiteral("Extension"), QStringLiteral("Compat"), QStringLiteral("VAAPI"),
+        QStringLiteral("Gtk3theme"), QStringLiteral("KStyle"), QStringLiteral("PlatformTheme"),
+        QStringLiteral("WaylandDecoration"), QStringLiteral("openh264"),
+        QStringLiteral("ffmpeg-full"), QStringLiteral("html5-codecs"),
+        QStringLiteral("codecs-extra") };
+    const QStringList elements = name.split(QLatin1Char('.'));
+    if (elements.size() < 2)
+        return false;
+    if (lastElements.contains(elements.last()))
+        return true;
+    for (int i = 1; i < elements.size(); ++i) {
+        if (innerElements.contains(elements.at(i)))
+            return true;
+    }
+    return false;
+}
+
+QString matchingSdk(const RuntimeEntry &runtime)
+{
+    if (!runtime.sdk.isEmpty())
+        return runtime.sdk;
+    QStringList elements = runtime.name.split(QLatin1Char('.'));
+    const int platform = elements.lastIndexOf(QStringLiteral("Platform"));
+    if (platform < 1)
+        return QString();
+    elements[platform] = QStringLiteral("Sdk");
+    return elements.join(QLatin1Char('.'));
+}
+
+QList<RuntimeEntry> runtimeTreeEntries(const QString &tree, const QString &arch, bool perUser)
+{
     QList<RuntimeEntry> entries;
-    const QStringList names = readableSubdirectories(root);
+    const QStringList names = readableSubdirectories(tree);
     for (const QString &name : names) {
-        const QString nameDir = root + QLatin1Char('/') + name;
-        const QString arch = firstReadableSubdirectory(nameDir);
-        if (arch.isEmpty())
+        if (isExtensionName(name))
             continue;
-        const QString version = firstReadableSubdirectory(nameDir + QLatin1Char('/') + arch);
-        if (version.isEmpty())
+        const QString archDir = tree + QLatin1Char('/') + name + QLatin1Char('/') + arch;
+        if (!QFileInfo(archDir).isDir())
             continue;
-        entries.append(RuntimeEntry { name, version });
+        const QStringList branches = readableSubdirectories(archDir);
+        for (const QString &branch : branches) {
+            const BranchMetadata metadata = readMetadata(archDir + QLatin1Char('/') + branch);
+            if (metadata.extension)
+                continue;
+            RuntimeEntry entry;
+            entry.name = name;
+            entry.version = branch;
+            entry.perUser = perUser;
+            entry.sdk = metadata.sdk;
+            entries.append(entry);
+        }
     }
     return entries;
 }
 
-QList<RuntimeEntry> installedRuntimes(const QString &root)
+QList<RuntimeEntry> installedRuntimeEntries(const QString &systemTree, const QString &userTree)
 {
-    return filtered(root, false);
+    const QString arch = flatpakArch();
+    QList<RuntimeEntry> entries
+        = runtimeTreeEntries(systemTree.isEmpty() ? systemRuntimeTree() : systemTree, arch, false);
+    entries += runtimeTreeEntries(userTree.isEmpty() ? userRuntimeTree() : userTree, arch, true);
+    return withoutPrefixedNames(entries);
 }
 
-QList<RuntimeEntry> installedSdks(const QString &root)
+QList<RuntimeEntry> installedRuntimes(const QString &systemTree, const QString &userTree)
 {
-    return filtered(root, true);
+    return filtered(installedRuntimeEntries(systemTree, userTree), false);
+}
+
+QList<RuntimeEntry> installedSdks(const QString &systemTree, const QString &userTree)
+{
+    return filtered(installedRuntimeEntries(systemTree, userTree), true);
 }

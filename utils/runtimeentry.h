@@ -3,11 +3,12 @@
 
 #include <QString>
 
-// One installed runtime or SDK: its name (first level of the runtime tree) and the
-// branch found under its first architecture.
+// One installed branch of a runtime or SDK.
 struct RuntimeEntry {
-    QString name;
-    QString version;
+    QString name; // first level of the runtime tree, e.g. org.kde.Platform
+    QString version; // the branch, e.g. 5.15-23.08
+    bool perUser = false; // installed in the user's own flatpak installation
+    QString sdk; // the SDK the runtime's metadata names, when it names one
 };
 
 #endif // RUNTIMEENTRY_H
