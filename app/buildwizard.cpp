@@ -9,14 +9,30 @@
 #include "exeprober.h"
 #include "gitbranch.h"
 #include "installedruntimes.h"
+#include "progresspage.h"
+#include "shellquote.h"
+#include "terminalline.h"
 
 #include <QAbstractButton>
+#include <QCollator>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTextCodec>
+#include <QTextCursor>
+#include <QTextDecoder>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,7 +43,7 @@ enum PageId {
     ProjectPage = 1,
     BuildPathPage = 2,
     ConfigPage = 3,
-    ProgressPage = 4,
+    BuildProgressPage = 4,
     FinishPage = 5,
 };
 
@@ -75,6 +91,7 @@ BuildWizard::BuildWizard(QWidget *parent)
     , mainModuleId(0)
     , logReadPos(0)
     , buildFailed(false)
+    , logDecoder(QTextCodec::codecForName("UTF-8")->makeDecoder())
     , builderToolProgram(QStringLiteral("/usr/bin/flatpak-builder"))
     , flatpakProgram(QStringLiteral("/usr/bin/flatpak"))
 {
@@ -84,6 +101,10 @@ BuildWizard::BuildWizard(QWidget *parent)
 
     ui->tableModule->setHorizontalHeaderLabels({ tr("ID"), tr("Type"), tr("Path / URL") });
     ui->tableModule->hideColumn(0);
+    // The lists hold what is installed; a name that is not may be typed in.
+    ui->comboRuntime->lineEdit()->setPlaceholderText(tr("Choose or type a runtime"));
+    ui->comboSDK->lineEdit()->setPlaceholderText(tr("Choose or type an SDK"));
+    ui->comboRuntimeVer->lineEdit()->setPlaceholderText(tr("Choose or type a branch"));
 
     connect(&builder, SIGNAL(builder_finished()), this, SLOT(onBuilderFinished()));
     connect(&builder, SIGNAL(builder_staged(BuilderInstance::BuilderStage)), this,
@@ -122,7 +143,7 @@ void BuildWizard::on_BuildWizard_currentIdChanged(int id)
         else
             enterConfigPage();
         break;
-    case ProgressPage:
+    case BuildProgressPage:
         if (ui->textAppID->text().isEmpty() || ui->comboRuntime->currentText().isEmpty()
             || ui->comboSDK->currentText().isEmpty()) {
             back();
@@ -227,20 +248,27 @@ void BuildWizard::on_labelChangeTargetPath_linkActivated(const QString &)
 
 void BuildWizard::enterConfigPage()
 {
-    if (ui->comboRuntime->currentText().isEmpty()) {
-        const QList<RuntimeEntry> runtimes = installedRuntimes(runtimeRoot);
-        for (const RuntimeEntry &entry : runtimes) {
-            ui->comboRuntime->addItem(entry.name);
-            if (ui->comboRuntimeVer->findText(
-                    entry.version, Qt::MatchExactly | Qt::MatchCaseSensitive)
-                < 0)
-                ui->comboRuntimeVer->addItem(entry.version);
+    const bool fillRuntimes = ui->comboRuntime->currentText().isEmpty();
+    const bool fillSdks = ui->comboSDK->currentText().isEmpty();
+    if (fillRuntimes || fillSdks)
+        installedEntries = installedRuntimeEntries(runtimeRoot, userRuntimeRoot);
+    // The SDKs first, so that the runtime chosen below can select its own.
+    if (fillSdks)
+        fillRuntimeCombo(ui->comboSDK, true);
+    if (fillRuntimes) {
+        fillRuntimeCombo(ui->comboRuntime, false);
+        // The first runtime whose SDK is installed too, as that one can build.
+        int chosen = 0;
+        for (int i = 0; i < ui->comboRuntime->count(); ++i) {
+            if (!installedBranches(sdkForRuntime(ui->comboRuntime->itemText(i))).isEmpty()) {
+                chosen = i;
+                break;
+            }
         }
-    }
-    if (ui->comboSDK->currentText().isEmpty()) {
-        const QList<RuntimeEntry> sdks = installedSdks(runtimeRoot);
-        for (const RuntimeEntry &entry : sdks)
-            ui->comboSDK->addItem(entry.name);
+        if (ui->comboRuntime->count() > 0) {
+            ui->comboRuntime->setCurrentIndex(chosen);
+            proposeForRuntime(ui->comboRuntime->itemText(chosen));
+        }
     }
     if (builder.getModuleList().isEmpty()) {
         mainModuleId = builder.addModule();
@@ -262,6 +290,105 @@ void BuildWizard::enterConfigPage()
         ui->textExeCmd->setText(projectName);
     if (ui->textOwnName->text().isEmpty())
         ui->textOwnName->setText(ui->textAppID->text());
+}
+
+// Installed branches of one name, oldest first, as version numbers compare.
+QStringList BuildWizard::installedBranches(const QString &name) const
+{
+    QStringList branches;
+    for (const RuntimeEntry &entry : installedEntries) {
+        if (entry.name == name && !branches.contains(entry.version))
+            branches.append(entry.version);
+    }
+    QCollator collator;
+    collator.setNumericMode(true);
+    std::sort(branches.begin(), branches.end(), collator);
+    return branches;
+}
+
+// Whether every installed copy of name (of one branch, when given) is the user's own.
+bool BuildWizard::installedPerUserOnly(const QString &name, const QString &branch) const
+{
+    bool found = false;
+    for (const RuntimeEntry &entry : installedEntries) {
+        if (entry.name != name || (!branch.isEmpty() && entry.version != branch))
+            continue;
+        if (!entry.perUser)
+            return false;
+        found = true;
+    }
+    return found;
+}
+
+QString BuildWizard::sdkForRuntime(const QString &name) const
+{
+    for (const RuntimeEntry &entry : installedEntries) {
+        if (entry.name == name)
+            return matchingSdk(entry);
+    }
+    RuntimeEntry typed;
+    typed.name = name;
+    return matchingSdk(typed);
+}
+
+void BuildWizard::addInstalledItem(QComboBox *combo, const QString &text, bool perUser)
+{
+    combo->addItem(text);
+    if (perUser) {
+        const int index = combo->count() - 1;
+        combo->setItemIcon(index, style()->standardIcon(QStyle::SP_DirHomeIcon));
+        combo->setItemData(index, tr("Installed for your user only"), Qt::ToolTipRole);
+    }
+}
+
+void BuildWizard::fillRuntimeCombo(QComboBox *combo, bool sdks)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    QStringList names;
+    for (const RuntimeEntry &entry : installedEntries) {
+        if (isSdkName(entry.name) == sdks && !names.contains(entry.name))
+            names.append(entry.name);
+    }
+    for (const QString &name : names)
+        addInstalledItem(combo, name, installedPerUserOnly(name, QString()));
+}
+
+// A runtime was chosen: its branches become the versions to choose from, and its SDK is
+// proposed with the newest branch both are installed in.
+void BuildWizard::proposeForRuntime(const QString &runtime)
+{
+    const QStringList branches = installedBranches(runtime);
+    if (branches.isEmpty())
+        return;
+    const QString sdk = sdkForRuntime(runtime);
+    const QStringList sdkBranches = installedBranches(sdk);
+    QString branch = branches.last();
+    for (int i = branches.size() - 1; i >= 0; --i) {
+        if (sdkBranches.contains(branches.at(i))) {
+            branch = branches.at(i);
+            break;
+        }
+    }
+    {
+        const QSignalBlocker blocker(ui->comboRuntimeVer);
+        ui->comboRuntimeVer->clear();
+        for (const QString &b : branches)
+            addInstalledItem(ui->comboRuntimeVer, b, installedPerUserOnly(runtime, b));
+        ui->comboRuntimeVer->setCurrentIndex(branches.indexOf(branch));
+    }
+    if (sdk.isEmpty())
+        return;
+    const int sdkIndex = ui->comboSDK->findText(sdk, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (sdkIndex >= 0)
+        ui->comboSDK->setCurrentIndex(sdkIndex);
+    else
+        ui->comboSDK->setEditText(sdk);
+}
+
+void BuildWizard::on_comboRuntime_activated(int index)
+{
+    proposeForRuntime(ui->comboRuntime->itemText(index));
 }
 
 void BuildWizard::refreshModuleTable()
@@ -310,18 +437,23 @@ void BuildWizard::editCurrentSource()
     if (row < 0)
         return;
     const int id = ui->tableModule->item(row, 0)->text().toInt();
+    // Over the wizard, so that it opens in front of it and not somewhere else.
     if (!moduleDialog)
-        moduleDialog = new DialogConfigModule;
+        moduleDialog = new DialogConfigModule(this);
     moduleDialog->type = builder.getSourceType(id);
     moduleDialog->url = builder.getSourceLocation(id);
     moduleDialog->version = builder.getSourceVersion(id);
     moduleDialog->command = builder.getSourceCommands(id);
+    moduleDialog->sha256 = builder.getSourceSha256(id);
+    moduleDialog->dest = builder.getSourceDest(id);
     // The dialog changes its fields only on OK, so its result needs no look.
     moduleDialog->exec();
     builder.setSourceType(id, BuilderInstance::SourceType(moduleDialog->type));
     builder.setSourceLocation(id, moduleDialog->url);
     builder.setSourceVersion(id, moduleDialog->version);
     builder.setSourceCommands(id, moduleDialog->command);
+    builder.setSourceSha256(id, moduleDialog->sha256);
+    builder.setSourceDest(id, moduleDialog->dest);
     refreshModuleTable();
 }
 
@@ -364,6 +496,8 @@ BuildSettings BuildWizard::collectSettings() const
         source.location = builder.getSourceLocation(id);
         source.version = builder.getSourceVersion(id);
         source.commands = builder.getSourceCommands(id);
+        source.sha256 = builder.getSourceSha256(id);
+        source.dest = builder.getSourceDest(id);
         settings.sources.append(source);
     }
 
@@ -378,9 +512,12 @@ void BuildWizard::applySettingsAndBuild()
     // startBuild() reports its first stages before it returns, so the page must be
     // ready for them first.
     logReadPos = 0;
+    logLine = TerminalLine();
+    logDecoder.reset(QTextCodec::codecForName("UTF-8")->makeDecoder());
     buildFailed = false;
     ui->textProgressDetails->clear();
     ui->progressBuild->setMaximum(builder.buildExecutable() ? 5 : 4);
+    setBuildRunning(true);
 
     builder.startBuild();
 }
@@ -411,11 +548,34 @@ void BuildWizard::refreshBuildLog()
     log.close();
     if (chunk.isEmpty())
         return;
-    const int nul = chunk.indexOf('\0');
-    ui->textProgressDetails->appendPlainText(QString::fromUtf8(nul < 0 ? chunk : chunk.left(nul)));
-    // Everything read counts, the part after a NUL byte included, so that it is not
-    // read again.
     logReadPos += chunk.size();
+    // A NUL byte shows as nothing, as on a terminal, and the text after it still shows.
+    // The decoder keeps a character cut between two reads for the next one.
+    showLogText(logDecoder->toUnicode(QByteArray(chunk).replace('\0', QByteArray())));
+}
+
+// The view shows the log as a terminal would: output continues the open line, and a
+// progress meter that redraws its line with carriage returns shows its last state.
+void BuildWizard::showLogText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const QStringList ended = writeTerminalText(text, &logLine);
+    QString replacement;
+    for (const QString &line : ended)
+        replacement += line + QLatin1Char('\n');
+    replacement += logLine.text;
+
+    QPlainTextEdit *view = ui->textProgressDetails;
+    QScrollBar *bar = view->verticalScrollBar();
+    const bool followsEnd = bar->value() == bar->maximum();
+    // The last block is the open line as shown before; it is written anew.
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(replacement);
+    if (followsEnd)
+        bar->setValue(bar->maximum());
 }
 
 void BuildWizard::on_buttonShowProgressDetails_clicked()
@@ -475,15 +635,45 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
                "log for more information."));
         break;
     }
+    setBuildRunning(false);
     if (currentId() == FinishPage)
-        showBuildResult(); // Next was pressed while the build ran: correct the result shown.
+        showBuildResult(); // the build had ended already: correct the result shown.
     next();
 }
 
 void BuildWizard::onBuilderFinished()
 {
     ui->progressBuild->setValue(0);
+    setBuildRunning(false);
     next();
+}
+
+void BuildWizard::setBuildRunning(bool running)
+{
+    ui->wpageProcess->setBuildRunning(running);
+    // The wizard enables Back again whenever a page's completeness changes; a build
+    // cannot be reconfigured once started.
+    button(QWizard::BackButton)->setEnabled(false);
+}
+
+void BuildWizard::reject()
+{
+    if (ui->wpageProcess->buildRunning() && !confirmStopBuild())
+        return;
+    QWizard::reject();
+}
+
+bool BuildWizard::confirmStopBuild()
+{
+    QMessageBox box(QMessageBox::Question, tr("Stop the build?"),
+        tr("The build is still running. Closing the wizard stops it, and no package is made."),
+        QMessageBox::NoButton, this);
+    QPushButton *stop = box.addButton(tr("Stop and Close"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box.addButton(tr("Keep Building"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == stop;
 }
 
 void BuildWizard::showBuildResult()

@@ -2,16 +2,24 @@
 #define BUILDWIZARD_H
 
 #include "builderinstance.h"
+#include "runtimeentry.h"
+#include "terminalline.h"
 
+#include <QList>
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QWizard>
+
+#include <memory>
 
 namespace Ui {
 class BuildWizard;
 }
 class AboutWindow;
 struct BuildSettings;
+class QComboBox;
+class QTextDecoder;
 class DialogConfigModule;
 
 // The wizard window: six pages from the welcome text to the build result. It owns the
@@ -24,6 +32,11 @@ public:
     explicit BuildWizard(QWidget *parent = nullptr);
     ~BuildWizard() override;
 
+public slots:
+    // Cancel, Escape and closing the window: while a build runs, only after the user
+    // confirmed that it is to stop.
+    void reject() override;
+
 private slots:
     void on_BuildWizard_currentIdChanged(int id);
     void on_buttonAbout_clicked();
@@ -31,6 +44,7 @@ private slots:
     void on_labelChangeSrcDir_linkActivated(const QString &link);
     void on_pushButton_2_clicked();
     void on_labelChangeTargetPath_linkActivated(const QString &link);
+    void on_comboRuntime_activated(int index);
     void on_buttonModuleAdd_clicked();
     void on_buttonModuleRemove_clicked();
     void on_buttonModuleConfig_clicked();
@@ -49,10 +63,19 @@ private:
     // What the pages hold, as the record the builder is configured from.
     BuildSettings collectSettings() const;
     void applySettingsAndBuild();
+    void fillRuntimeCombo(QComboBox *combo, bool sdks);
+    void addInstalledItem(QComboBox *combo, const QString &text, bool perUser);
+    void proposeForRuntime(const QString &runtime);
+    QStringList installedBranches(const QString &name) const;
+    bool installedPerUserOnly(const QString &name, const QString &branch) const;
+    QString sdkForRuntime(const QString &name) const;
     void refreshModuleTable();
     void refreshBuildLog();
+    void showLogText(const QString &text);
     void editCurrentSource();
     void showBuildResult();
+    void setBuildRunning(bool running);
+    bool confirmStopBuild();
     void showError(const QString &title, const QString &text);
     static QString projectNameOf(const QString &path);
 
@@ -70,12 +93,18 @@ private:
     int mainModuleId;
     qint64 logReadPos;
     bool buildFailed;
+    // The log's last line as shown, and the decoder of the bytes read so far.
+    TerminalLine logLine;
+    std::unique_ptr<QTextDecoder> logDecoder;
 
     // The programs of the build; fixed for the program, replaced only by tests.
     QString builderToolProgram;
     QString flatpakProgram;
-    // Root of the installed runtime tree; empty means the system one.
+    // The installed runtime trees, system-wide and the user's own; empty means
+    // flatpak's own places.
     QString runtimeRoot;
+    QString userRuntimeRoot;
+    QList<RuntimeEntry> installedEntries;
 };
 
 #endif // BUILDWIZARD_H

@@ -8,9 +8,9 @@ namespace Ui {
 class DialogConfigModule;
 }
 
-// Edits one source of a module: its type, location, version and commands. The caller
-// fills the public fields before exec() and reads them afterwards; they change only
-// when the user presses OK.
+// Edits one source of a module: its type, location, version, checksum, destination folder
+// and commands. The caller fills the public fields before exec() and reads them
+// afterwards; they change only when the user presses OK on valid entries.
 class DialogConfigModule : public QDialog {
     Q_OBJECT
 
@@ -22,14 +22,22 @@ public:
     QString url;
     QString version;
     QString command;
+    QString sha256; // lower-case hexadecimal, or empty
+    QString dest; // folder inside the build directory, or empty
+
+public slots:
+    void accept() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private slots:
-    void on_buttonBox_accepted();
+    void on_comboBox_currentIndexChanged(int index);
+    void on_buttonBrowse_clicked();
 
 private:
+    QString entryProblem() const;
+
     Ui::DialogConfigModule *ui;
 };
 

@@ -102,9 +102,16 @@ bool BuilderInstancePrivate::prepareSources()
     for (int i = 0; i < sourceList.size(); ++i) {
         AppSource &source = sourceList[i];
         const QString localPath = QString(source.url).remove(QStringLiteral("file://"));
-        if (source.type == QLatin1String("archive") && source.checksum.isEmpty()) {
-            source.checksumType = QStringLiteral("md5");
-            source.checksum = fileChecksum(localPath, Md5);
+        // A checksum the user gave stands; otherwise a local archive is checked by its
+        // MD5 sum. An archive that cannot be read here (a download) gets none rather
+        // than an empty one, which flatpak-builder refuses.
+        if (source.type == QLatin1String("archive") && source.checksum.isEmpty()
+            && source.sha256.isEmpty()) {
+            const QByteArray md5 = fileChecksum(localPath, Md5);
+            if (!md5.isEmpty()) {
+                source.checksumType = QStringLiteral("md5");
+                source.checksum = md5;
+            }
         }
         if (source.type == QLatin1String("custom_directory")) {
             packingIndex = i;
@@ -529,6 +536,23 @@ QString BuilderInstance::getSourceCommands(int sourceId) const
 void BuilderInstance::setSourceCommands(int sourceId, const QString &commands)
 {
     d->modules.setSourceCommands(sourceId, commands);
+}
+
+QString BuilderInstance::getSourceSha256(int sourceId) const
+{
+    return d->modules.sourceSha256(sourceId);
+}
+void BuilderInstance::setSourceSha256(int sourceId, const QString &sha256)
+{
+    d->modules.setSourceSha256(sourceId, sha256);
+}
+QString BuilderInstance::getSourceDest(int sourceId) const
+{
+    return d->modules.sourceDest(sourceId);
+}
+void BuilderInstance::setSourceDest(int sourceId, const QString &dest)
+{
+    d->modules.setSourceDest(sourceId, dest);
 }
 
 QString BuilderInstance::sourceTypeName(SourceType type)

@@ -137,6 +137,12 @@ public:
     void setSourceVersion(int sourceId, const QString &version);
     QString getSourceCommands(int sourceId) const;
     void setSourceCommands(int sourceId, const QString &commands);
+    // An archive's or file's SHA-256 (hexadecimal), and the folder inside the build
+    // directory a source goes to; both written into the manifest when set.
+    QString getSourceSha256(int sourceId) const;
+    void setSourceSha256(int sourceId, const QString &sha256);
+    QString getSourceDest(int sourceId) const;
+    void setSourceDest(int sourceId, const QString &dest);
     static QString sourceTypeName(SourceType type);
 
     // Advances the build by one step; called once by the user of the builder to

@@ -17,11 +17,13 @@ struct BuildSettings {
         QString location; // URL or path; for a script or shell source, its file name
         QString version; // branch, tag or revision of a repository
         QString commands; // one a line, for a script or shell source
+        QString sha256; // an archive's or file's checksum, hexadecimal; empty: none given
+        QString dest; // folder inside the build directory it goes to; empty: the top
 
         bool operator==(const Source &other) const
         {
             return type == other.type && location == other.location && version == other.version
-                && commands == other.commands;
+                && commands == other.commands && sha256 == other.sha256 && dest == other.dest;
         }
     };
 

@@ -35,6 +35,8 @@ int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
         builder.setSourceLocation(id, source.location);
         builder.setSourceVersion(id, source.version);
         builder.setSourceCommands(id, source.commands);
+        builder.setSourceSha256(id, source.sha256);
+        builder.setSourceDest(id, source.dest);
     }
     if (!settings.projectFile.isEmpty()) {
         const int script = builder.addSource(module);

@@ -148,6 +148,32 @@ void ModuleList::setSourceVersion(int sourceId, const QString &version)
         sourceList[position].branch = version;
 }
 
+QString ModuleList::sourceSha256(int sourceId) const
+{
+    const int position = sourceIndex(sourceId);
+    return position < 0 ? QString() : sourceList.at(position).sha256;
+}
+
+void ModuleList::setSourceSha256(int sourceId, const QString &sha256)
+{
+    const int position = sourceIndex(sourceId);
+    if (position >= 0)
+        sourceList[position].sha256 = sha256;
+}
+
+QString ModuleList::sourceDest(int sourceId) const
+{
+    const int position = sourceIndex(sourceId);
+    return position < 0 ? QString() : sourceList.at(position).dest;
+}
+
+void ModuleList::setSourceDest(int sourceId, const QString &dest)
+{
+    const int position = sourceIndex(sourceId);
+    if (position >= 0)
+        sourceList[position].dest = dest;
+}
+
 QString ModuleList::sourceCommands(int sourceId) const
 {
     const int position = sourceIndex(sourceId);

@@ -37,6 +37,11 @@ public:
     // One command a line.
     QString sourceCommands(int sourceId) const;
     void setSourceCommands(int sourceId, const QString &commands);
+    // An archive's or file's SHA-256 (hexadecimal); the folder inside the build directory.
+    QString sourceSha256(int sourceId) const;
+    void setSourceSha256(int sourceId, const QString &sha256);
+    QString sourceDest(int sourceId) const;
+    void setSourceDest(int sourceId, const QString &dest);
 
     // Positions in moduleList and sourceList, -1 for an unknown id.
     int moduleIndex(int moduleId) const;

@@ -9,13 +9,15 @@
 struct AppSource {
     QString type; // flatpak-builder's kind ("git", "archive", ...)
     QString url;
-    QString branch;
+    QString branch; // a git branch; a bzr source's revision
     QList<QString> commands;
     QString destFilename;
     QString checksumType; // the JSON key of the checksum ("md5"); empty means none
     QByteArray checksum; // raw digest bytes
     // A local file or folder ("path"); a patch source keeps its file in url.
     QString path;
+    QString sha256 = QString(); // an archive's or file's SHA-256 as the user gave it, hex
+    QString dest = QString(); // folder inside the build directory; empty: the top
 };
 
 #endif // APPSOURCE_H

@@ -11,6 +11,7 @@ namespace {
 // flatpak-builder's source kind whose file is given by "path"; it has no "url"
 // (flatpak-builder 1.2.3 warns "Unknown property url for type BuilderSourcePatch").
 const QString patchType = QStringLiteral("patch");
+const QString bzrType = QStringLiteral("bzr");
 const QString fileScheme = QStringLiteral("file://");
 
 QJsonArray textArray(const QList<QString> &list)
@@ -84,8 +85,15 @@ QJsonObject sourceObject(const AppSource &source)
     }
     if (!source.path.isEmpty() && source.type != patchType)
         object.insert(QStringLiteral("path"), source.path);
+    // flatpak-builder names a bzr source's version "revision"; "branch" is unknown to it.
     if (!source.branch.isEmpty())
-        object.insert(QStringLiteral("branch"), source.branch);
+        object.insert(
+            source.type == bzrType ? QStringLiteral("revision") : QStringLiteral("branch"),
+            source.branch);
+    if (!source.dest.isEmpty())
+        object.insert(QStringLiteral("dest"), source.dest);
+    if (!source.sha256.isEmpty())
+        object.insert(QStringLiteral("sha256"), source.sha256);
     if (!source.commands.isEmpty())
         object.insert(QStringLiteral("commands"), textArray(source.commands));
     if (!source.destFilename.isEmpty())
@@ -149,7 +157,10 @@ AppSource readSource(const QJsonObject &object)
     } else {
         source.path = readText(object, QStringLiteral("path"));
     }
-    source.branch = readText(object, QStringLiteral("branch"));
+    source.branch = readText(
+        object, source.type == bzrType ? QStringLiteral("revision") : QStringLiteral("branch"));
+    source.dest = readText(object, QStringLiteral("dest"));
+    source.sha256 = readText(object, QStringLiteral("sha256"));
     source.commands = readTextArray(object, QStringLiteral("commands"));
     source.destFilename = readText(object, QStringLiteral("dest-filename"));
     return source; // checksumType and checksum stay empty

@@ -1,5 +1,6 @@
 #include "buildwizard.h"
 #include "faketool.h"
+#include "installedruntimes.h"
 #include "testfiles.h"
 #include "testgit.h"
 #include "wizardtestsupport.h"
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -30,6 +32,7 @@ private slots:
     void defaultSourceFollowsCheckedOutBranch_data();
     void defaultSourceFollowsCheckedOutBranch();
     void reenteringKeepsChanges();
+    void installedRuntimeChoice();
     void removedDefaultSourceComesBack();
     void sourceTableButtons();
     void settingsReachTheBuilder();
@@ -104,15 +107,15 @@ void tst_BuildConfig::proposalsOnFirstEntry()
     BuildWizard wizard;
     QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
 
-    // Two runtimes share 23.08, which is listed once.
+    // The runtime whose SDK is installed is proposed, not the first by name.
     QCOMPARE(comboItems(&wizard, "comboRuntime"),
         QStringList({ "org.freedesktop.Platform", "org.gnome.Platform", "org.kde.Platform" }));
-    QCOMPARE(comboItems(&wizard, "comboRuntimeVer"), QStringList({ "23.08", "5.15-23.08" }));
+    QCOMPARE(comboItems(&wizard, "comboRuntimeVer"), QStringList({ "5.15-23.08" }));
     QCOMPARE(comboItems(&wizard, "comboSDK"), QStringList({ "org.kde.Sdk" }));
     QCOMPARE(findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))->currentText(),
-        QStringLiteral("org.freedesktop.Platform"));
+        QStringLiteral("org.kde.Platform"));
     QCOMPARE(findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))->currentText(),
-        QStringLiteral("23.08"));
+        QStringLiteral("5.15-23.08"));
     QCOMPARE(findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))->currentText(),
         QStringLiteral("org.kde.Sdk"));
 
@@ -203,13 +206,15 @@ void tst_BuildConfig::reenteringKeepsChanges()
     QCOMPARE(lineText(&wizard, "textExeCmd"), QStringLiteral("run-demo"));
     QCOMPARE(table(&wizard)->rowCount(), 1);
 
-    // An emptied runtime is proposed again, appending the discovered list once more.
+    // An emptied runtime is proposed again, from a list made afresh.
     findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))->setEditText(QString());
     findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnName"))->clear();
     wizard.back();
     wizard.next();
-    QCOMPARE(comboItems(&wizard, "comboRuntime").size(), 6);
-    QCOMPARE(comboItems(&wizard, "comboRuntimeVer").size(), 2);
+    QCOMPARE(comboItems(&wizard, "comboRuntime").size(), 3);
+    QCOMPARE(findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))->currentText(),
+        QStringLiteral("org.kde.Platform"));
+    QCOMPARE(comboItems(&wizard, "comboRuntimeVer").size(), 1);
     QCOMPARE(lineText(&wizard, "textOwnName"), QStringLiteral("com.example.demo"));
 
     // Another project file: new application ID, but module, source and command stay.
@@ -227,6 +232,78 @@ void tst_BuildConfig::reenteringKeepsChanges()
         QStringLiteral("demo"));
     QCOMPARE(row(&wizard, 0),
         QStringList({ "Git Repo", QStringLiteral("file://") + fixture.projectDir }));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+// Runtimes as installed: the host's architecture only, every branch, no extensions,
+// the user's own marked; choosing a runtime proposes its SDK and branch.
+void tst_BuildConfig::installedRuntimeChoice()
+{
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString arch = flatpakArch();
+    const QString other
+        = arch == QLatin1String("x86_64") ? QStringLiteral("aarch64") : QStringLiteral("x86_64");
+    for (const QString &path : { fixture.runtimeRoot + "/org.kde.Platform/" + arch + "/6.6",
+             fixture.runtimeRoot + "/org.kde.Platform.Locale/" + arch + "/6.6",
+             fixture.runtimeRoot + "/org.freedesktop.Platform/" + other + "/24.08",
+             fixture.runtimeRoot + "/org.freedesktop.Platform.GL.default/" + arch + "/23.08",
+             fixture.runtimeRoot + "/org.freedesktop.Sdk.Extension.rust/" + arch + "/23.08",
+             fixture.userRuntimeRoot + "/org.gnome.Platform/" + arch + "/46",
+             fixture.userRuntimeRoot + "/org.gnome.Sdk/" + arch + "/46",
+             fixture.userRuntimeRoot + "/org.kde.Sdk/" + arch + "/6.6",
+             fixture.userRuntimeRoot + "/com.example.Platform/" + arch + "/1" })
+        QVERIFY(QDir().mkpath(path));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    auto *runtime = findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"));
+    auto *sdk = findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"));
+    auto *version = findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"));
+
+    QCOMPARE(comboItems(&wizard, "comboRuntime"),
+        QStringList({ "org.freedesktop.Platform", "org.gnome.Platform", "org.kde.Platform",
+            "com.example.Platform" }));
+    QCOMPARE(comboItems(&wizard, "comboSDK"), QStringList({ "org.kde.Sdk", "org.gnome.Sdk" }));
+    // Only what is installed for the user alone is marked.
+    const QString perUser = QStringLiteral("Installed for your user only");
+    QCOMPARE(runtime->itemData(3, Qt::ToolTipRole).toString(), perUser);
+    QVERIFY(!runtime->itemIcon(3).isNull());
+    QVERIFY(runtime->itemData(1, Qt::ToolTipRole).isNull());
+    QVERIFY(sdk->itemData(0, Qt::ToolTipRole).isNull());
+    QCOMPARE(sdk->itemData(1, Qt::ToolTipRole).toString(), perUser);
+
+    // The first runtime with an SDK, at the newest branch the SDK has too.
+    QCOMPARE(runtime->currentText(), QStringLiteral("org.gnome.Platform"));
+    QCOMPARE(comboItems(&wizard, "comboRuntimeVer"), QStringList({ "23.08", "46" }));
+    QCOMPARE(version->currentText(), QStringLiteral("46"));
+    QCOMPARE(version->itemData(1, Qt::ToolTipRole).toString(), perUser);
+    QCOMPARE(sdk->currentText(), QStringLiteral("org.gnome.Sdk"));
+
+    // Every branch, sorted as versions, whichever installation holds it.
+    const auto choose = [runtime](int index) {
+        runtime->setCurrentIndex(index);
+        emit runtime->activated(index);
+    };
+    choose(2);
+    QCOMPARE(comboItems(&wizard, "comboRuntimeVer"), QStringList({ "5.15-23.08", "6.6" }));
+    QCOMPARE(version->currentText(), QStringLiteral("6.6"));
+    QCOMPARE(sdk->currentText(), QStringLiteral("org.kde.Sdk"));
+
+    // An SDK that is not installed is still proposed by name.
+    choose(0);
+    QCOMPARE(comboItems(&wizard, "comboRuntimeVer"), QStringList({ "23.08" }));
+    QCOMPARE(sdk->currentText(), QStringLiteral("org.freedesktop.Sdk"));
+
+    // What reaches the manifest is what the fields show.
+    choose(2);
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    const QJsonObject json = manifest(fixture);
+    QCOMPARE(json.value(QStringLiteral("runtime")).toString(), QStringLiteral("org.kde.Platform"));
+    QCOMPARE(json.value(QStringLiteral("sdk")).toString(), QStringLiteral("org.kde.Sdk"));
+    QCOMPARE(json.value(QStringLiteral("runtime-version")).toString(), QStringLiteral("6.6"));
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
@@ -278,17 +355,20 @@ void tst_BuildConfig::sourceTableButtons()
     QCOMPARE(row(&wizard, 1), QStringList({ "Unknown", "" }));
     const int added = table(&wizard)->item(1, 0)->text().toInt();
 
-    // Edit the new source: a directory with a version and two commands.
-    answerer.expect([](QWidget *dialog) {
+    // Edit the new source: a directory with a version, a destination and two commands,
+    // in a dialog over the wizard.
+    answerer.expect([&wizard](QWidget *dialog) {
         QCOMPARE(dialog->objectName(), QStringLiteral("DialogConfigModule"));
+        QCOMPARE(dialog->parentWidget(), &wizard);
         QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->currentIndex(), -1);
         dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(3);
         dialog->findChild<QLineEdit *>(QStringLiteral("textURL"))
             ->setText(QStringLiteral("/srv/data"));
         dialog->findChild<QLineEdit *>(QStringLiteral("textVersion"))
             ->setText(QStringLiteral("v2"));
-        dialog->findChild<QLineEdit *>(QStringLiteral("textCommand"))
-            ->setText(QStringLiteral("make\nmake install"));
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("textCommand"))
+            ->setPlainText(QStringLiteral("make\nmake install"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("textDest"))->setText(QStringLiteral("data"));
         dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
             ->button(QDialogButtonBox::Ok)
             ->click();
@@ -300,6 +380,7 @@ void tst_BuildConfig::sourceTableButtons()
     QCOMPARE(builder.getSourceType(added), BuilderInstance::DirectorySource);
     QCOMPARE(builder.getSourceVersion(added), QStringLiteral("v2"));
     QCOMPARE(builder.getSourceCommands(added), QStringLiteral("make\nmake install"));
+    QCOMPARE(builder.getSourceDest(added), QStringLiteral("data"));
 
     // A double click opens the same dialog with the source loaded; Cancel keeps it.
     QWidget *firstDialog = nullptr;
@@ -309,7 +390,7 @@ void tst_BuildConfig::sourceTableButtons()
             QStringLiteral("Directory"));
         QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("textURL"))->text(),
             QStringLiteral("/srv/data"));
-        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("textCommand"))->text(),
+        QCOMPARE(dialog->findChild<QPlainTextEdit *>(QStringLiteral("textCommand"))->toPlainText(),
             QStringLiteral("make\nmake install"));
         dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(0);
         dialog->findChild<QLineEdit *>(QStringLiteral("textURL"))

@@ -1,5 +1,7 @@
 #include "buildwizard.h"
 #include "faketool.h"
+#include "hostilesupport.h"
+#include "testfiles.h"
 #include "wizardtestsupport.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QtTest>
+
+#include <memory>
 
 // Pages 4 and 5: stages, the log view, the error boxes and the result, with the real
 // builder running fake build tools.
@@ -45,7 +49,8 @@ private slots:
     void errorBoxes_data();
     void errorBoxes();
     void noErrorChangesNothing();
-    void errorAfterNextOnRunningBuild();
+    void errorWhileProgressPageWaits();
+    void closingDuringBuildAsks();
 
 private:
     static QString successText(const QString &buildPath);
@@ -161,11 +166,11 @@ void tst_BuildProgress::logViewShowsToolOutput()
     QVERIFY(WizardWalk::waitForFinishPage(&wizard));
     QVERIFY(answerer.unexpected().isEmpty());
 
-    // The text after the NUL byte is not shown, but counted as read.
+    // A NUL byte is not shown; the text after it is.
     const QString log = fixture.buildPath + QStringLiteral("/build_log.txt");
     QCOMPARE(QFileInfo(log).size(), qint64(8 + 15));
     QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(8 + 15));
-    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abc\nbundle written\n"));
+    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abcdef\nbundle written\n"));
 }
 
 void tst_BuildProgress::logViewReadsOnlyWhatIsNew()
@@ -202,21 +207,40 @@ void tst_BuildProgress::logViewReadsOnlyWhatIsNew()
     QCOMPARE(logView(&wizard)->document()->blockCount(), 1);
     QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(3));
 
+    // Output continues the open line; no paragraph of its own.
     grow(QByteArray("x\0yz", 4));
     tick();
-    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abc\nx"));
+    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abcxyz"));
     QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(7));
 
-    grow("line one\nline two");
+    grow("\nline one\nline two");
     tick();
-    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abc\nx\nline one\nline two"));
-    QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(24));
+    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abcxyz\nline one\nline two"));
+    QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(25));
+
+    // A progress meter redrawn with carriage returns, over several refreshes, shows its
+    // last state; a character cut between two refreshes arrives whole.
+    grow("\n  0% Gr\xc3");
+    tick();
+    grow("\xb6\xc3\x9f"
+         "e\r 40%");
+    tick();
+    QCOMPARE(logView(&wizard)->document()->lastBlock().text(), QStringLiteral(" 40% Größe"));
+    grow("\r100% Größe\r\ndone\n");
+    tick();
+    const QString shown = QStringLiteral("abcxyz\nline one\nline two\n100% Größe\ndone\n");
+    QCOMPARE(logView(&wizard)->toPlainText(), shown);
+    QCOMPARE(logView(&wizard)->document()->blockCount(), 6);
+    // The log itself stays as the tools wrote it.
+    QVERIFY(readFile(log).contains("  0% Gr\xc3\xb6\xc3\x9f"
+                                   "e\r 40%\r100%"));
 
     // A log that has gone is not an error; the view keeps what it has.
+    const qint64 readPos = BuildWizardTestAccess::logReadPos(&wizard);
     QVERIFY(QFile::remove(log));
     tick();
-    QCOMPARE(logView(&wizard)->toPlainText(), QStringLiteral("abc\nx\nline one\nline two"));
-    QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), qint64(24));
+    QCOMPARE(logView(&wizard)->toPlainText(), shown);
+    QCOMPARE(BuildWizardTestAccess::logReadPos(&wizard), readPos);
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
@@ -399,7 +423,9 @@ void tst_BuildProgress::noErrorChangesNothing()
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
-void tst_BuildProgress::errorAfterNextOnRunningBuild()
+// Next stays unavailable while the build runs; the failure still shows its box and the
+// result page then tells of the failure.
+void tst_BuildProgress::errorWhileProgressPageWaits()
 {
     TempWalkFixture fixture;
     QVERIFY(fixture.create());
@@ -410,17 +436,57 @@ void tst_BuildProgress::errorAfterNextOnRunningBuild()
     QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     WizardWalk::startBuild(&wizard, fixture);
     QCOMPARE(wizard.currentId(), 4);
-    answerer.expectMessageBox();
-    wizard.next();
-    QCOMPARE(wizard.currentId(), 5);
+    QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
+    QVERIFY(!wizard.button(QWizard::FinishButton)->isVisible());
     QVERIFY(!wizard.button(QWizard::BackButton)->isEnabled());
-    QCOMPARE(labelText(&wizard, "labelBuildResult"), successText(fixture.buildPath));
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 4);
 
-    // The failure still shows its box, and the page no longer claims success.
+    answerer.expectMessageBox();
     QTRY_COMPARE_WITH_TIMEOUT(answerer.pending(), 0, 30000);
     QCOMPARE(answerer.seen().last().title, QStringLiteral("Repository building failed"));
-    QTRY_COMPARE(labelText(&wizard, "labelBuildResult"), failureText(fixture.buildPath));
-    QCOMPARE(wizard.currentId(), 5);
+    QTRY_COMPARE(wizard.currentId(), 5);
+    QCOMPARE(labelText(&wizard, "labelBuildResult"), failureText(fixture.buildPath));
+    QVERIFY(wizard.button(QWizard::FinishButton)->isEnabled());
+    QVERIFY(!wizard.button(QWizard::BackButton)->isEnabled());
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+// Cancel or closing the window while flatpak-builder runs asks first; keeping the build
+// changes nothing, stopping it closes the wizard and ends the tool.
+void tst_BuildProgress::closingDuringBuildAsks()
+{
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    FakeTool::configure(fixture.fakeBuilder, { { "sleep-ms", "120000" } });
+
+    ModalAnswerer answerer;
+    auto wizard = std::make_unique<BuildWizard>();
+    QVERIFY(WizardWalk::showAtConfigPage(wizard.get(), &answerer, fixture));
+    WizardWalk::startBuild(wizard.get(), fixture);
+    QCOMPARE(wizard->currentId(), 4);
+    QTRY_VERIFY(!runningChildren().isEmpty());
+    QVERIFY(!wizard->button(QWizard::NextButton)->isEnabled());
+
+    answerer.expectButton(QStringLiteral("Keep Building"));
+    wizard->button(QWizard::CancelButton)->click();
+    QCOMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Stop the build?"));
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(wizard->currentId(), 4);
+
+    answerer.expectButton(QStringLiteral("Keep Building"));
+    QTest::keyClick(wizard.get(), Qt::Key_Escape);
+    QCOMPARE(answerer.pending(), 0);
+    QVERIFY(wizard->isVisible());
+    QVERIFY(!runningChildren().isEmpty());
+
+    answerer.expectButton(QStringLiteral("Stop and Close"));
+    wizard->close();
+    QCOMPARE(answerer.pending(), 0);
+    QVERIFY(!wizard->isVisible());
+    wizard.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(runningChildren().isEmpty(), 10000);
     QVERIFY(answerer.unexpected().isEmpty());
 }
 

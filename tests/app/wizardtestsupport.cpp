@@ -2,6 +2,7 @@
 
 #include "buildwizard.h"
 #include "faketool.h"
+#include "installedruntimes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,9 +27,14 @@ void BuildWizardTestAccess::setBuildTools(
     wizard->flatpakProgram = flatpak;
 }
 
-void BuildWizardTestAccess::setRuntimeRoot(BuildWizard *wizard, const QString &root)
+void BuildWizardTestAccess::setRuntimeRoot(
+    BuildWizard *wizard, const QString &root, const QString &userRoot)
 {
     wizard->runtimeRoot = root;
+    // Without a tree of its own, the test must not see what the user running it installed;
+    // a hidden name under root is never listed as a runtime itself.
+    wizard->userRuntimeRoot
+        = userRoot.isEmpty() ? root + QStringLiteral("/.no-user-tree") : userRoot;
 }
 
 qint64 BuildWizardTestAccess::logReadPos(BuildWizard *wizard)
@@ -80,6 +86,23 @@ void ModalAnswerer::expectMessageBox()
         if (box && box->button(QMessageBox::Ok))
             box->button(QMessageBox::Ok)->click();
         else if (auto *plain = qobject_cast<QDialog *>(dialog))
+            plain->reject();
+    });
+}
+
+void ModalAnswerer::expectButton(const QString &text)
+{
+    expect([text](QWidget *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            const QList<QAbstractButton *> buttons = box->buttons();
+            for (QAbstractButton *button : buttons) {
+                if (button->text().remove(QLatin1Char('&')) == text) {
+                    button->click();
+                    return;
+                }
+            }
+        }
+        if (auto *plain = qobject_cast<QDialog *>(dialog))
             plain->reject();
     });
 }
@@ -178,6 +201,7 @@ bool WalkFixture::create(
     proFile = projectDir + QLatin1Char('/') + proName;
     buildPath = root + QStringLiteral("/out");
     runtimeRoot = root + QStringLiteral("/runtime");
+    userRuntimeRoot = root + QStringLiteral("/user-runtime");
     record = root + QStringLiteral("/tools.record");
     if (!dir.mkpath(projectDir) || !dir.mkpath(buildPath) || !dir.mkpath(QStringLiteral("bin")))
         return false;
@@ -187,9 +211,9 @@ bool WalkFixture::create(
     pro.write("QT += widgets\nSOURCES += main.cpp\n");
     pro.close();
 
-    for (const char *path : { "org.kde.Platform/x86_64/5.15-23.08", "org.kde.Sdk/x86_64/5.15-23.08",
-             "org.freedesktop.Platform/x86_64/23.08", "org.gnome.Platform/x86_64/23.08" }) {
-        if (!dir.mkpath(QStringLiteral("runtime/") + QLatin1String(path)))
+    for (const char *path : { "org.kde.Platform/%1/5.15-23.08", "org.kde.Sdk/%1/5.15-23.08",
+             "org.freedesktop.Platform/%1/23.08", "org.gnome.Platform/%1/23.08" }) {
+        if (!dir.mkpath(QStringLiteral("runtime/") + QString::fromLatin1(path).arg(flatpakArch())))
             return false;
     }
 
@@ -216,7 +240,7 @@ QWidget *findWidget(QWidget *root, const QString &name)
 bool WizardWalk::toConfigPage(
     BuildWizard *wizard, ModalAnswerer *answerer, const WalkFixture &fixture)
 {
-    BuildWizardTestAccess::setRuntimeRoot(wizard, fixture.runtimeRoot);
+    BuildWizardTestAccess::setRuntimeRoot(wizard, fixture.runtimeRoot, fixture.userRuntimeRoot);
     if (wizard->currentId() != 0)
         return false;
     wizard->next();

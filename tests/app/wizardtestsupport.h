@@ -24,7 +24,9 @@ public:
     // The program the tool check probes and stores, and the flatpak program stored with it.
     static void setBuildTools(
         BuildWizard *wizard, const QString &builderTool, const QString &flatpak);
-    static void setRuntimeRoot(BuildWizard *wizard, const QString &root);
+    // The system runtime tree and the user's own; without the latter, none.
+    static void setRuntimeRoot(
+        BuildWizard *wizard, const QString &root, const QString &userRoot = QString());
     static qint64 logReadPos(BuildWizard *wizard);
     static int mainModuleId(BuildWizard *wizard);
     static QString projectName(BuildWizard *wizard);
@@ -61,6 +63,8 @@ public:
     void expect(const Handler &handler);
     // Presses OK on a message box.
     void expectMessageBox();
+    // Presses the message box button whose text (without its "&" marks) is text.
+    void expectButton(const QString &text);
     // Picks path in a file dialog; with a non-empty filter, selects it first.
     void expectFileDialog(const QString &path, const QString &filter = QString());
     // Cancels a file dialog.
@@ -92,6 +96,7 @@ struct WalkFixture {
     QString proFile;
     QString buildPath;
     QString runtimeRoot;
+    QString userRuntimeRoot; // not created: tests that need one make it
     QString fakeBuilder;
     QString fakeFlatpak;
     QString record;

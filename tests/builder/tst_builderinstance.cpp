@@ -517,8 +517,9 @@ void TestBuilderInstance::prepareArchiveSources_data()
     QTest::newRow("checksum kept") << "archive"
                                    << "file-url" << QByteArray("0123456789abcdef") << ""
                                    << "preset";
+    // A download cannot be summed here; an empty "md5" member would be refused.
     QTest::newRow("missing file") << "archive"
-                                  << "missing" << QByteArray() << "md5"
+                                  << "missing" << QByteArray() << ""
                                   << "none";
     QTest::newRow("other letter case") << "Archive"
                                        << "file-url" << QByteArray() << ""

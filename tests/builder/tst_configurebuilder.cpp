@@ -28,9 +28,12 @@ QList<Source> sourcesOf(const BuilderInstance &builder, int module)
 {
     QList<Source> sources;
     const QVector<int> ids = builder.getSourceList(module);
-    for (const int id : ids)
+    for (const int id : ids) {
         sources << source(builder.getSourceType(id), builder.getSourceLocation(id),
             builder.getSourceVersion(id), builder.getSourceCommands(id));
+        sources.last().sha256 = builder.getSourceSha256(id);
+        sources.last().dest = builder.getSourceDest(id);
+    }
     return sources;
 }
 
@@ -111,7 +114,12 @@ void TestConfigureBuilder::sourcesInOrder_data()
 
     const Source git
         = source(BuilderInstance::GitSource, QStringLiteral("file:///home/u/demo"), "main");
-    const Source dir = source(BuilderInstance::DirectorySource, QStringLiteral("/srv/data"));
+    Source dir = source(BuilderInstance::DirectorySource, QStringLiteral("/srv/data"));
+    dir.dest = QStringLiteral("data");
+    Source archive
+        = source(BuilderInstance::ArchiveSource, QStringLiteral("https://example.org/a.tar.gz"));
+    archive.sha256 = QStringLiteral("ab").repeated(32);
+    archive.dest = QStringLiteral("vendor/a");
     const Source shell = source(BuilderInstance::ShellSource, QStringLiteral("prepare.sh"),
         QString(), QStringLiteral("make\nmake install"));
     const Source unset = source(BuilderInstance::UnknownSource, QString());
@@ -119,8 +127,8 @@ void TestConfigureBuilder::sourcesInOrder_data()
         QString(), QStringLiteral("qmake -config release  PREFIX=/app demo.pro") + InstallTail);
 
     QTest::newRow("sources, then the configure script")
-        << "/home/u/demo/demo.pro" << QList<Source> { git, dir, shell }
-        << QList<Source> { git, dir, shell, configure };
+        << "/home/u/demo/demo.pro" << QList<Source> { git, dir, archive, shell }
+        << QList<Source> { git, dir, archive, shell, configure };
     QTest::newRow("no source: the script alone")
         << "/home/u/demo/demo.pro" << QList<Source>() << QList<Source> { configure };
     QTest::newRow("no project file: no script")

@@ -716,6 +716,8 @@ void TestHostileWizard::closeDuringBuild()
     // The user closes the window; the program ends and the wizard goes with it.
     QElapsedTimer timer;
     timer.start();
+    // Closing during a build asks first; the user confirms.
+    walk.answerer.expectButton(QStringLiteral("Stop and Close"));
     walk.wizard->close();
     walk.wizard.reset();
     const qint64 took = timer.elapsed();
@@ -842,6 +844,8 @@ void TestHostileWizard::closeDuringRealBuild()
 
     QElapsedTimer timer;
     timer.start();
+    // Closing during a build asks first; the user confirms.
+    walk.answerer.expectButton(QStringLiteral("Stop and Close"));
     walk.wizard->close();
     walk.wizard.reset();
     const qint64 took = timer.elapsed();
