@@ -9,6 +9,7 @@
 #include "configurebuilder.h"
 #include "testfiles.h"
 #include "testprocess.h"
+#include "testruntime.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +21,9 @@
 
 namespace {
 
-const QString Platform = QStringLiteral("org.example.Platform");
-const QString Sdk = QStringLiteral("org.example.Sdk");
-const QString RuntimeVersion = QStringLiteral("5.15");
+using TestRuntime::Platform;
+using TestRuntime::Sdk;
+const QString &RuntimeVersion = TestRuntime::Version;
 const QString AppId = QStringLiteral("org.crateforge.TestPipeline");
 const int BuildTimeout = 900000;
 

@@ -10,6 +10,7 @@
 #include "aboutwindow.h"
 #include "buildwizard.h"
 #include "faketool.h"
+#include "testfiles.h"
 #include "wizardtestsupport.h"
 
 #include <QAbstractButton>
@@ -37,13 +38,6 @@ bool fail(const QString &what)
 {
     std::fprintf(stderr, "cf_screenshots: %s\n", qPrintable(what));
     return false;
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(content) == content.size();
 }
 
 // Lets pending layout and paint work run, so that the picture shows the widget as the user

@@ -1,5 +1,7 @@
 // `cmake --install` into a fresh prefix, then the installed desktop files checked by the
 // desktop's own validators and against each other.
+#include "testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,12 +22,6 @@ QString desktopFile()
 QString metainfoFile()
 {
     return QStringLiteral("share/metainfo/") + appId + ".metainfo.xml";
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The value of `key` in the [Desktop Entry] group.

@@ -8,6 +8,7 @@
 #include "dialoganswerer.h"
 #include "testfiles.h"
 #include "testprocess.h"
+#include "testruntime.h"
 #include "xvfbdisplay.h"
 
 #include <QApplication>
@@ -35,9 +36,9 @@ namespace {
 
 const QString Flatpak = QStringLiteral("/usr/bin/flatpak");
 const QString FlatpakBuilder = QStringLiteral("/usr/bin/flatpak-builder");
-const QString Platform = QStringLiteral("org.example.Platform");
-const QString Sdk = QStringLiteral("org.example.Sdk");
-const QString RuntimeVersion = QStringLiteral("5.15");
+using TestRuntime::Platform;
+using TestRuntime::Sdk;
+const QString &RuntimeVersion = TestRuntime::Version;
 // What the wizard proposes for tests/data/sampleapp/sampleapp.pro.
 const QString AppId = QStringLiteral("com.example.sampleapp");
 const int BuildTimeout = 1200000;

@@ -1,5 +1,7 @@
 #include "hostilesupport.h"
 
+#include "testprocess.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -126,21 +128,11 @@ bool setImmutable(const QString &path, bool on)
 bool runTool(
     const QString &program, const QStringList &args, QByteArray *output, const QString &workingDir)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(args);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
-    process.start();
-    if (!process.waitForStarted(30000) || !process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
+    const TestProcessResult run
+        = runTestProcess(program, args, workingDir, {}, QProcess::MergedChannels, 120000);
     if (output)
-        *output = process.readAll();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        *output = run.out;
+    return run.ran && run.exitCode == 0;
 }
 
 QList<qint64> runningChildren()

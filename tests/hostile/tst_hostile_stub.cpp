@@ -9,6 +9,7 @@
 #include "configurebuilder.h"
 #include "faketool.h"
 #include "hostilesupport.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,18 +21,6 @@
 namespace {
 
 const QString PwnedMarker = QStringLiteral("/tmp/cf-hostile-pwned");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A user's machine in a temporary folder: the build path, the fake flatpak tools of the
 // build, the folder the installer is started from, and an xmessage on PATH that records

@@ -6,6 +6,8 @@
 #include "faketool.h"
 #include "hostilesupport.h"
 #include "manifestcontainer.h"
+#include "testfiles.h"
+#include "testruntime.h"
 #include "wizardtestsupport.h"
 
 #include <QAbstractButton>
@@ -39,18 +41,6 @@ namespace {
 const int BuildTimeout = 120000;
 // Where a command injected through a setting would leave its trace.
 const QString PwnedMarker = QStringLiteral("/tmp/cf-hostile-pwned");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QString labelText(QWidget *wizard, const char *name)
 {
@@ -752,7 +742,7 @@ bool TestHostileWizard::prepareRealBuild(Walk &walk)
     }
     if (!runTool(QStringLiteral("/usr/bin/flatpak"),
             { QStringLiteral("info"), QStringLiteral("--system"),
-                QStringLiteral("org.example.Sdk//5.15") })) {
+                TestRuntime::Sdk + QStringLiteral("//") + TestRuntime::Version })) {
         QTest::qSkip("the local test runtime is not installed (scripts/make-test-runtime.sh)",
             __FILE__, __LINE__);
         return false;
@@ -773,11 +763,11 @@ bool TestHostileWizard::prepareRealBuild(Walk &walk)
                 QStringLiteral("init") }));
         QVERIFY(walk.toConfigPage());
         findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboRuntime"))
-            ->setCurrentText(QStringLiteral("org.example.Platform"));
+            ->setCurrentText(TestRuntime::Platform);
         findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboSDK"))
-            ->setCurrentText(QStringLiteral("org.example.Sdk"));
+            ->setCurrentText(TestRuntime::Sdk);
         findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboRuntimeVer"))
-            ->setCurrentText(QStringLiteral("5.15"));
+            ->setCurrentText(TestRuntime::Version);
         walk.fixture.fakeBuilder = realBuilder;
     }();
     return !QTest::currentTestFailed();
