@@ -10,21 +10,15 @@
 # Needs root (the test runtime in the system installation: scripts/make-test-runtime.sh).
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build-bench}
+. "$(dirname "$0")/lib.sh"
+build=$(build_dir "${1:-}")
 rounds=${2:-5}
 runtime=org.example.Platform sdk=org.example.Sdk version=5.15
 appid=com.example.sampleapp
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCRATEFORGE_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target buildbench -j"$(nproc)" >/dev/null
+build_targets "$build" buildbench
 bench=$build/bench/buildbench
-flatpak info --system "$runtime//$version" >/dev/null 2>&1 || {
-    echo "build.sh: $runtime//$version is not installed; run scripts/make-test-runtime.sh" >&2
-    exit 1
-}
+need_test_runtime build.sh "$runtime//$version"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/buildbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -33,9 +27,6 @@ git -C "$work/sampleapp" init -q -b main
 git -C "$work/sampleapp" add .
 git -C "$work/sampleapp" -c user.name=bench -c user.email=bench@example.invalid commit -q -m sample
 data=$top/tests/data/sampleapp-data
-
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
 # builder DIR: one build through BuilderInstance into DIR; leaves the wall time in t.
 builder() {

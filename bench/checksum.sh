@@ -8,17 +8,14 @@
 # The test file goes to ${TMPDIR:-/tmp} and is removed at the end.
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build-bench}
+. "$(dirname "$0")/lib.sh"
+build=$(build_dir "${1:-}")
 rounds=${2:-7}
 size_mib=512
 
 bench=${CHECKSUMBENCH:-}
 if [ -z "$bench" ]; then
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCRATEFORGE_BUILD_TESTS=OFF >/dev/null
-    fi
-    cmake --build "$build" --target checksumbench -j"$(nproc)" >/dev/null
+    build_targets "$build" checksumbench
     bench=$build/bench/checksumbench
 fi
 
@@ -27,9 +24,6 @@ trap 'rm -f "$file" "$file.fc" "$file.md5"' EXIT
 # Incompressible content; both programs then read it from the page cache.
 head -c $((size_mib * 1048576)) /dev/urandom >"$file"
 cat "$file" >/dev/null
-
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
 # run NAME CMD...: runs CMD, leaves its digest in digest_NAME, its wall time in wall_NAME
 # and its CPU time (user + sys) in cpu_NAME.

@@ -15,7 +15,7 @@
 # Needs gcc, strip, sha256sum and makeself. Works in ${TMPDIR:-/tmp}, removed at the end.
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 rounds=${1:-5}
 size_mib=200
 app_id=org.example.Bench
@@ -27,7 +27,6 @@ mkdir build run payload
 cp "$top/installer/header.c" "$top/installer/header.h" "$top/tests/installer/sha256probe.c" build/
 
 now() { date +%s%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 ms() { awk -v n="$1" 'BEGIN { printf "%.1f ms", n / 1e6 }'; }
 
@@ -92,13 +91,13 @@ for ((i = 0; i < rounds; i++)); do
     t=$(now); build/sha256probe -p -f "$bundle" >/dev/null; echo $(($(now) - t)) >>t.portable
 done
 
-stub=$(median <t.stub)
-ref=$(median <t.ref)
-mk=$(median <t.mk)
-mkgz=$(median <t.mkgz)
-hash=$(median <t.hash)
-shasum=$(median <t.sum)
-portable=$(median <t.portable)
+stub=$(median $(<t.stub))
+ref=$(median $(<t.ref))
+mk=$(median $(<t.mk))
+mkgz=$(median $(<t.mkgz))
+hash=$(median $(<t.hash))
+shasum=$(median $(<t.sum))
+portable=$(median $(<t.portable))
 mibps() { awk -v n="$1" -v s="$size_mib" 'BEGIN { printf "%.0f MiB/s", s / (n / 1e9) }'; }
 
 echo "installer stub benchmark: ${size_mib} MiB bundle, median of $rounds rounds"

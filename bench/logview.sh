@@ -8,15 +8,11 @@
 #   bench/logview.sh [BUILD_DIR] [CHUNKS] [CHUNK_KIB]
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build-bench}
+. "$(dirname "$0")/lib.sh"
+build=$(build_dir "${1:-}")
 chunks=${2:-100}
 chunk_kib=${3:-1024}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCRATEFORGE_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target wizardbench -j"$(nproc)" >/dev/null
-. "$top/bench/xvfb.sh"
+build_targets "$build" wizardbench
 work=$(mktemp -d "${TMPDIR:-/tmp}/logbench.XXXXXX")
 trap 'stop_xvfb; rm -rf "$work"' EXIT
 start_xvfb

@@ -8,17 +8,10 @@
 # Needs root (the test runtime in the system installation: scripts/make-test-runtime.sh).
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build-bench}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCRATEFORGE_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target wizardbench qwizardbench -j"$(nproc)" >/dev/null
-flatpak info --system org.example.Platform//5.15 >/dev/null 2>&1 || {
-    echo "memory.sh: the test runtime is not installed; run scripts/make-test-runtime.sh" >&2
-    exit 1
-}
-. "$top/bench/xvfb.sh"
+. "$(dirname "$0")/lib.sh"
+build=$(build_dir "${1:-}")
+build_targets "$build" wizardbench qwizardbench
+need_test_runtime memory.sh org.example.Platform//5.15
 work=$(mktemp -d "${TMPDIR:-/tmp}/membench.XXXXXX")
 trap 'stop_xvfb; rm -rf "$work"' EXIT
 start_xvfb

@@ -10,9 +10,10 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$(dirname "$here")/build-bench}
+. "$here/lib.sh"
+build=$(build_dir "${1:-}")
 # Pieces used by the benchmarks, not benchmarks themselves.
-helpers=" run-all.sh twocommands.sh xvfb.sh "
+helpers=" run-all.sh twocommands.sh lib.sh "
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/bench-all.XXXXXX")
 trap 'rm -rf "$logs"' EXIT

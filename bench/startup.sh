@@ -6,20 +6,13 @@
 #   bench/startup.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build-bench}
+. "$(dirname "$0")/lib.sh"
+build=$(build_dir "${1:-}")
 rounds=${2:-15}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCRATEFORGE_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target wizardbench qwizardbench -j"$(nproc)" >/dev/null
-. "$top/bench/xvfb.sh"
+build_targets "$build" wizardbench qwizardbench
 trap stop_xvfb EXIT
 start_xvfb
 export LANG=C.UTF-8
-
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
 # first_frame CMD...: milliseconds from just before the start to the first frame, in ms.
 first_frame() {

@@ -4,9 +4,11 @@
 #
 #   scripts/bootstrap.sh [BUILD_DIR] [extra cmake arguments...]
 #   CF_BUILD_TARGET=crateforge scripts/bootstrap.sh    builds that target only
+#   CF_PACKAGES=run scripts/bootstrap.sh               installs only what building and
+#                                                      running the wizard needs
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 build=${1:-$top/build}
 shift || true
 
@@ -17,21 +19,14 @@ packages=(
     flatpak flatpak-builder bubblewrap ostree fuse3 tar bzip2 xz-utils binutils git
     # the self-installing executable's message windows
     x11-utils libx11-dev
-    # tests: a real X server, desktop-file checks, the local test runtime, benchmarks
-    xvfb xauth fonts-dejavu-core fonts-freefont-ttf librsvg2-bin desktop-file-utils appstream mmdebstrap makeself
-    imagemagick time clang clang-tidy clang-format libclang-rt-14-dev
 )
-
-as_root() {
-    if [ "$(id -u)" = 0 ]; then
-        "$@"
-    elif command -v sudo >/dev/null 2>&1; then
-        sudo "$@"
-    else
-        echo "bootstrap: these packages are missing and installing them needs root: $*" >&2
-        exit 1
-    fi
-}
+if [ "${CF_PACKAGES:-all}" != run ]; then
+    packages+=(
+        # tests: a real X server, desktop-file checks, the local test runtime, benchmarks
+        xvfb xauth fonts-dejavu-core fonts-freefont-ttf librsvg2-bin desktop-file-utils appstream mmdebstrap makeself
+        imagemagick time clang clang-tidy clang-format libclang-rt-14-dev
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

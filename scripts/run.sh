@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Crateforge and starts the wizard.
+# Installs what building and running the wizard needs (only what is missing), builds
+# Crateforge and starts the wizard.
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
-CF_BUILD_TARGET=crateforge "$top/scripts/bootstrap.sh" "$top/build"
+. "$(dirname "$0")/lib.sh"
+CF_PACKAGES=run CF_BUILD_TARGET=crateforge "$top/scripts/bootstrap.sh" "$top/build"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<MSG

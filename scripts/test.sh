@@ -11,15 +11,16 @@
 # CF_STAGES="tests clang-tidy" runs only the named stages.
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 build=${CF_BUILD_DIR:-$top/build}
 "$top/scripts/bootstrap.sh" "$build"
 
-as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
-# The end-to-end tests build real bundles against this runtime (about 5 min the first time).
-as_root "$top/scripts/make-test-runtime.sh"
-
 stages=${CF_STAGES:-tests sanitizer clang-tidy fuzz}
+# The end-to-end tests of the suite (plain and sanitized) build real bundles against this
+# runtime (about 5 min the first time); clang-tidy and the fuzz harnesses do not use it.
+case " $stages " in
+*" tests "* | *" sanitizer "*) as_root "$top/scripts/make-test-runtime.sh" ;;
+esac
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 summary=()
