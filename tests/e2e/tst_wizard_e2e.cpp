@@ -5,10 +5,10 @@
 // installed into the system installation, run and uninstalled again.
 
 #include "buildwizard.h"
-#include "dialoganswerer.h"
 #include "testfiles.h"
 #include "testprocess.h"
 #include "testruntime.h"
+#include "wizardtestsupport.h"
 #include "xvfbdisplay.h"
 
 #include <QApplication>
@@ -80,14 +80,6 @@ QStringList windowsOfClass(const QString &cls)
     return ids;
 }
 
-template <typename T> T *child(QWidget *root, const char *name)
-{
-    T *widget = root->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qWarning("no widget %s", name);
-    return widget;
-}
-
 } // namespace
 
 class TestWizardEndToEnd : public QObject {
@@ -105,8 +97,7 @@ private:
     void makeSample(const QString &dir, bool broken);
     // Makes the sample (broken or not) in root and walks the wizard from the welcome page to
     // the start of the build, as a user does, with the build path buildPathIn(root).
-    void startBuild(
-        BuildWizard *wizard, DialogAnswerer *answerer, const QString &root, bool broken);
+    void startBuild(BuildWizard *wizard, ModalAnswerer *answerer, const QString &root, bool broken);
     static QString buildPathIn(const QString &root)
     {
         return root + QStringLiteral("/build output");
@@ -191,7 +182,7 @@ void TestWizardEndToEnd::pressNext(BuildWizard *wizard, int expectedId)
 }
 
 void TestWizardEndToEnd::startBuild(
-    BuildWizard *wizard, DialogAnswerer *answerer, const QString &root, bool broken)
+    BuildWizard *wizard, ModalAnswerer *answerer, const QString &root, bool broken)
 {
     makeSample(root, broken);
     if (QTest::currentTestFailed())
@@ -208,34 +199,37 @@ void TestWizardEndToEnd::startBuild(
     pressNext(wizard, 1);
     const QString proFile = projectDir + QStringLiteral("/sampleapp.pro");
     answerer->expectFileDialog(proFile);
-    QTest::mouseClick(child<QPushButton>(wizard, "pushButton"), Qt::LeftButton);
+    QTest::mouseClick(
+        findChildOf<QPushButton>(wizard, QStringLiteral("pushButton")), Qt::LeftButton);
     QTRY_COMPARE(answerer->pending(), 0);
-    QCOMPARE(child<QLineEdit>(wizard, "textProPath")->text(), proFile);
-    QCOMPARE(child<QLabel>(wizard, "labelSrcDir")->text(), projectDir);
+    QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textProPath"))->text(), proFile);
+    QCOMPARE(findChildOf<QLabel>(wizard, QStringLiteral("labelSrcDir"))->text(), projectDir);
 
     // Page 2: a build path with a blank in its name, and the self-installing executable.
     pressNext(wizard, 2);
     answerer->expectFileDialog(buildPath);
-    QTest::mouseClick(child<QPushButton>(wizard, "pushButton_2"), Qt::LeftButton);
+    QTest::mouseClick(
+        findChildOf<QPushButton>(wizard, QStringLiteral("pushButton_2")), Qt::LeftButton);
     QTRY_COMPARE(answerer->pending(), 0);
-    QCOMPARE(child<QLineEdit>(wizard, "textBuildPath")->text(), buildPath);
-    QCOMPARE(
-        child<QLabel>(wizard, "labelTargetFile")->text(), buildPath + QStringLiteral("/sampleapp"));
-    auto *executable = child<QCheckBox>(wizard, "checkBuildExecutable");
+    QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textBuildPath"))->text(), buildPath);
+    QCOMPARE(findChildOf<QLabel>(wizard, QStringLiteral("labelTargetFile"))->text(),
+        buildPath + QStringLiteral("/sampleapp"));
+    auto *executable = findChildOf<QCheckBox>(wizard, QStringLiteral("checkBuildExecutable"));
     QTest::mouseClick(executable, Qt::LeftButton, {}, QPoint(8, executable->height() / 2));
     QVERIFY(executable->isChecked());
 
     // Page 3: the proposals stay as they are; the local runtime is offered.
     pressNext(wizard, 3);
-    auto *tabs = child<QTabWidget>(wizard, "tabConfig");
-    QCOMPARE(child<QLineEdit>(wizard, "textAppID")->text(), AppId);
-    QCOMPARE(child<QLineEdit>(wizard, "textExeCmd")->text(), QStringLiteral("sampleapp"));
-    QCOMPARE(child<QLineEdit>(wizard, "textOwnName")->text(), AppId);
+    auto *tabs = findChildOf<QTabWidget>(wizard, QStringLiteral("tabConfig"));
+    QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textAppID"))->text(), AppId);
+    QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textExeCmd"))->text(),
+        QStringLiteral("sampleapp"));
+    QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textOwnName"))->text(), AppId);
 
-    tabs->setCurrentWidget(child<QWidget>(wizard, "tabEnvironment"));
-    auto *runtime = child<QComboBox>(wizard, "comboRuntime");
-    auto *sdk = child<QComboBox>(wizard, "comboSDK");
-    auto *version = child<QComboBox>(wizard, "comboRuntimeVer");
+    tabs->setCurrentWidget(findChildOf<QWidget>(wizard, QStringLiteral("tabEnvironment")));
+    auto *runtime = findChildOf<QComboBox>(wizard, QStringLiteral("comboRuntime"));
+    auto *sdk = findChildOf<QComboBox>(wizard, QStringLiteral("comboSDK"));
+    auto *version = findChildOf<QComboBox>(wizard, QStringLiteral("comboRuntimeVer"));
     const int runtimeIndex = runtime->findText(Platform);
     const int sdkIndex = sdk->findText(Sdk);
     const int versionIndex = version->findText(RuntimeVersion);
@@ -246,14 +240,14 @@ void TestWizardEndToEnd::startBuild(
     sdk->setCurrentIndex(sdkIndex);
     version->setCurrentIndex(versionIndex);
 
-    tabs->setCurrentWidget(child<QWidget>(wizard, "tabPermissions"));
+    tabs->setCurrentWidget(findChildOf<QWidget>(wizard, QStringLiteral("tabPermissions")));
     for (const char *name :
         { "checkRootFS", "checkX11", "checkSysBus", "checkNetwork", "checkAudio" })
-        QVERIFY2(child<QCheckBox>(wizard, name)->isChecked(), name);
+        QVERIFY2(findChildOf<QCheckBox>(wizard, QLatin1String(name))->isChecked(), name);
 
     // The project's own source: its git repository on the branch it has checked out.
-    tabs->setCurrentWidget(child<QWidget>(wizard, "tabModules"));
-    auto *table = child<QTableWidget>(wizard, "tableModule");
+    tabs->setCurrentWidget(findChildOf<QWidget>(wizard, QStringLiteral("tabModules")));
+    auto *table = findChildOf<QTableWidget>(wizard, QStringLiteral("tableModule"));
     QCOMPARE(table->rowCount(), 1);
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Git Repo"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("file://") + projectDir);
@@ -265,12 +259,14 @@ void TestWizardEndToEnd::startBuild(
             ->click();
     });
     table->selectRow(0);
-    QTest::mouseClick(child<QPushButton>(wizard, "buttonModuleConfig"), Qt::LeftButton);
+    QTest::mouseClick(
+        findChildOf<QPushButton>(wizard, QStringLiteral("buttonModuleConfig")), Qt::LeftButton);
     QTRY_COMPARE(answerer->pending(), 0);
     QCOMPARE(gitVersion, QStringLiteral("main"));
 
     // The data folder as a second source: "+", then the source dialog.
-    QTest::mouseClick(child<QPushButton>(wizard, "buttonModuleAdd"), Qt::LeftButton);
+    QTest::mouseClick(
+        findChildOf<QPushButton>(wizard, QStringLiteral("buttonModuleAdd")), Qt::LeftButton);
     QCOMPARE(table->rowCount(), 2);
     const QString dataDir = QStringLiteral(CF_SOURCE_DIR "/tests/data/sampleapp-data");
     answerer->expect([dataDir](QWidget *dialog) {
@@ -282,7 +278,8 @@ void TestWizardEndToEnd::startBuild(
             ->click();
     });
     table->selectRow(1);
-    QTest::mouseClick(child<QPushButton>(wizard, "buttonModuleConfig"), Qt::LeftButton);
+    QTest::mouseClick(
+        findChildOf<QPushButton>(wizard, QStringLiteral("buttonModuleConfig")), Qt::LeftButton);
     QTRY_COMPARE(answerer->pending(), 0);
     QCOMPARE(table->rowCount(), 2);
     QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Directory"));
@@ -298,20 +295,21 @@ void TestWizardEndToEnd::selfInstallingExecutableInstallsAndRuns()
     QVERIFY(tmp.isValid());
     const QString buildPath = buildPathIn(tmp.path());
 
-    DialogAnswerer answerer;
+    ModalAnswerer answerer;
     BuildWizard wizard;
     startBuild(&wizard, &answerer, tmp.path(), false);
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 5, BuildTimeout);
 
-    const QString log = child<QPlainTextEdit>(&wizard, "textProgressDetails")->toPlainText();
+    const QString log = findChildOf<QPlainTextEdit>(&wizard, QStringLiteral("textProgressDetails"))
+                            ->toPlainText();
     QVERIFY2(answerer.unexpected().isEmpty(),
         qPrintable(answerer.unexpected().join('\n') + QStringLiteral("\n") + log.right(4000)));
-    QVERIFY2(child<QLabel>(&wizard, "labelBuildResult")
+    QVERIFY2(findChildOf<QLabel>(&wizard, QStringLiteral("labelBuildResult"))
                  ->text()
                  .startsWith(QStringLiteral("Building finished.")),
-        qPrintable(child<QLabel>(&wizard, "labelBuildResult")->text()));
+        qPrintable(findChildOf<QLabel>(&wizard, QStringLiteral("labelBuildResult"))->text()));
     // flatpak-builder's own report of the module it built and exported.
     QVERIFY2(
         log.contains(QStringLiteral("Starting build of ") + AppId), qPrintable(log.left(4000)));
@@ -388,7 +386,7 @@ void TestWizardEndToEnd::compileErrorEndsOnFailedPage()
     QVERIFY(tmp.isValid());
     const QString buildPath = buildPathIn(tmp.path());
 
-    DialogAnswerer answerer;
+    ModalAnswerer answerer;
     BuildWizard wizard;
     startBuild(&wizard, &answerer, tmp.path(), true);
     if (QTest::currentTestFailed())
@@ -397,12 +395,13 @@ void TestWizardEndToEnd::compileErrorEndsOnFailedPage()
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), 5, BuildTimeout);
     QTRY_COMPARE(answerer.pending(), 0);
 
-    const QString log = child<QPlainTextEdit>(&wizard, "textProgressDetails")->toPlainText();
+    const QString log = findChildOf<QPlainTextEdit>(&wizard, QStringLiteral("textProgressDetails"))
+                            ->toPlainText();
     QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));
-    QVERIFY2(answerer.answered().last().startsWith(
-                 QStringLiteral("QMessageBox: Repository building failed: ")),
-        qPrintable(answerer.answered().last()));
-    QVERIFY(child<QLabel>(&wizard, "labelBuildResult")
+    QVERIFY(!answerer.seen().isEmpty());
+    QCOMPARE(answerer.seen().last().className, QStringLiteral("QMessageBox"));
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Repository building failed"));
+    QVERIFY(findChildOf<QLabel>(&wizard, QStringLiteral("labelBuildResult"))
                 ->text()
                 .startsWith(QStringLiteral("Building failed.")));
     QVERIFY2(log.contains(QStringLiteral("undeclared_sample_symbol"))
