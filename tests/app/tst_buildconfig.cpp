@@ -496,17 +496,37 @@ void tst_BuildConfig::permissionBits_data()
     QTest::addColumn<bool>("sysBus");
     QTest::addColumn<bool>("network");
     QTest::addColumn<bool>("audio");
-    QTest::addColumn<int>("bits");
+    QTest::addColumn<BuilderInstance::AppPermissions>("bits");
 
-    QTest::newRow("all ticked") << true << true << true << true << true << 0x17F;
-    QTest::newRow("none ticked") << false << false << false << false << false << 0xE1;
-    QTest::newRow("no root file system") << false << true << true << true << true << 0xFF;
-    QTest::newRow("no X11") << true << false << true << true << true << 0x17D;
-    QTest::newRow("no system bus") << true << true << false << true << true << 0x16F;
-    QTest::newRow("no network") << true << true << true << false << true << 0x177;
-    QTest::newRow("no sound") << true << true << true << true << false << 0x17B;
-    QTest::newRow("root file system only") << true << false << false << false << false << 0x161;
-    QTest::newRow("network and sound only") << false << false << false << true << true << 0xED;
+    using B = BuilderInstance;
+    // Granted whatever is ticked.
+    const B::AppPermissions base = B::ShareIpc | B::DeviceDri | B::FilesystemWritable;
+    QTest::newRow("all ticked") << true << true << true << true << true
+                                << (base | B::FilesystemHost | B::SocketX11 | B::SocketSystemBus
+                                       | B::ShareNetwork | B::SocketPulseAudio);
+    QTest::newRow("none ticked") << false << false << false << false << false
+                                 << (base | B::FilesystemHome);
+    QTest::newRow("no root file system")
+        << false << true << true << true << true
+        << (base | B::FilesystemHome | B::SocketX11 | B::SocketSystemBus | B::ShareNetwork
+               | B::SocketPulseAudio);
+    QTest::newRow("no X11") << true << false << true << true << true
+                            << (base | B::FilesystemHost | B::SocketSystemBus | B::ShareNetwork
+                                   | B::SocketPulseAudio);
+    QTest::newRow("no system bus")
+        << true << true << false << true << true
+        << (base | B::FilesystemHost | B::SocketX11 | B::ShareNetwork | B::SocketPulseAudio);
+    QTest::newRow("no network") << true << true << true << false << true
+                                << (base | B::FilesystemHost | B::SocketX11 | B::SocketSystemBus
+                                       | B::SocketPulseAudio);
+    QTest::newRow("no sound") << true << true << true << true << false
+                              << (base | B::FilesystemHost | B::SocketX11 | B::SocketSystemBus
+                                     | B::ShareNetwork);
+    QTest::newRow("root file system only")
+        << true << false << false << false << false << (base | B::FilesystemHost);
+    QTest::newRow("network and sound only")
+        << false << false << false << true << true
+        << (base | B::FilesystemHome | B::ShareNetwork | B::SocketPulseAudio);
 }
 
 void tst_BuildConfig::permissionBits()
@@ -516,7 +536,7 @@ void tst_BuildConfig::permissionBits()
     QFETCH(bool, sysBus);
     QFETCH(bool, network);
     QFETCH(bool, audio);
-    QFETCH(int, bits);
+    QFETCH(BuilderInstance::AppPermissions, bits);
 
     TempWalkFixture fixture;
     QVERIFY(fixture.create());
@@ -533,7 +553,7 @@ void tst_BuildConfig::permissionBits()
         QCOMPARE(check->isChecked(), box.second);
     }
     WizardWalk::startBuild(&wizard, fixture);
-    QCOMPARE(int(BuildWizardTestAccess::builder(&wizard).permission()), bits);
+    QCOMPARE(BuildWizardTestAccess::builder(&wizard).permission(), bits);
     QVERIFY(WizardWalk::waitForFinishPage(&wizard));
     QVERIFY(answerer.unexpected().isEmpty());
 }

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -145,6 +146,10 @@ struct Rig {
     QByteArray log() const { return readFile(path(QStringLiteral("build_log.txt"))); }
 };
 
+using Conf = QMap<QString, QString>;
+// A row's fault: changes the rig and the fake tools' settings before the build.
+using Fault = std::function<void(Rig &rig, Conf &builderConf, Conf &flatpakConf)>;
+
 // Starts a build and waits until it has finished or failed.
 bool runBuild(Rig &rig, BuildWatch &watch)
 {
@@ -158,6 +163,8 @@ QJsonObject manifestJson(const Rig &rig)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Fault)
 
 class TestBuilderInstance : public QObject {
     Q_OBJECT
@@ -445,39 +452,48 @@ void TestBuilderInstance::propertiesForward()
 
 void TestBuilderInstance::finishArguments_data()
 {
-    QTest::addColumn<int>("permission");
+    QTest::addColumn<BuilderInstance::AppPermissions>("permission");
     QTest::addColumn<QString>("ownName");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("nothing") << 0 << "" << QStringList();
-    QTest::newRow("wizard minimum") << 0x61 << "" << QStringList { "--share=ipc", "--device=dri" };
+    using B = BuilderInstance;
+    const B::AppPermissions wizardMinimum = B::ShareIpc | B::DeviceDri | B::FilesystemWritable;
+
+    QTest::newRow("nothing") << B::AppPermissions() << "" << QStringList();
+    QTest::newRow("wizard minimum")
+        << wizardMinimum << "" << QStringList { "--share=ipc", "--device=dri" };
     QTest::newRow("home and host, read-only")
-        << 0x180 << "" << QStringList { "--filesystem=host:ro" };
-    QTest::newRow("home, writable") << 0x0C0 << "" << QStringList { "--filesystem=home" };
-    QTest::newRow("home, read-only") << 0x080 << "" << QStringList { "--filesystem=home:ro" };
-    QTest::newRow("writable alone") << 0x040 << "" << QStringList();
-    QTest::newRow("every bit") << 0x1FF << "org.example.Demo"
+        << (B::FilesystemHome | B::FilesystemHost) << "" << QStringList { "--filesystem=host:ro" };
+    QTest::newRow("home, writable")
+        << (B::FilesystemHome | B::FilesystemWritable) << "" << QStringList { "--filesystem=home" };
+    QTest::newRow("home, read-only")
+        << B::AppPermissions(B::FilesystemHome) << "" << QStringList { "--filesystem=home:ro" };
+    QTest::newRow("writable alone")
+        << B::AppPermissions(B::FilesystemWritable) << "" << QStringList();
+    QTest::newRow("every bit") << (wizardMinimum | B::SocketX11 | B::SocketPulseAudio
+        | B::ShareNetwork | B::SocketSystemBus | B::FilesystemHome | B::FilesystemHost)
+                               << "org.example.Demo"
                                << QStringList { "--share=ipc", "--socket=x11",
                                       "--socket=pulseaudio", "--share=network",
                                       "--socket=system-bus", "--device=dri", "--filesystem=host",
                                       "--own-name=org.example.Demo" };
     QTest::newRow("wizard with boxes")
-        << (0x61 | 0x004 | 0x008 | 0x100) << ""
+        << (wizardMinimum | B::SocketPulseAudio | B::ShareNetwork | B::FilesystemHost) << ""
         << QStringList { "--share=ipc", "--socket=pulseaudio", "--share=network", "--device=dri",
                "--filesystem=host" };
     QTest::newRow("own name last")
-        << 0x0C1 << "org.example.Bus"
+        << (B::ShareIpc | B::FilesystemHome | B::FilesystemWritable) << "org.example.Bus"
         << QStringList { "--share=ipc", "--filesystem=home", "--own-name=org.example.Bus" };
 }
 
 void TestBuilderInstance::finishArguments()
 {
-    QFETCH(int, permission);
+    QFETCH(BuilderInstance::AppPermissions, permission);
     QFETCH(QString, ownName);
     QFETCH(QStringList, expected);
 
     Rig rig;
-    rig.builder.setPermission(BuilderInstance::AppPermissions(permission));
+    rig.builder.setPermission(permission);
     rig.builder.setOwnName(ownName);
     // Arguments set before are replaced, not extended.
     rig.d->manifest.setFinishArgs({ QStringLiteral("--socket=wayland") });
@@ -680,100 +696,90 @@ void TestBuilderInstance::commandLines()
 
 void TestBuilderInstance::failures_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("error");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<BuilderInstance::BuilderErrorCode>("error");
     QTest::addColumn<QString>("stages"); // stages reported before the error
     QTest::addColumn<QByteArray>("inLog");
 
+    using B = BuilderInstance;
+    const QString toRepository = QStringLiteral("stage 1 stage 2 stage 3");
+    const QString toExport = QStringLiteral("stage 1 stage 2 stage 3 stage 4");
     QTest::newRow("flatpak-builder exits 1")
-        << "builder-exit" << 134 << "stage 1 stage 2 stage 3" << QByteArray("fb-err");
+        << Fault([](Rig &, Conf &builder, Conf &) { builder.insert("exit", "1"); })
+        << B::RepositoryBuildFailed << toRepository << QByteArray("fb-err");
     QTest::newRow("flatpak-builder killed")
-        << "builder-signal" << 134 << "stage 1 stage 2 stage 3" << QByteArray("fb-out");
-    QTest::newRow("flatpak-builder missing")
-        << "builder-missing" << 129 << "stage 1 stage 2 stage 3" << QByteArray();
-    QTest::newRow("flatpak-builder not executable")
-        << "builder-noexec" << 129 << "stage 1 stage 2 stage 3" << QByteArray();
+        << Fault([](Rig &, Conf &builder, Conf &) { builder.insert("signal", "9"); })
+        << B::RepositoryBuildFailed << toRepository << QByteArray("fb-out");
+    QTest::newRow("flatpak-builder missing") << Fault([](Rig &rig, Conf &, Conf &) {
+        rig.builder.setBuilderToolPath(rig.tools + "/no-such-program");
+    }) << B::ProgramNotFound << toRepository << QByteArray();
+    QTest::newRow("flatpak-builder not executable") << Fault([](Rig &rig, Conf &, Conf &) {
+        QFile::setPermissions(rig.builderTool, QFile::ReadOwner | QFile::WriteOwner);
+    }) << B::ProgramNotFound << toRepository << QByteArray();
     QTest::newRow("build-bundle exits 1")
-        << "bundle-exit" << 131 << "stage 1 stage 2 stage 3 stage 4" << QByteArray("bb-err");
+        << Fault([](Rig &, Conf &, Conf &flatpak) { flatpak.insert("exit", "1"); })
+        << B::BundleExportFailed << toExport << QByteArray("bb-err");
     QTest::newRow("build-bundle killed")
-        << "bundle-signal" << 131 << "stage 1 stage 2 stage 3 stage 4" << QByteArray("bb-out");
+        << Fault([](Rig &, Conf &, Conf &flatpak) { flatpak.insert("signal", "9"); })
+        << B::BundleExportFailed << toExport << QByteArray("bb-out");
     QTest::newRow("build-bundle writes no bundle")
-        << "bundle-none" << 131 << "stage 1 stage 2 stage 3 stage 4" << QByteArray("bb-out");
+        << Fault([](Rig &, Conf &, Conf &flatpak) { flatpak.remove("touch-arg"); })
+        << B::BundleExportFailed << toExport << QByteArray("bb-out");
     QTest::newRow("build-bundle writes an empty bundle")
-        << "bundle-empty" << 131 << "stage 1 stage 2 stage 3 stage 4" << QByteArray();
-    QTest::newRow("flatpak missing")
-        << "flatpak-missing" << 129 << "stage 1 stage 2 stage 3 stage 4" << QByteArray("fb-out");
+        << Fault([](Rig &, Conf &, Conf &flatpak) { flatpak.remove("content"); })
+        << B::BundleExportFailed << toExport << QByteArray();
+    QTest::newRow("flatpak missing") << Fault([](Rig &rig, Conf &, Conf &) {
+        rig.builder.setFlatpakPath(rig.tools + "/no-such-program");
+    }) << B::ProgramNotFound << toExport
+                                     << QByteArray("fb-out");
     QTest::newRow("no bundle file name")
-        << "bundle-name-empty" << 131 << "stage 1 stage 2 stage 3 stage 4" << QByteArray();
+        << Fault([](Rig &rig, Conf &, Conf &) { rig.builder.setBundleFile(QString()); })
+        << B::BundleExportFailed << toExport << QByteArray();
     QTest::newRow("no application id")
-        << "appid-empty" << 255 << "stage 1 stage 2 stage 3 stage 4" << QByteArray();
+        << Fault([](Rig &rig, Conf &, Conf &) { rig.builder.setAppID(QString()); })
+        << B::UnknownError << toExport << QByteArray();
     QTest::newRow("no repository")
-        << "repo-empty" << 3 << "stage 1 stage 2 stage 3" << QByteArray();
+        << Fault([](Rig &rig, Conf &, Conf &) { rig.builder.setRepoDir(QString()); })
+        << B::RepoDirEmpty << toRepository << QByteArray();
     QTest::newRow("no build directory")
-        << "builddir-empty" << 4 << "stage 1 stage 2 stage 3" << QByteArray();
-    QTest::newRow("working directory missing") << "workdir-missing" << 2 << "" << QByteArray();
+        << Fault([](Rig &rig, Conf &, Conf &) { rig.builder.setBuildDir(QString()); })
+        << B::BuildDirEmpty << toRepository << QByteArray();
+    QTest::newRow("working directory missing") << Fault([](Rig &rig, Conf &, Conf &) {
+        rig.builder.setWorkingDir(rig.tmp.path() + "/gone");
+    }) << B::BuildPathMissing << QString() << QByteArray();
     QTest::newRow("manifest cannot be written")
-        << "manifest-blocked" << 1 << "stage 1 stage 2" << QByteArray();
-    QTest::newRow("directory source missing")
-        << "dirsource-missing" << 133 << "stage 1" << QByteArray();
-    QTest::newRow("tar fails") << "tar-fails" << 133 << "stage 1" << QByteArray("tar: ");
+        << Fault([](Rig &rig, Conf &, Conf &) { QDir().mkpath(rig.path("manifest.json/x")); })
+        << B::PermissionDenied << QStringLiteral("stage 1 stage 2") << QByteArray();
+    QTest::newRow("directory source missing") << Fault([](Rig &rig, Conf &, Conf &) {
+        rig.builder.setSourceLocation(rig.addDirectorySource("dir"), rig.tmp.path() + "/gone");
+    }) << B::CompressorFailed << QStringLiteral("stage 1")
+                                              << QByteArray();
+    QTest::newRow("tar fails") << Fault([](Rig &rig, Conf &, Conf &) {
+        rig.addDirectorySource("dir");
+        QDir().mkpath(rig.path("source_2.tar/x")); // tar cannot write its archive there
+    }) << B::CompressorFailed << QStringLiteral("stage 1")
+                               << QByteArray("tar: ");
 }
 
 void TestBuilderInstance::failures()
 {
-    QFETCH(QString, fault);
-    QFETCH(int, error);
+    QFETCH(Fault, fault);
+    QFETCH(BuilderInstance::BuilderErrorCode, error);
     QFETCH(QString, stages);
     QFETCH(QByteArray, inLog);
 
     Rig rig;
-    QMap<QString, QString> builderConf = rig.builderSettings();
-    QMap<QString, QString> flatpakConf = rig.flatpakSettings();
-    if (fault == "builder-exit")
-        builderConf.insert("exit", "1");
-    else if (fault == "builder-signal")
-        builderConf.insert("signal", "9");
-    else if (fault == "builder-missing")
-        rig.builder.setBuilderToolPath(rig.tools + "/no-such-program");
-    else if (fault == "builder-noexec")
-        QFile::setPermissions(rig.builderTool, QFile::ReadOwner | QFile::WriteOwner);
-    else if (fault == "bundle-exit")
-        flatpakConf.insert("exit", "1");
-    else if (fault == "bundle-signal")
-        flatpakConf.insert("signal", "9");
-    else if (fault == "bundle-none")
-        flatpakConf.remove("touch-arg");
-    else if (fault == "bundle-empty")
-        flatpakConf.remove("content");
-    else if (fault == "flatpak-missing")
-        rig.builder.setFlatpakPath(rig.tools + "/no-such-program");
-    else if (fault == "bundle-name-empty")
-        rig.builder.setBundleFile(QString());
-    else if (fault == "appid-empty")
-        rig.builder.setAppID(QString());
-    else if (fault == "repo-empty")
-        rig.builder.setRepoDir(QString());
-    else if (fault == "builddir-empty")
-        rig.builder.setBuildDir(QString());
-    else if (fault == "workdir-missing")
-        rig.builder.setWorkingDir(rig.tmp.path() + "/gone");
-    else if (fault == "manifest-blocked")
-        QDir().mkpath(rig.path("manifest.json/x"));
-    else if (fault == "dirsource-missing")
-        rig.builder.setSourceLocation(rig.addDirectorySource("dir"), rig.tmp.path() + "/gone");
-    else if (fault == "tar-fails") {
-        rig.addDirectorySource("dir");
-        QDir().mkpath(rig.path("source_2.tar/x")); // tar cannot write its archive there
-    } else
-        QFAIL("unknown fault");
+    Conf builderConf = rig.builderSettings();
+    Conf flatpakConf = rig.flatpakSettings();
+    fault(rig, builderConf, flatpakConf);
     FakeTool::configure(rig.builderTool, builderConf);
     FakeTool::configure(rig.flatpakTool, flatpakConf);
     writeFile(rig.path("build_log.txt"), "log of an earlier build\n");
 
     BuildWatch watch(&rig.builder);
     QVERIFY(runBuild(rig, watch));
-    const QString expected
-        = (stages.isEmpty() ? QString() : stages + ' ') + QStringLiteral("error %1").arg(error);
+    const QString expected = (stages.isEmpty() ? QString() : stages + ' ')
+        + QStringLiteral("error %1").arg(int(error));
     QCOMPARE(watch.text(), expected);
     QCOMPARE(watch.finishedCount, 0);
     QCOMPARE(rig.d->step, BuilderInstancePrivate::Idle);
@@ -781,7 +787,7 @@ void TestBuilderInstance::failures()
     if (!inLog.isEmpty())
         QVERIFY2(rig.log().contains(inLog), rig.log().constData());
     // A failed repository build never goes on to the export.
-    if (error == 134)
+    if (error == BuilderInstance::RepositoryBuildFailed)
         QVERIFY(FakeTool::runs(rig.flatpakRecord).isEmpty());
 }
 
@@ -1109,17 +1115,17 @@ void TestBuilderInstance::noInstallerFilesWithoutExecutable()
 void TestBuilderInstance::installerFailures_data()
 {
     QTest::addColumn<QString>("blocked"); // a directory stands where a file must be written
-    QTest::addColumn<int>("error");
+    QTest::addColumn<BuilderInstance::BuilderErrorCode>("error");
     QTest::addColumn<QByteArray>("inLog");
     // gcc cannot write its output and ends with an error code.
-    QTest::newRow("stub") << "header" << 132 << QByteArray("header");
-    QTest::newRow("template") << "header.c" << 1 << QByteArray();
+    QTest::newRow("stub") << "header" << BuilderInstance::CompilerFailed << QByteArray("header");
+    QTest::newRow("template") << "header.c" << BuilderInstance::PermissionDenied << QByteArray();
 }
 
 void TestBuilderInstance::installerFailures()
 {
     QFETCH(QString, blocked);
-    QFETCH(int, error);
+    QFETCH(BuilderInstance::BuilderErrorCode, error);
     QFETCH(QByteArray, inLog);
     Rig rig;
     rig.builder.setBuildExecutable(true);
@@ -1127,7 +1133,7 @@ void TestBuilderInstance::installerFailures()
     BuildWatch watch(&rig.builder);
     QVERIFY(runBuild(rig, watch));
     QCOMPARE(watch.text(),
-        QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 error %1").arg(error));
+        QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 error %1").arg(int(error)));
     QCOMPARE(rig.d->step, BuilderInstancePrivate::Idle);
     QVERIFY(!rig.d->timer.isActive());
     QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
