@@ -10,7 +10,9 @@
 #include "gitbranch.h"
 #include "installedruntimes.h"
 #include "progresspage.h"
+#include "settingsfile.h"
 #include "shellquote.h"
+#include "stagetext.h"
 #include "terminalline.h"
 
 #include <QAbstractButton>
@@ -62,23 +64,6 @@ bool isWithinDirectory(const QString &filePath, const QString &dir)
             return false;
     }
     return true;
-}
-
-QString stageName(BuilderInstance::BuilderStage stage)
-{
-    switch (stage) {
-    case BuilderInstance::PreparingSources:
-        return QCoreApplication::translate("BuildWizard", "Preparing sources");
-    case BuilderInstance::BuildingManifest:
-        return QCoreApplication::translate("BuildWizard", "Building manifest file");
-    case BuilderInstance::BuildingRepository:
-        return QCoreApplication::translate("BuildWizard", "Building repository");
-    case BuilderInstance::ExportingBundle:
-        return QCoreApplication::translate("BuildWizard", "Exporting bundle file");
-    case BuilderInstance::BuildingExecutable:
-        return QCoreApplication::translate("BuildWizard", "Building executable");
-    }
-    return QString();
 }
 
 } // namespace
@@ -211,6 +196,7 @@ void BuildWizard::on_pushButton_clicked()
     ui->labelSrcDir->setText(sourceDir);
     projectName = projectNameOf(path);
     ui->textAppID->setText(QStringLiteral("com.example.") + projectName);
+    offerSettingsFile(sourceDir);
 }
 
 void BuildWizard::on_labelChangeSrcDir_linkActivated(const QString &)
@@ -236,6 +222,7 @@ void BuildWizard::on_pushButton_2_clicked()
     buildPath = dir;
     ui->textBuildPath->setText(buildPath);
     ui->labelTargetFile->setText(dir + QLatin1Char('/') + projectNameOf(ui->textProPath->text()));
+    offerSettingsFile(buildPath);
 }
 
 void BuildWizard::on_labelChangeTargetPath_linkActivated(const QString &)
@@ -246,7 +233,7 @@ void BuildWizard::on_labelChangeTargetPath_linkActivated(const QString &)
         ui->labelTargetFile->setText(path);
 }
 
-void BuildWizard::enterConfigPage()
+void BuildWizard::fillRuntimeLists()
 {
     const bool fillRuntimes = ui->comboRuntime->currentText().isEmpty();
     const bool fillSdks = ui->comboSDK->currentText().isEmpty();
@@ -270,6 +257,11 @@ void BuildWizard::enterConfigPage()
             proposeForRuntime(ui->comboRuntime->itemText(chosen));
         }
     }
+}
+
+void BuildWizard::enterConfigPage()
+{
+    fillRuntimeLists();
     if (builder.getModuleList().isEmpty()) {
         mainModuleId = builder.addModule();
         builder.setModuleName(mainModuleId, projectName);
@@ -507,7 +499,9 @@ BuildSettings BuildWizard::collectSettings() const
 
 void BuildWizard::applySettingsAndBuild()
 {
-    mainModuleId = configureBuilder(builder, collectSettings());
+    builtSettings = collectSettings();
+    settingsNotKept.clear();
+    mainModuleId = configureBuilder(builder, builtSettings);
 
     // startBuild() reports its first stages before it returns, so the page must be
     // ready for them first.
@@ -516,7 +510,7 @@ void BuildWizard::applySettingsAndBuild()
     logDecoder.reset(QTextCodec::codecForName("UTF-8")->makeDecoder());
     buildFailed = false;
     ui->textProgressDetails->clear();
-    ui->progressBuild->setMaximum(builder.buildExecutable() ? 5 : 4);
+    ui->progressBuild->setMaximum(stageCount(builder.buildExecutable()));
     setBuildRunning(true);
 
     builder.startBuild();
@@ -526,7 +520,7 @@ void BuildWizard::onBuilderStaged(BuilderInstance::BuilderStage stage)
 {
     ui->progressBuild->setValue(stage);
     ui->labelProgress->setText(tr("Progress: %1 (%2/%3)")
-                                   .arg(stageName(stage))
+                                   .arg(stageText(stage))
                                    .arg(QString::number(stage))
                                    .arg(QString::number(ui->progressBuild->maximum())));
     refreshBuildLog();
@@ -593,6 +587,7 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
     if (errCode == BuilderInstance::NoError)
         return;
     buildFailed = true;
+    keepSettings();
     switch (errCode) {
     case BuilderInstance::PermissionDenied:
     case BuilderInstance::RepoDirEmpty:
@@ -643,6 +638,7 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
 
 void BuildWizard::onBuilderFinished()
 {
+    keepSettings();
     ui->progressBuild->setValue(0);
     setBuildRunning(false);
     next();
@@ -690,4 +686,75 @@ void BuildWizard::showBuildResult()
                                          "as build log <a href=\"%1\">here</a>.")
                                           .arg(link));
     }
+    if (!settingsNotKept.isEmpty())
+        ui->labelBuildResult->setText(ui->labelBuildResult->text() + QStringLiteral("<br>")
+            + settingsNotKept.toHtmlEscaped());
+}
+
+void BuildWizard::keepSettings()
+{
+    const QString path = QDir(builtSettings.buildPath).filePath(SettingsFile::fileName());
+    const SettingsFile::Status status = SettingsFile::write(path, builtSettings);
+    settingsNotKept = status == SettingsFile::Ok
+        ? QString()
+        : tr("The settings were not kept: %1").arg(SettingsFile::errorText(status, path));
+}
+
+void BuildWizard::offerSettingsFile(const QString &dir)
+{
+    const QString path = QDir(dir).filePath(SettingsFile::fileName());
+    if (dir.isEmpty() || !QFileInfo::exists(path))
+        return;
+    if (QMessageBox::question(this, tr("Saved settings"),
+            tr("%1 holds the settings of an earlier build. Load them?").arg(path),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    BuildSettings settings;
+    const SettingsFile::Status status = SettingsFile::read(path, settings);
+    if (status != SettingsFile::Ok) {
+        showError(tr("Settings not loaded"), SettingsFile::errorText(status, path));
+        return;
+    }
+    const QFileInfo kept(settings.projectFile);
+    const QFileInfo chosen(ui->textProPath->text());
+    if (kept.canonicalFilePath().isEmpty()
+        || kept.canonicalFilePath() != chosen.canonicalFilePath()) {
+        showError(tr("Settings not loaded"),
+            tr("The settings file %1 belongs to another project (%2). Nothing was loaded from it.")
+                .arg(path, settings.projectFile));
+        return;
+    }
+    showSettings(settings);
+}
+
+void BuildWizard::showSettings(const BuildSettings &settings)
+{
+    ui->textProPath->setText(settings.projectFile);
+    sourceDir = settings.sourceDir;
+    ui->labelSrcDir->setText(sourceDir);
+    projectName = projectNameOf(settings.projectFile);
+    buildPath = settings.buildPath;
+    ui->textBuildPath->setText(buildPath);
+    ui->labelTargetFile->setText(settings.packageFile);
+    ui->checkBuildExecutable->setChecked(settings.buildExecutable);
+
+    ui->textAppID->setText(settings.appId);
+    ui->textExeCmd->setText(settings.command);
+    ui->textOwnName->setText(settings.ownName);
+    fillRuntimeLists();
+    ui->comboRuntime->setCurrentText(settings.runtime);
+    ui->comboRuntimeVer->setCurrentText(settings.runtimeVersion);
+    ui->comboSDK->setCurrentText(settings.sdk);
+    ui->checkAudio->setChecked(settings.permissions.testFlag(BuilderInstance::SocketPulseAudio));
+    ui->checkNetwork->setChecked(settings.permissions.testFlag(BuilderInstance::ShareNetwork));
+    ui->checkRootFS->setChecked(settings.permissions.testFlag(BuilderInstance::FilesystemHost));
+    ui->checkSysBus->setChecked(settings.permissions.testFlag(BuilderInstance::SocketSystemBus));
+    ui->checkX11->setChecked(settings.permissions.testFlag(BuilderInstance::SocketX11));
+
+    // The module and its sources; the configure script is added when a build starts.
+    BuildSettings module = settings;
+    module.projectFile.clear();
+    mainModuleId = configureBuilder(builder, module);
+    refreshModuleTable();
 }

@@ -2,6 +2,7 @@
 #define BUILDWIZARD_H
 
 #include "builderinstance.h"
+#include "buildsettings.h"
 #include "runtimeentry.h"
 #include "terminalline.h"
 
@@ -17,7 +18,6 @@ namespace Ui {
 class BuildWizard;
 }
 class AboutWindow;
-struct BuildSettings;
 class QComboBox;
 class QTextDecoder;
 class DialogConfigModule;
@@ -69,6 +69,13 @@ private:
     QStringList installedBranches(const QString &name) const;
     bool installedPerUserOnly(const QString &name, const QString &branch) const;
     QString sdkForRuntime(const QString &name) const;
+    // Offers to load the settings file kept in dir, when there is one.
+    void offerSettingsFile(const QString &dir);
+    // Puts settings on every page.
+    void showSettings(const BuildSettings &settings);
+    // Keeps the settings of the build that just ended in its build path.
+    void keepSettings();
+    void fillRuntimeLists();
     void refreshModuleTable();
     void refreshBuildLog();
     void showLogText(const QString &text);
@@ -96,6 +103,9 @@ private:
     // The log's last line as shown, and the decoder of the bytes read so far.
     TerminalLine logLine;
     std::unique_ptr<QTextDecoder> logDecoder;
+    // The settings the last build started with, and why they could not be kept, if so.
+    BuildSettings builtSettings;
+    QString settingsNotKept;
 
     // The programs of the build; fixed for the program, replaced only by tests.
     QString builderToolProgram;

@@ -1,0 +1,168 @@
+#include "commandline.h"
+
+#include "builderinstance.h"
+#include "buildsettings.h"
+#include "configurebuilder.h"
+#include "headlessbuild.h"
+#include "settingsfile.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int usageError(const QString &message)
+{
+    print(stderr,
+        QStringLiteral("crateforge: %1\nTry 'crateforge --help' for more information.\n")
+            .arg(message));
+    return CommandLine::UsageError;
+}
+
+} // namespace
+
+bool CommandLine::wanted(int argc, char **argv)
+{
+    if (argc < 2)
+        return false;
+    const char *first = argv[1];
+    return first[0] != '-' || std::strncmp(first, "--", 2) == 0 || std::strcmp(first, "-h") == 0
+        || std::strcmp(first, "-v") == 0;
+}
+
+QString CommandLine::versionText()
+{
+    return QStringLiteral("crateforge %1\n").arg(QStringLiteral(CF_VERSION));
+}
+
+QString CommandLine::helpText()
+{
+    QString text = QStringLiteral(
+        "Usage: crateforge\n"
+        "       crateforge build FILE.json [--build-path DIR] [--executable|--bundle] [--verbose]\n"
+        "\n"
+        "Without arguments, starts the wizard.\n"
+        "\n"
+        "build FILE.json   builds the project of a settings file (the crateforge.json the\n"
+        "                  wizard writes in the build path) without a window or a terminal;\n"
+        "                  one line per stage on standard error, the package file's path on\n"
+        "                  standard output at the end.\n"
+        "\n"
+        "Options:\n"
+        "  --build-path DIR  build in DIR (made when missing) instead of the file's build path\n"
+        "  --executable      make a self-installing executable\n"
+        "  --bundle          make a flatpak bundle only\n"
+        "  --verbose         copy the tools' output to standard error\n"
+        "  -h, --help        show this help\n"
+        "  -v, --version     show the version\n"
+        "\n"
+        "Exit status:\n");
+    QMap<int, QString> meanings;
+    meanings.insert(Success, QStringLiteral("the package was built"));
+    const BuilderInstance::BuilderErrorCode buildErrors[] = {
+        BuilderInstance::PermissionDenied,
+        BuilderInstance::BuildPathMissing,
+        BuilderInstance::RepoDirEmpty,
+        BuilderInstance::BuildDirEmpty,
+        BuilderInstance::ProgramNotFound,
+        BuilderInstance::ProgramBusy,
+        BuilderInstance::BundleExportFailed,
+        BuilderInstance::CompilerFailed,
+        BuilderInstance::CompressorFailed,
+        BuilderInstance::RepositoryBuildFailed,
+        BuilderInstance::UnknownError,
+    };
+    for (const BuilderInstance::BuilderErrorCode code : buildErrors)
+        meanings.insert(code, HeadlessBuild::errorText(code));
+    meanings.insert(UsageError, QStringLiteral("unknown command or wrong options"));
+    meanings.insert(SettingsRefused,
+        QStringLiteral("the settings file is damaged, foreign or from a newer version, or its "
+                       "project file is missing"));
+    meanings.insert(SettingsUnreadable, QStringLiteral("the settings file cannot be read"));
+    for (auto it = meanings.constBegin(); it != meanings.constEnd(); ++it)
+        text += QStringLiteral("  %1  %2\n").arg(it.key(), 3).arg(it.value());
+    return text;
+}
+
+int CommandLine::run(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
+    const QCommandLineOption version(
+        QStringList { QStringLiteral("v"), QStringLiteral("version") });
+    const QCommandLineOption buildPath(
+        QStringLiteral("build-path"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption executable(QStringLiteral("executable"));
+    const QCommandLineOption bundle(QStringLiteral("bundle"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"));
+    parser.addOptions({ help, version, buildPath, executable, bundle, verbose });
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        print(stdout, helpText());
+        return Success;
+    }
+    if (parser.isSet(version)) {
+        print(stdout, versionText());
+        return Success;
+    }
+    const QStringList words = parser.positionalArguments();
+    if (words.isEmpty())
+        return usageError(QStringLiteral("no command given"));
+    if (words.first() != QLatin1String("build"))
+        return usageError(QStringLiteral("unknown command '%1'").arg(words.first()));
+    if (words.size() != 2)
+        return usageError(QStringLiteral("build takes one settings file"));
+    if (parser.isSet(executable) && parser.isSet(bundle))
+        return usageError(QStringLiteral("--executable and --bundle exclude each other"));
+
+    const QString file = QFileInfo(words.at(1)).absoluteFilePath();
+    BuildSettings settings;
+    const SettingsFile::Status status = SettingsFile::read(file, settings);
+    if (status != SettingsFile::Ok) {
+        print(
+            stderr, QStringLiteral("crateforge: %1\n").arg(SettingsFile::errorText(status, file)));
+        return status == SettingsFile::Unreadable ? SettingsUnreadable : SettingsRefused;
+    }
+    if (!QFileInfo(settings.projectFile).isFile()) {
+        print(stderr,
+            QStringLiteral("crateforge: the project file %1 named in %2 does not exist\n")
+                .arg(settings.projectFile, file));
+        return SettingsRefused;
+    }
+    if (parser.isSet(buildPath)) {
+        const QString dir
+            = QDir::cleanPath(QDir::current().absoluteFilePath(parser.value(buildPath)));
+        // A package file kept in the build path moves with it.
+        const QString inBuildPath = QDir(settings.buildPath).relativeFilePath(settings.packageFile);
+        if (!inBuildPath.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(inBuildPath))
+            settings.packageFile = dir + QLatin1Char('/') + inBuildPath;
+        settings.buildPath = dir;
+    }
+    if (parser.isSet(executable))
+        settings.buildExecutable = true;
+    if (parser.isSet(bundle))
+        settings.buildExecutable = false;
+    // A script's build path need not be there yet; the builder reports one that cannot be made.
+    QDir().mkpath(settings.buildPath);
+
+    BuilderInstance builder;
+    builder.setBuilderToolPath(QStringLiteral("/usr/bin/flatpak-builder"));
+    builder.setFlatpakPath(QStringLiteral("/usr/bin/flatpak"));
+    configureBuilder(builder, settings);
+    HeadlessBuild build(&builder, parser.isSet(verbose));
+    return build.run();
+}

@@ -1,0 +1,33 @@
+#ifndef COMMANDLINE_H
+#define COMMANDLINE_H
+
+#include <QString>
+#include <QStringList>
+
+// The program's command line: --help, --version and the headless build
+// (crateforge build FILE.json ...). Without arguments the program is the wizard.
+class CommandLine {
+public:
+    // Exit statuses of the command line's own failures; a failed build exits with the
+    // builder's error code instead (see helpText()).
+    enum ExitStatus {
+        Success = 0,
+        UsageError = 64,
+        SettingsRefused = 65, // damaged, foreign or from a newer version
+        SettingsUnreadable = 66,
+    };
+
+    // Whether the arguments are for the command line rather than for the wizard: a command
+    // word, a "--" option, -h or -v. Qt's own one-dash options (-platform, -style ...) still
+    // go to the wizard.
+    static bool wanted(int argc, char **argv);
+
+    // Runs what the arguments (program name first) ask for and returns the exit status. Needs
+    // a QCoreApplication, and no display.
+    static int run(const QStringList &arguments);
+
+    static QString helpText();
+    static QString versionText();
+};
+
+#endif // COMMANDLINE_H

@@ -1,0 +1,147 @@
+#include "headlessbuild.h"
+
+#include "stagetext.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+void writeTo(FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+HeadlessBuild::HeadlessBuild(BuilderInstance *builder, bool verbose, QObject *parent)
+    : QObject(parent)
+    , builder(builder)
+    , verbose(verbose)
+    , loop(nullptr)
+    , logReadPos(0)
+    , status(-1)
+{
+    connect(builder, SIGNAL(builder_staged(BuilderInstance::BuilderStage)), this,
+        SLOT(onBuilderStaged(BuilderInstance::BuilderStage)));
+    connect(builder, SIGNAL(builder_error(BuilderInstance::BuilderErrorCode)), this,
+        SLOT(onBuilderError(BuilderInstance::BuilderErrorCode)));
+    connect(builder, SIGNAL(output_updated()), this, SLOT(onBuilderOutputUpdated()));
+    connect(builder, SIGNAL(builder_finished()), this, SLOT(onBuilderFinished()));
+}
+
+HeadlessBuild::~HeadlessBuild() = default;
+
+int HeadlessBuild::run()
+{
+    status = -1;
+    logReadPos = 0;
+    QEventLoop eventLoop;
+    loop = &eventLoop;
+    // The first stages are reported, and a refusal may end the build, before startBuild()
+    // returns.
+    builder->startBuild();
+    if (status < 0)
+        eventLoop.exec();
+    loop = nullptr;
+    return status;
+}
+
+QString HeadlessBuild::errorText(BuilderInstance::BuilderErrorCode errCode)
+{
+    switch (errCode) {
+    case BuilderInstance::PermissionDenied:
+        return tr("files or directories could not be created under the build path");
+    case BuilderInstance::RepoDirEmpty:
+        return tr("no repository directory was set");
+    case BuilderInstance::BuildDirEmpty:
+        return tr("no build directory was set");
+    case BuilderInstance::BuildPathMissing:
+        return tr("the build path does not exist");
+    case BuilderInstance::ProgramNotFound:
+        return tr("a program of the build (flatpak-builder, flatpak, tar or gcc) could not be "
+                  "found or started");
+    case BuilderInstance::ProgramBusy:
+        return tr("a program of the build was still running");
+    case BuilderInstance::BundleExportFailed:
+        return tr("flatpak build-bundle failed to export the bundle");
+    case BuilderInstance::CompilerFailed:
+        return tr("the installer could not be compiled");
+    case BuilderInstance::CompressorFailed:
+        return tr("tar failed to pack a directory source");
+    case BuilderInstance::RepositoryBuildFailed:
+        return tr("flatpak-builder failed to build the repository");
+    case BuilderInstance::NoError:
+    case BuilderInstance::UnknownError:
+        break;
+    }
+    return tr("the build stopped with an unknown error");
+}
+
+void HeadlessBuild::onBuilderStaged(BuilderInstance::BuilderStage stage)
+{
+    copyNewOutput();
+    writeTo(stderr,
+        QStringLiteral("[%1/%2] %3\n")
+            .arg(int(stage))
+            .arg(stageCount(builder->buildExecutable()))
+            .arg(stageText(stage))
+            .toLocal8Bit());
+}
+
+void HeadlessBuild::onBuilderOutputUpdated()
+{
+    copyNewOutput();
+}
+
+void HeadlessBuild::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
+{
+    copyNewOutput();
+    // An error that names no cause still ends the build: it must not pass for success.
+    const int code
+        = errCode == BuilderInstance::NoError ? int(BuilderInstance::UnknownError) : int(errCode);
+    QString message
+        = tr("crateforge: build failed: %1 (exit status %2)").arg(errorText(errCode)).arg(code);
+    if (!verbose && QFileInfo::exists(builder->logFile()))
+        message += tr("; the tools' output is in %1").arg(builder->logFile());
+    writeTo(stderr, message.toLocal8Bit() + '\n');
+    end(code);
+}
+
+void HeadlessBuild::onBuilderFinished()
+{
+    copyNewOutput();
+    const QString package = builder->bundleFile();
+    if (!QFileInfo(package).isFile()) {
+        // A build with nothing to build ends without a package.
+        writeTo(stderr, tr("crateforge: the build made no package\n").toLocal8Bit());
+        end(BuilderInstance::UnknownError);
+        return;
+    }
+    writeTo(stdout, QFileInfo(package).absoluteFilePath().toLocal8Bit() + '\n');
+    end(0);
+}
+
+void HeadlessBuild::copyNewOutput()
+{
+    if (!verbose)
+        return;
+    QFile log(builder->logFile());
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(logReadPos))
+        return;
+    const QByteArray chunk = log.readAll();
+    logReadPos += chunk.size();
+    writeTo(stderr, chunk);
+}
+
+void HeadlessBuild::end(int exitStatus)
+{
+    status = exitStatus;
+    if (loop)
+        loop->quit();
+}

@@ -1,0 +1,433 @@
+#include "settingsfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMetaEnum>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace {
+
+const char formatName[] = "crateforge-settings";
+const int currentVersion = 1;
+// A settings file is a few KiB; anything far larger is not one.
+const qint64 maxFileSize = 1024 * 1024;
+
+struct SourceTypeName {
+    BuilderInstance::SourceType type;
+    const char *name;
+};
+const SourceTypeName sourceTypeNames[] = {
+    { BuilderInstance::ArchiveSource, "archive" },
+    { BuilderInstance::GitSource, "git" },
+    { BuilderInstance::BzrSource, "bzr" },
+    { BuilderInstance::FileSource, "file" },
+    { BuilderInstance::ScriptSource, "script" },
+    { BuilderInstance::ShellSource, "shell" },
+    { BuilderInstance::PatchSource, "patch" },
+    { BuilderInstance::DirectorySource, "directory" },
+};
+
+QMetaEnum permissionEnum()
+{
+    const QMetaObject &meta = BuilderInstance::staticMetaObject;
+    return meta.enumerator(meta.indexOfEnumerator("AppPermissions"));
+}
+
+QStringList pathParts(const QString &absolutePath)
+{
+    return QDir::cleanPath(absolutePath).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+bool isWithin(const QString &path, const QString &dir)
+{
+    const QStringList pathList = pathParts(path);
+    const QStringList dirList = pathParts(dir);
+    if (dirList.size() > pathList.size())
+        return false;
+    for (int i = 0; i < dirList.size(); ++i) {
+        if (dirList.at(i) != pathList.at(i))
+            return false;
+    }
+    return true;
+}
+
+// Paths are written relative to the file's folder when they lie in the tree that holds both
+// the project and the file (so that the tree can move or be checked out elsewhere); a path
+// outside it, such as a system folder, stays absolute.
+class PathStyle {
+public:
+    PathStyle(const QString &fileDir, const QString &sourceDir)
+        : dir(QDir::cleanPath(QDir(fileDir).absolutePath()))
+    {
+        const QStringList a = pathParts(dir);
+        const QStringList b = pathParts(QDir(dir).absoluteFilePath(sourceDir));
+        QStringList common;
+        for (int i = 0; i < a.size() && i < b.size() && a.at(i) == b.at(i); ++i)
+            common << a.at(i);
+        treeRoot = common.isEmpty() ? dir : QLatin1Char('/') + common.join(QLatin1Char('/'));
+    }
+
+    QString store(const QString &path) const
+    {
+        if (path.isEmpty() || !QDir::isAbsolutePath(path) || !isWithin(path, treeRoot))
+            return path;
+        return QDir(dir).relativeFilePath(QDir::cleanPath(path));
+    }
+
+private:
+    QString dir;
+    QString treeRoot;
+};
+
+QString resolve(const QString &fileDir, const QString &path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::cleanPath(QDir(fileDir).absoluteFilePath(path));
+}
+
+bool hasScheme(const QString &location)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    return scheme.match(location).hasMatch();
+}
+
+// A source's location as written: a local path or a file URL may become relative (a file
+// URL then reads "file:../project"); a script's file name and other URLs stay as they are.
+QString storeLocation(const BuildSettings::Source &source, const PathStyle &style)
+{
+    if (source.type == BuilderInstance::ScriptSource || source.type == BuilderInstance::ShellSource)
+        return source.location;
+    const QString fileScheme = QStringLiteral("file://");
+    if (source.location.startsWith(fileScheme)) {
+        const QString stored = style.store(source.location.mid(fileScheme.size()));
+        return QDir::isAbsolutePath(stored) ? source.location : QStringLiteral("file:") + stored;
+    }
+    if (QDir::isAbsolutePath(source.location))
+        return style.store(source.location);
+    return source.location;
+}
+
+QString resolveLocation(
+    BuilderInstance::SourceType type, const QString &location, const QString &fileDir)
+{
+    if (type == BuilderInstance::ScriptSource || type == BuilderInstance::ShellSource
+        || location.isEmpty())
+        return location;
+    const QString filePrefix = QStringLiteral("file:");
+    if (location.startsWith(filePrefix) && !location.startsWith(QStringLiteral("file://")))
+        return QStringLiteral("file://") + resolve(fileDir, location.mid(filePrefix.size()));
+    if (hasScheme(location))
+        return location;
+    return resolve(fileDir, location);
+}
+
+// Reads the keys of one JSON object with their kinds checked; the first wrong kind or missing
+// key marks the object as damaged.
+class Reader {
+public:
+    explicit Reader(const QJsonObject &object)
+        : object(object)
+    {
+    }
+
+    bool ok = true;
+
+    QString string(const char *key, bool required = false)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined()) {
+            ok = ok && !required;
+            return QString();
+        }
+        ok = ok && value.isString();
+        return value.toString();
+    }
+    bool boolean(const char *key)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return false;
+        ok = ok && value.isBool();
+        return value.toBool();
+    }
+    QStringList strings(const char *key)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        QStringList list;
+        if (value.isUndefined())
+            return list;
+        ok = ok && value.isArray();
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &item : array) {
+            ok = ok && item.isString();
+            list << item.toString();
+        }
+        return list;
+    }
+    QJsonArray array(const char *key)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        ok = ok && (value.isUndefined() || value.isArray());
+        return value.toArray();
+    }
+
+private:
+    QJsonObject object;
+};
+
+QJsonObject readObject(const QString &path, SettingsFile::Status &status)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        status = SettingsFile::Unreadable;
+        return QJsonObject();
+    }
+    if (file.size() > maxFileSize) {
+        status = SettingsFile::Damaged;
+        return QJsonObject();
+    }
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(maxFileSize + 1), &error);
+    if (error.error != QJsonParseError::NoError) {
+        status = SettingsFile::Damaged;
+        return QJsonObject();
+    }
+    if (!document.isObject()) {
+        status = SettingsFile::Foreign;
+        return QJsonObject();
+    }
+    status = SettingsFile::Ok;
+    return document.object();
+}
+
+} // namespace
+
+QString SettingsFile::fileName()
+{
+    return QStringLiteral("crateforge.json");
+}
+
+int SettingsFile::formatVersion()
+{
+    return currentVersion;
+}
+
+QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &fileDir)
+{
+    const PathStyle style(fileDir, settings.sourceDir);
+    QJsonObject json;
+    json.insert(QStringLiteral("format"), QLatin1String(formatName));
+    json.insert(QStringLiteral("version"), currentVersion);
+    json.insert(QStringLiteral("projectFile"), style.store(settings.projectFile));
+    json.insert(QStringLiteral("sourceDir"), style.store(settings.sourceDir));
+    json.insert(QStringLiteral("buildPath"), style.store(settings.buildPath));
+    json.insert(QStringLiteral("packageFile"), style.store(settings.packageFile));
+    json.insert(QStringLiteral("appId"), settings.appId);
+    json.insert(QStringLiteral("branch"), settings.branch);
+    json.insert(QStringLiteral("command"), settings.command);
+    json.insert(QStringLiteral("ownName"), settings.ownName);
+    json.insert(QStringLiteral("runtime"), settings.runtime);
+    json.insert(QStringLiteral("runtimeVersion"), settings.runtimeVersion);
+    json.insert(QStringLiteral("sdk"), settings.sdk);
+
+    const QMetaEnum permissions = permissionEnum();
+    QJsonArray permissionNames;
+    for (int i = 0; i < permissions.keyCount(); ++i) {
+        if (settings.permissions.testFlag(BuilderInstance::AppPermission(permissions.value(i))))
+            permissionNames.append(QLatin1String(permissions.key(i)));
+    }
+    json.insert(QStringLiteral("permissions"), permissionNames);
+
+    json.insert(QStringLiteral("moduleName"), settings.moduleName);
+    QJsonArray sources;
+    for (const BuildSettings::Source &source : settings.sources) {
+        QJsonObject entry;
+        for (const SourceTypeName &name : sourceTypeNames) {
+            if (name.type == source.type)
+                entry.insert(QStringLiteral("type"), QLatin1String(name.name));
+        }
+        entry.insert(QStringLiteral("location"), storeLocation(source, style));
+        if (!source.version.isEmpty())
+            entry.insert(QStringLiteral("version"), source.version);
+        if (!source.commands.isEmpty()) {
+            entry.insert(QStringLiteral("commands"),
+                QJsonArray::fromStringList(source.commands.split(QLatin1Char('\n'))));
+        }
+        sources.append(entry);
+    }
+    json.insert(QStringLiteral("sources"), sources);
+    json.insert(QStringLiteral("buildExecutable"), settings.buildExecutable);
+    return json;
+}
+
+SettingsFile::Status SettingsFile::fromJson(
+    const QJsonObject &json, const QString &fileDir, BuildSettings &settings)
+{
+    if (json.value(QStringLiteral("format")).toString() != QLatin1String(formatName))
+        return Foreign;
+    const QJsonValue versionValue = json.value(QStringLiteral("version"));
+    const double version = versionValue.toDouble(-1);
+    if (!versionValue.isDouble() || version < 1 || version != static_cast<int>(version))
+        return Damaged;
+    if (version > currentVersion)
+        return Newer;
+
+    Reader reader(json);
+    BuildSettings read;
+    read.projectFile = resolve(fileDir, reader.string("projectFile", true));
+    read.sourceDir = resolve(fileDir, reader.string("sourceDir", true));
+    read.buildPath = resolve(fileDir, reader.string("buildPath", true));
+    read.packageFile = resolve(fileDir, reader.string("packageFile", true));
+    read.appId = reader.string("appId", true);
+    if (json.contains(QStringLiteral("branch")))
+        read.branch = reader.string("branch");
+    read.command = reader.string("command");
+    read.ownName = reader.string("ownName");
+    read.runtime = reader.string("runtime", true);
+    read.runtimeVersion = reader.string("runtimeVersion", true);
+    read.sdk = reader.string("sdk", true);
+
+    const QMetaEnum permissions = permissionEnum();
+    const QStringList permissionNames = reader.strings("permissions");
+    for (const QString &name : permissionNames) {
+        bool known = false;
+        const int value = permissions.keyToValue(name.toLatin1().constData(), &known);
+        if (!known)
+            return Damaged;
+        read.permissions |= BuilderInstance::AppPermission(value);
+    }
+
+    read.moduleName = reader.string("moduleName");
+    const QJsonArray sources = reader.array("sources");
+    for (const QJsonValue &value : sources) {
+        if (!value.isObject())
+            return Damaged;
+        Reader entry(value.toObject());
+        BuildSettings::Source source;
+        const QString typeName = entry.string("type", true);
+        for (const SourceTypeName &name : sourceTypeNames) {
+            if (typeName == QLatin1String(name.name))
+                source.type = name.type;
+        }
+        if (source.type == BuilderInstance::UnknownSource)
+            return Damaged;
+        source.location = resolveLocation(source.type, entry.string("location", true), fileDir);
+        source.version = entry.string("version");
+        source.commands = entry.strings("commands").join(QLatin1Char('\n'));
+        if (!entry.ok)
+            return Damaged;
+        read.sources.append(source);
+    }
+    read.buildExecutable = reader.boolean("buildExecutable");
+    if (!reader.ok || read.projectFile.isEmpty() || read.appId.isEmpty())
+        return Damaged;
+
+    settings = read;
+    return Ok;
+}
+
+SettingsFile::Status SettingsFile::read(const QString &path, BuildSettings &settings)
+{
+    Status status = Ok;
+    const QJsonObject json = readObject(path, status);
+    if (status != Ok)
+        return status;
+    return fromJson(json, QFileInfo(path).absolutePath(), settings);
+}
+
+SettingsFile::Status SettingsFile::write(const QString &path, const BuildSettings &settings)
+{
+    const QFileInfo info(path);
+    QJsonObject json;
+    // Keys of the file already there that this version does not know are kept, as are those
+    // of each source that stays in its place; a file that is not a readable settings file of
+    // this version is replaced whole.
+    // A file of a newer version is left alone: rewriting it would drop what this version
+    // cannot read. A damaged or foreign file at the name is kept beside it as .bak.
+    bool keepOld = false;
+    if (!info.isSymLink() && info.exists()) {
+        Status status = Ok;
+        const QJsonObject old = readObject(path, status);
+        BuildSettings ignored;
+        if (status == Ok)
+            status = fromJson(old, info.absolutePath(), ignored);
+        if (status == Newer)
+            return Newer;
+        if (status == Ok)
+            json = old;
+        else
+            keepOld = true;
+    }
+    const QJsonObject fresh = toJson(settings, info.absolutePath());
+    const QJsonArray oldSources = json.value(QStringLiteral("sources")).toArray();
+    for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it)
+        json.insert(it.key(), it.value());
+    QJsonArray sources = fresh.value(QStringLiteral("sources")).toArray();
+    for (int i = 0; i < sources.size() && i < oldSources.size(); ++i) {
+        QJsonObject merged = oldSources.at(i).toObject();
+        const QJsonObject source = sources.at(i).toObject();
+        if (merged.value(QStringLiteral("location")) != source.value(QStringLiteral("location")))
+            continue;
+        for (const QString &key : { QStringLiteral("version"), QStringLiteral("commands") })
+            merged.remove(key);
+        for (auto it = source.constBegin(); it != source.constEnd(); ++it)
+            merged.insert(it.key(), it.value());
+        sources[i] = merged;
+    }
+    json.insert(QStringLiteral("sources"), sources);
+
+    // A new file beside the old one, then renamed over it: a crash leaves the old file whole,
+    // and rename() replaces a link at the name instead of writing through it.
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.crateforge-XXXXXX.json"));
+    if (!file.open())
+        return NotWritten;
+    const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return NotWritten;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther);
+    if (keepOld) {
+        const QString backup = info.absoluteFilePath() + QStringLiteral(".bak");
+        QFile::remove(backup);
+        if (!QFile::rename(info.absoluteFilePath(), backup))
+            return NotWritten;
+    }
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+            QFile::encodeName(info.absoluteFilePath()).constData())
+        != 0)
+        return NotWritten;
+    file.setAutoRemove(false);
+    return Ok;
+}
+
+QString SettingsFile::errorText(Status status, const QString &path)
+{
+    switch (status) {
+    case Ok:
+        break;
+    case Unreadable:
+        return QObject::tr("The settings file %1 cannot be read.").arg(path);
+    case Damaged:
+        return QObject::tr("The settings file %1 is damaged: it is not JSON, or a value is "
+                           "missing or of the wrong kind. Nothing was loaded from it.")
+            .arg(path);
+    case Foreign:
+        return QObject::tr("%1 is not a Crateforge settings file. Nothing was loaded from it.")
+            .arg(path);
+    case Newer:
+        return QObject::tr("The settings file %1 was written by a newer version of Crateforge "
+                           "(this version knows format %2); it was neither loaded nor changed.")
+            .arg(path)
+            .arg(currentVersion);
+    case NotWritten:
+        return QObject::tr("The settings file %1 could not be written.").arg(path);
+    }
+    return QString();
+}

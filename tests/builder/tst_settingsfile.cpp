@@ -1,0 +1,335 @@
+// The settings file kept with a project: every field of the record survives a write and a
+// read, paths inside the project's tree are stored relative, unknown keys survive a rewrite,
+// and a file that is damaged, of another kind or from a newer version is refused whole.
+#include "buildsettings.h"
+#include "settingsfile.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A record with every field away from its default, rooted at root.
+BuildSettings fullSettings(const QString &root)
+{
+    BuildSettings s;
+    s.projectFile = root + QStringLiteral("/proj/sub/demo.pro");
+    s.sourceDir = root + QStringLiteral("/proj");
+    s.buildPath = root + QStringLiteral("/out");
+    s.packageFile = root + QStringLiteral("/out/demo-installer");
+    s.appId = QStringLiteral("org.example.Demo");
+    s.branch = QStringLiteral("stable");
+    s.command = QStringLiteral("demo --start");
+    s.ownName = QStringLiteral("org.example.Demo.Service");
+    s.runtime = QStringLiteral("org.kde.Platform");
+    s.runtimeVersion = QStringLiteral("5.15-23.08");
+    s.sdk = QStringLiteral("org.kde.Sdk");
+    s.permissions = BuilderInstance::ShareIpc | BuilderInstance::SocketX11
+        | BuilderInstance::FilesystemHost | BuilderInstance::SocketPulseAudio;
+    s.moduleName = QStringLiteral("demo-module");
+    BuildSettings::Source git;
+    git.type = BuilderInstance::GitSource;
+    git.location = QStringLiteral("file://") + root + QStringLiteral("/proj");
+    git.version = QStringLiteral("main");
+    BuildSettings::Source data;
+    data.type = BuilderInstance::DirectorySource;
+    data.location = root + QStringLiteral("/proj/data");
+    BuildSettings::Source system;
+    system.type = BuilderInstance::ArchiveSource;
+    system.location = QStringLiteral("/usr/share/demo/assets.tar");
+    BuildSettings::Source remote;
+    remote.type = BuilderInstance::GitSource;
+    remote.location = QStringLiteral("https://example.org/lib.git");
+    remote.version = QStringLiteral("v2");
+    BuildSettings::Source script;
+    script.type = BuilderInstance::ScriptSource;
+    script.location = QStringLiteral("prepare");
+    script.commands = QStringLiteral("echo one\necho 'two words'");
+    s.sources = { git, data, system, remote, script };
+    s.buildExecutable = true;
+    return s;
+}
+
+void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
+{
+    QCOMPARE(actual.projectFile, expected.projectFile);
+    QCOMPARE(actual.sourceDir, expected.sourceDir);
+    QCOMPARE(actual.buildPath, expected.buildPath);
+    QCOMPARE(actual.packageFile, expected.packageFile);
+    QCOMPARE(actual.appId, expected.appId);
+    QCOMPARE(actual.branch, expected.branch);
+    QCOMPARE(actual.command, expected.command);
+    QCOMPARE(actual.ownName, expected.ownName);
+    QCOMPARE(actual.runtime, expected.runtime);
+    QCOMPARE(actual.runtimeVersion, expected.runtimeVersion);
+    QCOMPARE(actual.sdk, expected.sdk);
+    QCOMPARE(actual.permissions, expected.permissions);
+    QCOMPARE(actual.moduleName, expected.moduleName);
+    QCOMPARE(actual.sources.size(), expected.sources.size());
+    for (int i = 0; i < expected.sources.size(); ++i) {
+        QCOMPARE(actual.sources.at(i).type, expected.sources.at(i).type);
+        QCOMPARE(actual.sources.at(i).location, expected.sources.at(i).location);
+        QCOMPARE(actual.sources.at(i).version, expected.sources.at(i).version);
+        QCOMPARE(actual.sources.at(i).commands, expected.sources.at(i).commands);
+    }
+    QCOMPARE(actual.buildExecutable, expected.buildExecutable);
+}
+
+QJsonObject readJson(const QString &path)
+{
+    return QJsonDocument::fromJson(readFile(path)).object();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SettingsFile::Status)
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyFieldRoundTrips();
+    void pathsRelativeInsideTheTree_data();
+    void pathsRelativeInsideTheTree();
+    void treeMovesWithItsFile();
+    void refusedWhole_data();
+    void refusedWhole();
+    void unknownKeysKept();
+    void replacesNotFollowsLink();
+    void leavesNewerFileAlone();
+    void keepsForeignFileAside();
+};
+
+void TestSettingsFile::everyFieldRoundTrips()
+{
+    QTemporaryDir tmp;
+    const BuildSettings written = fullSettings(tmp.path());
+    QVERIFY(QDir().mkpath(written.buildPath));
+    const QString file = written.buildPath + QStringLiteral("/crateforge.json");
+    QCOMPARE(SettingsFile::write(file, written), SettingsFile::Ok);
+    BuildSettings read;
+    QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
+    compareSettings(read, written);
+}
+
+void TestSettingsFile::pathsRelativeInsideTheTree_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("source"); // -1: a top-level key
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("project file") << "projectFile" << -1 << "../proj/sub/demo.pro";
+    QTest::newRow("source folder") << "sourceDir" << -1 << "../proj";
+    QTest::newRow("build path") << "buildPath" << -1 << ".";
+    QTest::newRow("package file") << "packageFile" << -1 << "demo-installer";
+    QTest::newRow("git source of the project") << "location" << 0 << "file:../proj";
+    QTest::newRow("folder in the project") << "location" << 1 << "../proj/data";
+    QTest::newRow("system file stays absolute") << "location" << 2 << "/usr/share/demo/assets.tar";
+    QTest::newRow("remote URL untouched") << "location" << 3 << "https://example.org/lib.git";
+    QTest::newRow("script file name untouched") << "location" << 4 << "prepare";
+}
+
+void TestSettingsFile::pathsRelativeInsideTheTree()
+{
+    QFETCH(QString, key);
+    QFETCH(int, source);
+    QFETCH(QString, stored);
+    // The tree: /<root>/proj and /<root>/out; the system file lies outside it.
+    const QString root = QStringLiteral("/home/user/work");
+    const QJsonObject json
+        = SettingsFile::toJson(fullSettings(root), root + QStringLiteral("/out"));
+    const QJsonObject holder
+        = source < 0 ? json : json.value(QStringLiteral("sources")).toArray().at(source).toObject();
+    QCOMPARE(holder.value(key).toString(), stored);
+}
+
+void TestSettingsFile::treeMovesWithItsFile()
+{
+    // The project and the build path move together (another checkout, another machine): the
+    // file read there points into the new place.
+    QTemporaryDir tmp;
+    const BuildSettings original = fullSettings(tmp.filePath(QStringLiteral("before")));
+    QVERIFY(QDir().mkpath(original.buildPath));
+    QCOMPARE(SettingsFile::write(original.buildPath + QStringLiteral("/crateforge.json"), original),
+        SettingsFile::Ok);
+    QVERIFY(QDir().rename(
+        tmp.filePath(QStringLiteral("before")), tmp.filePath(QStringLiteral("after"))));
+
+    BuildSettings moved;
+    QCOMPARE(SettingsFile::read(tmp.filePath(QStringLiteral("after/out/crateforge.json")), moved),
+        SettingsFile::Ok);
+    BuildSettings expected = fullSettings(tmp.filePath(QStringLiteral("after")));
+    expected.sources[2].location = QStringLiteral("/usr/share/demo/assets.tar");
+    compareSettings(moved, expected);
+}
+
+void TestSettingsFile::refusedWhole_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<SettingsFile::Status>("status");
+    QTest::addColumn<QString>("message");
+
+    // A good file, then broken one key at a time by the rows.
+    QJsonObject good
+        = SettingsFile::toJson(fullSettings(QStringLiteral("/w")), QStringLiteral("/w/out"));
+    const auto with = [&good](const char *key, const QJsonValue &value) {
+        QJsonObject changed = good;
+        changed.insert(QLatin1String(key), value);
+        return QJsonDocument(changed).toJson();
+    };
+    const auto without = [&good](const char *key) {
+        QJsonObject changed = good;
+        changed.remove(QLatin1String(key));
+        return QJsonDocument(changed).toJson();
+    };
+    const QByteArray goodBytes = QJsonDocument(good).toJson();
+
+    QTest::newRow("cut short") << goodBytes.left(goodBytes.size() / 2) << SettingsFile::Damaged
+                               << "is damaged";
+    QTest::newRow("empty") << QByteArray() << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("binary") << QByteArray("\x7f"
+                                          "ELF\x02\x01\x01",
+        7) << SettingsFile::Damaged
+                            << "is damaged";
+    QTest::newRow("JSON array") << QByteArray("[1, 2]") << SettingsFile::Foreign
+                                << "is not a Crateforge settings file";
+    QTest::newRow("flatpak manifest")
+        << QByteArray("{\"app-id\": \"org.example.Demo\", \"runtime\": \"org.kde.Platform\", "
+                      "\"modules\": []}")
+        << SettingsFile::Foreign << "is not a Crateforge settings file";
+    QTest::newRow("other format name")
+        << with("format", QStringLiteral("crateforge-manifest")) << SettingsFile::Foreign
+        << "is not a Crateforge settings file";
+    QTest::newRow("newer version")
+        << with("version", 2) << SettingsFile::Newer << "written by a newer version of Crateforge";
+    QTest::newRow("newer version with new keys only")
+        << QByteArray("{\"format\": \"crateforge-settings\", \"version\": 7, \"targets\": []}")
+        << SettingsFile::Newer << "written by a newer version of Crateforge";
+    QTest::newRow("version as text")
+        << with("version", QStringLiteral("1")) << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("version not whole")
+        << with("version", 1.5) << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("no application ID") << without("appId") << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("no project file")
+        << without("projectFile") << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("number for a text")
+        << with("runtime", 5) << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("text for a switch")
+        << with("buildExecutable", QStringLiteral("yes")) << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("unknown permission")
+        << with("permissions", QJsonArray { QStringLiteral("ShareIpc"), QStringLiteral("Camera") })
+        << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("unknown source type")
+        << with("sources", QJsonArray { QJsonObject { { "type", "svn" }, { "location", "/x" } } })
+        << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("source without location")
+        << with("sources", QJsonArray { QJsonObject { { "type", "git" } } })
+        << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("source not an object") << with("sources", QJsonArray { QStringLiteral("git") })
+                                          << SettingsFile::Damaged << "is damaged";
+}
+
+void TestSettingsFile::refusedWhole()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(SettingsFile::Status, status);
+    QFETCH(QString, message);
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("crateforge.json"));
+    QVERIFY(writeFile(file, content));
+
+    // Never half-loaded: what the caller held stays as it was.
+    const BuildSettings before = fullSettings(QStringLiteral("/kept"));
+    BuildSettings settings = before;
+    QCOMPARE(SettingsFile::read(file, settings), status);
+    compareSettings(settings, before);
+    const QString text = SettingsFile::errorText(status, file);
+    QVERIFY2(text.contains(message) && text.contains(file), qPrintable(text));
+}
+
+void TestSettingsFile::unknownKeysKept()
+{
+    QTemporaryDir tmp;
+    const BuildSettings settings = fullSettings(tmp.path());
+    QVERIFY(QDir().mkpath(settings.buildPath));
+    const QString file = settings.buildPath + QStringLiteral("/crateforge.json");
+    QCOMPARE(SettingsFile::write(file, settings), SettingsFile::Ok);
+
+    // Keys that a tool or a person added: one at the top, one in a source that stays.
+    QJsonObject json = readJson(file);
+    json.insert(QStringLiteral("ciNote"), QStringLiteral("nightly"));
+    QJsonArray sources = json.value(QStringLiteral("sources")).toArray();
+    QJsonObject first = sources.at(0).toObject();
+    first.insert(QStringLiteral("mirror"), QStringLiteral("https://mirror.example.org/demo.git"));
+    sources[0] = first;
+    json.insert(QStringLiteral("sources"), sources);
+    QVERIFY(writeFile(file, QJsonDocument(json).toJson()));
+
+    BuildSettings changed = settings;
+    changed.appId = QStringLiteral("org.example.Renamed");
+    changed.sources[0].version = QStringLiteral("release");
+    QCOMPARE(SettingsFile::write(file, changed), SettingsFile::Ok);
+
+    const QJsonObject rewritten = readJson(file);
+    QCOMPARE(rewritten.value(QStringLiteral("ciNote")).toString(), QStringLiteral("nightly"));
+    const QJsonObject source
+        = rewritten.value(QStringLiteral("sources")).toArray().at(0).toObject();
+    QCOMPARE(source.value(QStringLiteral("mirror")).toString(),
+        QStringLiteral("https://mirror.example.org/demo.git"));
+    BuildSettings read;
+    QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
+    compareSettings(read, changed);
+}
+
+void TestSettingsFile::replacesNotFollowsLink()
+{
+    QTemporaryDir tmp;
+    const BuildSettings settings = fullSettings(tmp.path());
+    QVERIFY(QDir().mkpath(settings.buildPath));
+    const QString victim = tmp.filePath(QStringLiteral("victim.txt"));
+    QVERIFY(writeFile(victim, "keep me\n"));
+    const QString file = settings.buildPath + QStringLiteral("/crateforge.json");
+    QVERIFY(QFile::link(victim, file));
+
+    QCOMPARE(SettingsFile::write(file, settings), SettingsFile::Ok);
+    QCOMPARE(readFile(victim), QByteArray("keep me\n"));
+    QVERIFY(!QFileInfo(file).isSymLink());
+    BuildSettings read;
+    QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
+    QCOMPARE(QDir(settings.buildPath).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("crateforge.json") });
+}
+
+void TestSettingsFile::leavesNewerFileAlone()
+{
+    // What a newer version wrote cannot be rewritten without losing what this one does not
+    // know; it stays, and the caller is told.
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("crateforge.json"));
+    const QByteArray newer("{\"format\": \"crateforge-settings\", \"version\": 3}\n");
+    QVERIFY(writeFile(file, newer));
+    QCOMPARE(SettingsFile::write(file, fullSettings(tmp.path())), SettingsFile::Newer);
+    QCOMPARE(readFile(file), newer);
+}
+
+void TestSettingsFile::keepsForeignFileAside()
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("crateforge.json"));
+    const QByteArray foreign("{\"name\": \"someone else's file\"}\n");
+    QVERIFY(writeFile(file, foreign));
+    const BuildSettings settings = fullSettings(tmp.path());
+    QCOMPARE(SettingsFile::write(file, settings), SettingsFile::Ok);
+    QCOMPARE(readFile(file + QStringLiteral(".bak")), foreign);
+    BuildSettings read;
+    QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
+    compareSettings(read, settings);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"

@@ -1,0 +1,192 @@
+// The program's command line without a display or a terminal: --help, --version, wrong
+// commands and options, and settings files the headless build refuses before anything runs.
+#include "builderinstance.h"
+#include "buildsettings.h"
+#include "commandline.h"
+#include "headlessrun.h"
+#include "settingsfile.h"
+#include "testfiles.h"
+
+#include <QMetaEnum>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void helpNamesEveryExitStatus();
+    void version();
+    void refusedBeforeAnythingRuns_data();
+    void refusedBeforeAnythingRuns();
+    void argumentsChooseCommandLineOrWizard_data();
+    void argumentsChooseCommandLineOrWizard();
+
+private:
+    QTemporaryDir tmp;
+    QString goodFile;
+};
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY(tmp.isValid());
+    // A readable settings file whose project is there, for the rows that break something else.
+    QVERIFY(QDir().mkpath(tmp.filePath("demo")));
+    QVERIFY(writeFile(tmp.filePath("demo/demo.pro"), "TEMPLATE = app\n"));
+    BuildSettings settings;
+    settings.projectFile = tmp.filePath("demo/demo.pro");
+    settings.sourceDir = tmp.filePath("demo");
+    settings.buildPath = tmp.filePath("out");
+    settings.packageFile = tmp.filePath("out/demo");
+    settings.appId = QStringLiteral("com.example.demo");
+    settings.runtime = QStringLiteral("org.example.Platform");
+    settings.runtimeVersion = QStringLiteral("5.15");
+    settings.sdk = QStringLiteral("org.example.Sdk");
+    QVERIFY(QDir().mkpath(settings.buildPath));
+    goodFile = tmp.filePath("out/crateforge.json");
+    QCOMPARE(SettingsFile::write(goodFile, settings), SettingsFile::Ok);
+}
+
+void TestCommandLine::helpNamesEveryExitStatus()
+{
+    for (const QString &option : { QStringLiteral("--help"), QStringLiteral("-h") }) {
+        const TestProcessResult run = runHeadless({ option });
+        QVERIFY(run.ran);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        const QString help = QString::fromLocal8Bit(run.out);
+        QVERIFY2(help.contains(QLatin1String(
+                     "crateforge build FILE.json [--build-path DIR] [--executable|--bundle] "
+                     "[--verbose]")),
+            qPrintable(help));
+        // Every failure a build can end with has its own status, documented here.
+        const QMetaEnum codes = QMetaEnum::fromType<BuilderInstance::BuilderErrorCode>();
+        QSet<int> seen;
+        for (int i = 0; i < codes.keyCount(); ++i) {
+            const int code = codes.value(i);
+            QVERIFY2(!seen.contains(code), codes.key(i));
+            seen.insert(code);
+            const QRegularExpression line(
+                QStringLiteral("^ +%1  \\S").arg(code), QRegularExpression::MultilineOption);
+            QVERIFY2(line.match(help).hasMatch(), codes.key(i));
+        }
+        for (const int own : { int(CommandLine::UsageError), int(CommandLine::SettingsRefused),
+                 int(CommandLine::SettingsUnreadable) }) {
+            QVERIFY(!seen.contains(own));
+            QVERIFY(QRegularExpression(
+                QStringLiteral("^ +%1  \\S").arg(own), QRegularExpression::MultilineOption)
+                        .match(help)
+                        .hasMatch());
+        }
+    }
+}
+
+void TestCommandLine::version()
+{
+    const TestProcessResult run = runHeadless({ QStringLiteral("--version") });
+    QVERIFY(run.ran);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("crateforge " CF_VERSION "\n"));
+}
+
+void TestCommandLine::refusedBeforeAnythingRuns_data()
+{
+    QTest::addColumn<QStringList>("args");
+    // The file's content for the rows that bring their own; empty: the arguments say it all.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QString file = QStringLiteral("FILE");
+    QTest::newRow("unknown command") << QStringList { "package", file } << QByteArray()
+                                     << int(CommandLine::UsageError) << "unknown command 'package'";
+    QTest::newRow("unknown option") << QStringList { "build", file, "--fast" } << QByteArray()
+                                    << int(CommandLine::UsageError) << "fast";
+    QTest::newRow("no file") << QStringList { "build" } << QByteArray()
+                             << int(CommandLine::UsageError) << "one settings file";
+    QTest::newRow("two files") << QStringList { "build", file, file } << QByteArray()
+                               << int(CommandLine::UsageError) << "one settings file";
+    QTest::newRow("both package kinds")
+        << QStringList { "build", file, "--executable", "--bundle" } << QByteArray()
+        << int(CommandLine::UsageError) << "exclude each other";
+    QTest::newRow("build path without value")
+        << QStringList { "build", file, "--build-path" } << QByteArray()
+        << int(CommandLine::UsageError) << "build-path";
+    QTest::newRow("missing file") << QStringList { "build", "/nonexistent/crateforge.json" }
+                                  << QByteArray() << int(CommandLine::SettingsUnreadable)
+                                  << "cannot be read";
+    QTest::newRow("damaged") << QStringList { "build", file }
+                             << QByteArray("{\"format\": \"crateforge-settings\", \"vers")
+                             << int(CommandLine::SettingsRefused) << "is damaged";
+    QTest::newRow("other kind of JSON")
+        << QStringList { "build", file }
+        << QByteArray("{\"app-id\": \"org.example.Demo\", \"modules\": []}")
+        << int(CommandLine::SettingsRefused) << "is not a Crateforge settings file";
+    QTest::newRow("newer version")
+        << QStringList { "build", file }
+        << QByteArray("{\"format\": \"crateforge-settings\", \"version\": 2}")
+        << int(CommandLine::SettingsRefused) << "newer version of Crateforge";
+    QTest::newRow("project not there")
+        << QStringList { "build", file }
+        << QByteArray("{\"format\": \"crateforge-settings\", \"version\": 1, \"projectFile\": "
+                      "\"gone/demo.pro\", \"sourceDir\": \"gone\", \"buildPath\": \".\", "
+                      "\"packageFile\": \"demo\", \"appId\": \"com.example.demo\", \"runtime\": "
+                      "\"r\", \"runtimeVersion\": \"1\", \"sdk\": \"s\"}")
+        << int(CommandLine::SettingsRefused) << "does not exist";
+}
+
+void TestCommandLine::refusedBeforeAnythingRuns()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, content);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    const QString file = content.isEmpty() ? goodFile : tmp.filePath("row.json");
+    if (!content.isEmpty())
+        QVERIFY(writeFile(file, content));
+    args.replaceInStrings(QStringLiteral("FILE"), file);
+    const QString log = tmp.filePath("out/build_log.txt");
+    QFile::remove(log);
+
+    const TestProcessResult run = runHeadless(args);
+    QVERIFY(run.ran);
+    QCOMPARE(run.exitCode, status);
+    QCOMPARE(run.out, QByteArray());
+    const QString err = QString::fromLocal8Bit(run.err);
+    QVERIFY2(
+        err.startsWith(QLatin1String("crateforge: ")) && err.contains(message), qPrintable(err));
+    // Refused before the build: nothing ran, so nothing was logged.
+    QVERIFY(!QFile::exists(log));
+}
+
+void TestCommandLine::argumentsChooseCommandLineOrWizard_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("commandLine");
+    QTest::newRow("none") << QStringList {} << false;
+    QTest::newRow("Qt's own option") << QStringList { "-platform", "offscreen" } << false;
+    QTest::newRow("help") << QStringList { "--help" } << true;
+    QTest::newRow("short help") << QStringList { "-h" } << true;
+    QTest::newRow("short version") << QStringList { "-v" } << true;
+    QTest::newRow("command") << QStringList { "build", "x.json" } << true;
+    QTest::newRow("long option first") << QStringList { "--verbose", "build", "x.json" } << true;
+    QTest::newRow("mistyped command") << QStringList { "biuld" } << true;
+}
+
+void TestCommandLine::argumentsChooseCommandLineOrWizard()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, commandLine);
+    QList<QByteArray> bytes { QByteArray("crateforge") };
+    for (const QString &arg : args)
+        bytes << arg.toLocal8Bit();
+    QVector<char *> argv;
+    for (QByteArray &arg : bytes)
+        argv << arg.data();
+    QCOMPARE(CommandLine::wanted(argv.size(), argv.data()), commandLine);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,146 @@
+// The headless build with the real flatpak-builder and flatpak against the local test runtime
+// (scripts/make-test-runtime.sh), run as a CI job runs it: no display, standard input
+// closed. A settings file as the wizard writes it drives the build of a small qmake project.
+#include "buildsettings.h"
+#include "headlessrun.h"
+#include "settingsfile.h"
+#include "testfiles.h"
+#include "testgit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const int BuildTimeoutMs = 900000;
+
+const char demoPro[] = R"(QT += core
+TEMPLATE = app
+TARGET = demo
+SOURCES += main.cpp
+)";
+const char goodMain[] = "#include <cstdio>\nint main() { std::puts(\"demo\"); return 0; }\n";
+const char brokenMain[] = "int main() { return undeclared_demo_symbol; }\n";
+
+} // namespace
+
+class TestHeadlessEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void buildsPackageWithoutDisplay();
+    void compileErrorEndsWithItsStatus();
+
+private:
+    // Makes a git project in root/demo (with main.cpp as given) and a settings file for it in
+    // root/kept; returns the file's path.
+    QString makeProject(const QString &root, const char *main);
+
+    QTemporaryDir tmp;
+};
+
+void TestHeadlessEndToEnd::initTestCase()
+{
+    QVERIFY(tmp.isValid());
+    QVERIFY2(QFileInfo(QStringLiteral("/usr/bin/flatpak-builder")).isExecutable(),
+        "/usr/bin/flatpak-builder is missing");
+    for (const QString &ref :
+        { QStringLiteral("org.example.Platform//5.15"), QStringLiteral("org.example.Sdk//5.15") }) {
+        const TestProcessResult info = runTestProcess(
+            QStringLiteral("flatpak"), { QStringLiteral("info"), QStringLiteral("--system"), ref });
+        QVERIFY2(info.ran && info.exitCode == 0,
+            qPrintable(
+                ref + QStringLiteral(" is not installed; run scripts/make-test-runtime.sh")));
+    }
+}
+
+QString TestHeadlessEndToEnd::makeProject(const QString &root, const char *main)
+{
+    const QString project = root + QStringLiteral("/demo");
+    if (!QDir().mkpath(project) || !QDir().mkpath(root + QStringLiteral("/kept"))
+        || !writeFile(project + QStringLiteral("/demo.pro"), demoPro)
+        || !writeFile(project + QStringLiteral("/main.cpp"), main)
+        || !runGit(project,
+            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                QStringLiteral("main") })
+        || !runGit(project, { QStringLiteral("add"), QStringLiteral(".") })
+        || !runGit(project,
+            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                QStringLiteral("demo") }))
+        return QString();
+
+    BuildSettings settings;
+    settings.projectFile = project + QStringLiteral("/demo.pro");
+    settings.sourceDir = project;
+    settings.buildPath = root + QStringLiteral("/kept");
+    settings.packageFile = root + QStringLiteral("/kept/demo");
+    settings.appId = QStringLiteral("org.crateforge.HeadlessDemo");
+    settings.branch = QStringLiteral("master");
+    settings.command = QStringLiteral("demo");
+    settings.runtime = QStringLiteral("org.example.Platform");
+    settings.runtimeVersion = QStringLiteral("5.15");
+    settings.sdk = QStringLiteral("org.example.Sdk");
+    settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::FilesystemHome;
+    settings.moduleName = QStringLiteral("demo");
+    BuildSettings::Source git;
+    git.type = BuilderInstance::GitSource;
+    git.location = QStringLiteral("file://") + project;
+    git.version = QStringLiteral("main");
+    settings.sources << git;
+    const QString file = root + QStringLiteral("/kept/") + SettingsFile::fileName();
+    return SettingsFile::write(file, settings) == SettingsFile::Ok ? file : QString();
+}
+
+void TestHeadlessEndToEnd::buildsPackageWithoutDisplay()
+{
+    const QString root = tmp.filePath(QStringLiteral("good"));
+    const QString file = makeProject(root, goodMain);
+    QVERIFY(!file.isEmpty());
+    // The build path of the command line wins over the file's; it is made when missing.
+    const QString buildPath = root + QStringLiteral("/ci output");
+
+    const TestProcessResult run
+        = runHeadless({ QStringLiteral("build"), file, QStringLiteral("--build-path"), buildPath },
+            BuildTimeoutMs);
+    QVERIFY(run.ran);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QString package = buildPath + QStringLiteral("/demo");
+    QCOMPARE(run.out, package.toLocal8Bit() + '\n');
+    QVERIFY(QFileInfo(package).size() > 0);
+    // One line per stage and nothing else: the tools' output stays in the log.
+    QCOMPARE(run.err,
+        QByteArray("[1/4] Preparing sources\n[2/4] Building manifest file\n"
+                   "[3/4] Building repository\n[4/4] Exporting bundle file\n"));
+    QVERIFY(readFile(buildPath + QStringLiteral("/build_log.txt")).contains("Exporting"));
+    // The compiler cache lies in the build path, where a rebuild finds it.
+    QVERIFY(QFileInfo(buildPath + QStringLiteral("/.flatpak-builder/ccache")).isDir());
+    QVERIFY(!QFileInfo::exists(root + QStringLiteral("/kept/demo")));
+}
+
+void TestHeadlessEndToEnd::compileErrorEndsWithItsStatus()
+{
+    const QString root = tmp.filePath(QStringLiteral("broken"));
+    const QString file = makeProject(root, brokenMain);
+    QVERIFY(!file.isEmpty());
+
+    const TestProcessResult run = runHeadless(
+        { QStringLiteral("build"), file, QStringLiteral("--verbose") }, BuildTimeoutMs);
+    QVERIFY(run.ran);
+    QCOMPARE(run.exitCode, int(BuilderInstance::RepositoryBuildFailed));
+    QCOMPARE(run.out, QByteArray());
+    const QString err = QString::fromLocal8Bit(run.err);
+    QVERIFY2(err.contains(QLatin1String("[3/4] Building repository\n")), qPrintable(err));
+    QVERIFY2(!err.contains(QLatin1String("[4/4]")), qPrintable(err));
+    // --verbose: the compiler's own complaint reaches standard error.
+    QVERIFY2(err.contains(QLatin1String("undeclared_demo_symbol")), qPrintable(err));
+    QVERIFY2(err.trimmed().endsWith(
+                 QLatin1String("flatpak-builder failed to build the repository (exit status 134)")),
+        qPrintable(err.right(400)));
+    QVERIFY(!QFileInfo::exists(root + QStringLiteral("/kept/demo")));
+}
+
+QTEST_GUILESS_MAIN(TestHeadlessEndToEnd)
+#include "tst_headless_e2e.moc"
