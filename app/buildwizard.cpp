@@ -693,6 +693,10 @@ void BuildWizard::showBuildResult()
 
 void BuildWizard::keepSettings()
 {
+    // Without a build path there is nowhere to keep them, and the error box said why.
+    settingsNotKept.clear();
+    if (!QFileInfo(builtSettings.buildPath).isDir())
+        return;
     const QString path = QDir(builtSettings.buildPath).filePath(SettingsFile::fileName());
     const SettingsFile::Status status = SettingsFile::write(path, builtSettings);
     settingsNotKept = status == SettingsFile::Ok
