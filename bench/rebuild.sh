@@ -13,27 +13,18 @@
 # Needs root (the test runtime in the system installation: scripts/make-test-runtime.sh).
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build-bench}
+. "$(dirname "$0")/lib.sh"
+build=$(build_dir "${1:-}")
 rounds=${2:-3}
 runtime=org.example.Platform sdk=org.example.Sdk version=5.15
 appid=com.example.panels units=40
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCRATEFORGE_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target crateforge -j"$(nproc)" >/dev/null
+build_targets "$build" crateforge
 crateforge=$build/app/crateforge
-flatpak info --system "$runtime//$version" >/dev/null 2>&1 || {
-    echo "rebuild.sh: $runtime//$version is not installed; run scripts/make-test-runtime.sh" >&2
-    exit 1
-}
+need_test_runtime rebuild.sh "$runtime//$version"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/rebuildbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
 # The project: units - 1 widget classes, each in its own source file that includes the whole
 # QtWidgets module as many projects do, and main.cpp; in a git repository, as the wizard wants.

@@ -256,6 +256,10 @@ QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &f
         entry.insert(QStringLiteral("location"), storeLocation(source, style));
         if (!source.version.isEmpty())
             entry.insert(QStringLiteral("version"), source.version);
+        if (!source.sha256.isEmpty())
+            entry.insert(QStringLiteral("sha256"), source.sha256);
+        if (!source.dest.isEmpty())
+            entry.insert(QStringLiteral("dest"), source.dest);
         if (!source.commands.isEmpty()) {
             entry.insert(QStringLiteral("commands"),
                 QJsonArray::fromStringList(source.commands.split(QLatin1Char('\n'))));
@@ -321,6 +325,8 @@ SettingsFile::Status SettingsFile::fromJson(
         source.location = resolveLocation(source.type, entry.string("location", true), fileDir);
         source.version = entry.string("version");
         source.commands = entry.strings("commands").join(QLatin1Char('\n'));
+        source.sha256 = entry.string("sha256");
+        source.dest = entry.string("dest");
         if (!entry.ok)
             return Damaged;
         read.sources.append(source);
@@ -375,7 +381,8 @@ SettingsFile::Status SettingsFile::write(const QString &path, const BuildSetting
         const QJsonObject source = sources.at(i).toObject();
         if (merged.value(QStringLiteral("location")) != source.value(QStringLiteral("location")))
             continue;
-        for (const QString &key : { QStringLiteral("version"), QStringLiteral("commands") })
+        for (const QString &key : { QStringLiteral("version"), QStringLiteral("commands"),
+                 QStringLiteral("sha256"), QStringLiteral("dest") })
             merged.remove(key);
         for (auto it = source.constBegin(); it != source.constEnd(); ++it)
             merged.insert(it.key(), it.value());

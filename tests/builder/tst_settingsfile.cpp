@@ -42,6 +42,9 @@ BuildSettings fullSettings(const QString &root)
     BuildSettings::Source system;
     system.type = BuilderInstance::ArchiveSource;
     system.location = QStringLiteral("/usr/share/demo/assets.tar");
+    system.sha256
+        = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    system.dest = QStringLiteral("assets");
     BuildSettings::Source remote;
     remote.type = BuilderInstance::GitSource;
     remote.location = QStringLiteral("https://example.org/lib.git");
@@ -76,6 +79,8 @@ void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
         QCOMPARE(actual.sources.at(i).location, expected.sources.at(i).location);
         QCOMPARE(actual.sources.at(i).version, expected.sources.at(i).version);
         QCOMPARE(actual.sources.at(i).commands, expected.sources.at(i).commands);
+        QCOMPARE(actual.sources.at(i).sha256, expected.sources.at(i).sha256);
+        QCOMPARE(actual.sources.at(i).dest, expected.sources.at(i).dest);
     }
     QCOMPARE(actual.buildExecutable, expected.buildExecutable);
 }
