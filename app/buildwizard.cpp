@@ -156,6 +156,13 @@ bool BuildWizard::checkBuildTools()
             tr("Flatpak-builder isn't detected. Please install flatpak-builder and try again."));
         return false;
     }
+    if (status == ExeProber::ProbeTimedOut) {
+        showError(tr("Component error"),
+            tr("Flatpak-builder does not respond: \"flatpak-builder --version\" was still running "
+               "after %1 seconds. Please check your flatpak-builder installation and try again.")
+                .arg(ExeProber::TimeLimitMs / 1000));
+        return false;
+    }
     if (status != ExeProber::ProbeOk) {
         showError(tr("Component error"),
             tr("Flatpak-builder cannot be started. Please check if you have the right "

@@ -16,15 +16,10 @@ CommandLauncherPrivate::~CommandLauncherPrivate()
 {
     // The end of a child stopped here must not reach a launcher that is being destroyed.
     process.disconnect(this);
-    if (process.state() != QProcess::NotRunning) {
-        // Asked first, so that the tool can end its own children and clean up (a closed
-        // wizard leaves nothing running); killed when it does not end in time.
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(-1);
-        }
-    }
+    // Asked first, so that the tool can end its own children and clean up (a closed
+    // wizard leaves nothing running); its whole process group is killed when it does not
+    // end in time.
+    process.endGroup(5000);
 }
 
 void CommandLauncherPrivate::startProcess(

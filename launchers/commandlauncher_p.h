@@ -2,6 +2,7 @@
 #define COMMANDLAUNCHER_P_H
 
 #include "commandlauncher.h"
+#include "toolprocess.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -36,7 +37,7 @@ public:
     }
 
     CommandLauncher *q;
-    QProcess process;
+    ToolProcess process;
     QString programPath;
     QString workingDir;
     QStringList arguments;

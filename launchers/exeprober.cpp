@@ -1,6 +1,7 @@
 #include "exeprober.h"
 #include "exeprober_p.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 ExeProber::ExeProber()
@@ -24,8 +25,16 @@ int ExeProber::probe(const QString &path)
         return ProbeNotFound;
     d->process.start(path, d->arguments, QIODevice::ReadWrite);
     d->arguments.clear();
-    if (d->process.waitForStarted(30000))
-        d->process.waitForFinished(-1);
+    // The caller (the wizard's tool check) waits on the GUI thread: every wait is bounded.
+    QElapsedTimer clock;
+    clock.start();
+    if (d->process.waitForStarted(TimeLimitMs)) {
+        const int left = TimeLimitMs - int(clock.elapsed());
+        if (!d->process.waitForFinished(qMax(left, 1))) {
+            d->process.endGroup(0);
+            return ProbeTimedOut;
+        }
+    }
 
     switch (d->process.error()) {
     case QProcess::FailedToStart:

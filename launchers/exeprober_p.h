@@ -1,13 +1,14 @@
 #ifndef EXEPROBER_P_H
 #define EXEPROBER_P_H
 
+#include "toolprocess.h"
+
 #include <QObject>
-#include <QProcess>
 #include <QStringList>
 
 class ExeProberPrivate : public QObject {
 public:
-    QProcess process;
+    ToolProcess process;
     QStringList arguments;
 };
 

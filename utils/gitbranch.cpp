@@ -1,23 +1,30 @@
 #include "gitbranch.h"
+#include "toolprocess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
+// The caller is the window: git gets a few seconds in all (a repository on a network
+// file system that stopped answering), then it is killed and the HEAD file is read.
+constexpr int gitTimeLimitMs = 5000;
+
 static QString branchFromGitCommand(const QString &dir)
 {
-    QProcess git;
+    ToolProcess git;
     git.setProgram(QStringLiteral("git"));
     git.setArguments({ QStringLiteral("-C"), dir, QStringLiteral("symbolic-ref"),
         QStringLiteral("--short"), QStringLiteral("-q"), QStringLiteral("HEAD") });
     git.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
     git.start(QIODevice::ReadOnly);
-    if (!git.waitForStarted(10000))
+    if (!git.waitForStarted(gitTimeLimitMs))
         return QString();
-    if (!git.waitForFinished(10000)) {
-        git.kill();
-        git.waitForFinished(1000);
+    if (!git.waitForFinished(qMax(1, gitTimeLimitMs - int(clock.elapsed())))) {
+        git.endGroup(0);
         return QString();
     }
     if (git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)

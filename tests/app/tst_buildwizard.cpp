@@ -284,31 +284,43 @@ void tst_BuildWizard::toolCheckWithRealFlatpakBuilder()
 void tst_BuildWizard::toolCheckFailure_data()
 {
     QTest::addColumn<QString>("tool"); // under the test's folder
-    QTest::addColumn<bool>("createFile");
+    QTest::addColumn<QString>("kind"); // "none", "plain" or "hanging"
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("missing") << "no-such-flatpak-builder" << false << "Missing component"
+    QTest::newRow("missing") << "no-such-flatpak-builder"
+                             << "none"
+                             << "Missing component"
                              << "Flatpak-builder isn't detected. Please install flatpak-builder "
                                 "and try again.";
     QTest::newRow("not executable")
-        << "flatpak-builder" << true << "Component error"
+        << "flatpak-builder"
+        << "plain"
+        << "Component error"
         << "Flatpak-builder cannot be started. Please check if you have the right permission to "
            "run flatpak-builder.";
+    QTest::newRow("hanging") << "flatpak-builder"
+                             << "hanging"
+                             << "Component error"
+                             << "Flatpak-builder does not respond: \"flatpak-builder --version\" "
+                                "was still running after 5 seconds. Please check your "
+                                "flatpak-builder installation and try again.";
 }
 
 void tst_BuildWizard::toolCheckFailure()
 {
     QFETCH(QString, tool);
-    QFETCH(bool, createFile);
+    QFETCH(QString, kind);
     QFETCH(QString, title);
     QFETCH(QString, text);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(tool);
-    if (createFile)
+    QString path = dir.filePath(tool);
+    if (kind == QLatin1String("plain"))
         QCOMPARE(writePlainFile(path), path);
+    else if (kind == QLatin1String("hanging"))
+        path = FakeTool::install(dir.path(), tool, { { "sleep-ms", "600000" } });
 
     ModalAnswerer answerer;
     answerer.expectMessageBox();

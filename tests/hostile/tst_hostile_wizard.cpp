@@ -680,6 +680,14 @@ void TestHostileWizard::closeDuringBuild_data()
         "echo $$ > '%DIR%/child.pid'\n"
         "trap '' TERM\n"
         "exec sleep 600\n") << false;
+    // Its child inherits the ignored SIGTERM; killing the tool alone would orphan it.
+    QTest::newRow("tool that ignores the request to end, with a child of its own") << QByteArray(
+        "#!/bin/sh\n"
+        "echo $$ > '%DIR%/tool.pid'\n"
+        "trap '' TERM\n"
+        "sleep 600 &\n"
+        "echo $! > '%DIR%/child.pid'\n"
+        "wait\n") << false;
 }
 
 void TestHostileWizard::closeDuringBuild()

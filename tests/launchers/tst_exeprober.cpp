@@ -53,6 +53,9 @@ void TestExeProber::probe_data()
                                         << int(ExeProber::ProbeCrashed) << -1 << QByteArray();
     QTest::newRow("segfault") << "fake" << Settings { { "signal", "11" } }
                               << int(ExeProber::ProbeCrashed) << -1 << QByteArray();
+    // Killed with its process group when the time is up, instead of blocking the caller.
+    QTest::newRow("hangs") << "fake" << Settings { { "sleep-ms", "600000" } }
+                           << int(ExeProber::ProbeTimedOut) << -1 << QByteArray();
     QTest::newRow("missing path") << "missing" << Settings {} << int(ExeProber::ProbeNotFound) << -1
                                   << QByteArray();
 }

@@ -1,3 +1,4 @@
+#include "faketool.h"
 #include "gitbranch.h"
 #include "testfiles.h"
 #include "testgit.h"
@@ -12,7 +13,8 @@ private slots:
     void checkedOutBranch();
     void noRepository();
     void detachedHead();
-    void headFileWhenGitIsMissing();
+    void headFileWhenGitFails_data();
+    void headFileWhenGitFails();
     void headFileOfLinkedWorkTree();
 };
 
@@ -78,14 +80,26 @@ void tst_GitBranch::detachedHead()
     QCOMPARE(gitCheckedOutBranch(dir.path()), QString());
 }
 
-void tst_GitBranch::headFileWhenGitIsMissing()
+void tst_GitBranch::headFileWhenGitFails_data()
 {
+    QTest::addColumn<QString>("git"); // "missing", or "hanging": a git that never ends
+    QTest::newRow("git missing") << "missing";
+    QTest::newRow("git hangs") << "hanging";
+}
+
+void tst_GitBranch::headFileWhenGitFails()
+{
+    QFETCH(QString, git);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(initRepository(dir.path(), QStringLiteral("trunk")));
+    QTemporaryDir tools;
+    QVERIFY(tools.isValid());
+    if (git == QLatin1String("hanging"))
+        FakeTool::install(tools.path(), QStringLiteral("git"), { { "sleep-ms", "600000" } });
 
     const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", dir.path().toUtf8() + "/no-such-dir");
+    qputenv("PATH", tools.path().toUtf8());
     const QString branch = gitCheckedOutBranch(dir.path());
     qputenv("PATH", savedPath);
     QCOMPARE(branch, QStringLiteral("trunk"));
