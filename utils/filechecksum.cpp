@@ -3,6 +3,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 chunkSize = 1048576; // 1 MiB
@@ -32,10 +36,23 @@ QByteArray fileChecksum(const QString &path, int type)
     if (!QFile::exists(path) || !algorithmFor(type, &algorithm))
         return QByteArray();
 
+    // Only a regular file has a content to digest: opening a FIFO would wait for a writer
+    // and a device may never end. O_NONBLOCK keeps the open itself from waiting, and the
+    // type is checked on what was opened, not on a name that may change in between.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray(); // no read permission, or a socket
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return QByteArray(); // a directory, FIFO or device
+    }
     // Unbuffered: each read goes straight from the file into the one reused buffer.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return QByteArray(); // a directory or a file without read permission
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QByteArray();
+    }
 
     QCryptographicHash hash(algorithm);
     QByteArray buffer(int(chunkSize), Qt::Uninitialized);

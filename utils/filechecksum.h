@@ -12,7 +12,8 @@ enum ChecksumType {
 };
 
 // Raw digest of a file's contents, read in 1 MiB chunks; empty when the file is
-// missing or unreadable, or the type is not one of the above.
+// missing or unreadable, is no regular file (a FIFO or device is never waited on), or the
+// type is not one of the above.
 QByteArray fileChecksum(const QString &path, int type);
 // The same as lower-case hexadecimal text; empty when the raw digest is empty.
 QString fileChecksumHex(const QString &path, int type);

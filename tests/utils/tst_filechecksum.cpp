@@ -11,6 +11,7 @@
 #include "runasnobody.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -181,6 +182,32 @@ private slots:
         QVERIFY(QFile::exists(path));
         QVERIFY(fileChecksum(path, Md5).isEmpty());
         QVERIFY(fileChecksumHex(path, Sha256).isEmpty());
+    }
+
+    // Fault mended: a FIFO made the digest wait for a writer forever and /dev/zero never
+    // ended; no entry other than a regular file is read.
+    void nonRegularFileIsNotRead_data()
+    {
+        QTest::addColumn<QString>("path"); // "fifo" or a device
+        QTest::newRow("FIFO without a writer") << "fifo";
+        QTest::newRow("endless device") << "/dev/zero";
+        QTest::newRow("empty device") << "/dev/null";
+    }
+
+    void nonRegularFileIsNotRead()
+    {
+        QFETCH(QString, path);
+        if (path == QLatin1String("fifo")) {
+            path = tmp.filePath(QStringLiteral("fifo"));
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        if (!QFile::exists(path))
+            QSKIP("no such device here");
+        for (int type : { 1, 2, 4 }) {
+            QVERIFY(fileChecksum(path, type).isEmpty());
+            QVERIFY(fileChecksumHex(path, type).isEmpty());
+        }
     }
 
     // Opens, but every read fails (EIO at address 0 of the own address space).
