@@ -2,6 +2,7 @@
 #include "gcclauncher_p.h"
 
 #include <QDir>
+#include <QFile>
 
 GCCLauncherPrivate::~GCCLauncherPrivate() = default;
 
@@ -92,6 +93,16 @@ void GCCLauncher::setStripOutput(bool strip)
     priv()->stripOutput = strip;
 }
 
+QString GCCLauncher::stripProgram() const
+{
+    return priv()->stripProgram;
+}
+
+void GCCLauncher::setStripProgram(const QString &program)
+{
+    priv()->stripProgram = program;
+}
+
 static QString optimizationOption(int level)
 {
     static const char levels[] = "0123s";
@@ -147,12 +158,9 @@ bool GCCLauncher::compile(const QString &outputFile)
         emit launcherError(NoProgramOrSource);
         return false;
     }
-    if (p->compiling) {
-        // The end of the terminated compilation is handled inside this wait.
-        p->process.terminate();
-        p->process.waitForFinished(30000);
-    }
-    if (!p->isIdle()) {
+    // Waiting here for the running compilation would block the window, and its end would
+    // reach the caller inside this call.
+    if (p->compiling || !p->isIdle()) {
         emit launcherError(ProgramBusy);
         return false;
     }
@@ -181,8 +189,7 @@ QString GCCLauncher::version()
     if (!p->process.waitForStarted(30000))
         return QString();
     if (!p->process.waitForFinished(30000)) {
-        p->process.kill();
-        p->process.waitForFinished(-1);
+        p->process.endGroup(0);
         return QString();
     }
     if (p->process.exitStatus() != QProcess::NormalExit || p->process.exitCode() != 0)
@@ -200,6 +207,19 @@ void GCCLauncher::onPrivateEvent(int eventType)
     GCCLauncherPrivate *p = priv();
     if (!p->compiling)
         return;
+    if (p->stripping) {
+        if (eventType == CommandLauncherPrivate::CuiStartFailed) {
+            // Leaves succeeded() false; the log says why the build stopped here.
+            p->unreadOutput += QByteArrayLiteral("crateforge: ")
+                + QFile::encodeName(p->stripProgram) + QByteArrayLiteral(" could not be started\n");
+        } else if (eventType != CommandLauncherPrivate::CuiFinished) {
+            return;
+        }
+        p->stripping = false;
+        p->compiling = false;
+        emit launcher_status_changed(Finished);
+        return;
+    }
     if (eventType == CommandLauncherPrivate::CuiStartFailed) {
         p->compiling = false;
         emit launcherError(NoProgramOrSource);
@@ -207,8 +227,12 @@ void GCCLauncher::onPrivateEvent(int eventType)
     }
     if (eventType != CommandLauncherPrivate::CuiFinished)
         return;
+    if (p->stripOutput && p->lastRunSucceeded()) {
+        // Asynchronous like the compilation: the window does not wait for strip.
+        p->stripping = true;
+        p->startProcess(p->stripProgram, { p->strippedFile() }, true, true);
+        return;
+    }
     p->compiling = false;
-    if (p->stripOutput)
-        QProcess::execute(QStringLiteral("strip"), { p->strippedFile() });
     emit launcher_status_changed(Finished);
 }

@@ -12,9 +12,13 @@ class GCCLauncherPrivate;
 // strips the output, then reports Finished.
 //
 // Every compilation that ran raises Finished exactly once, after the strip step, also
-// when gcc failed (check succeeded()). A compiler that cannot be started raises no
-// Finished but launcherError(NoProgramOrSource), once, from the event loop, and clears
-// the compiling flag.
+// when gcc failed (check succeeded()). strip runs on the launcher's own process, from the
+// event loop, only after a compilation that succeeded; its output joins gcc's in
+// readOutput(), and succeeded() is then strip's verdict: a strip that fails or cannot be
+// started fails the compilation. A compiler that cannot be started raises no Finished but
+// launcherError(NoProgramOrSource), once, from the event loop, and clears the compiling
+// flag. compile() while a compilation (or its strip) runs is refused with ProgramBusy and
+// leaves that compilation alone.
 class GCCLauncher : public CommandLauncher {
     Q_OBJECT
 
@@ -42,6 +46,9 @@ public:
     void clearSourceFiles();
     bool stripOutput() const;
     void setStripOutput(bool strip);
+    // The strip program: "strip" (looked up on the search path) unless set.
+    QString stripProgram() const;
+    void setStripProgram(const QString &program);
 
     bool compile(const QString &outputFile);
     QString version();

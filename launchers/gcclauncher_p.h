@@ -22,8 +22,12 @@ public:
     QMap<QString, QVariant> macros;
     QStringList sourceFiles;
     QString outputFile;
+    // Set by a compile() that passed its checks; cleared when that compilation, and the
+    // strip run that follows it, has reported its end.
     bool compiling = false;
+    bool stripping = false; // strip runs on the compiled output
     bool stripOutput = false;
+    QString stripProgram = QStringLiteral("strip");
 };
 
 #endif // GCCLAUNCHER_P_H

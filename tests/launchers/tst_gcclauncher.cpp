@@ -32,11 +32,14 @@ private slots:
     void endWithoutCompileRaisesNothing();
     void startFailureReports129Once_data();
     void startFailureReports129Once();
-    void busyCompileIsTerminatedAndReplaced();
+    void busyCompileIsRefused_data();
+    void busyCompileIsRefused();
     void stringMacroReachesProgramUnchanged_data();
     void stringMacroReachesProgramUnchanged();
     void stripWorksInDirectoryWithSpace();
     void stripFollowsAbsoluteOutput();
+    void stripIsJudgedAndLogged_data();
+    void stripIsJudgedAndLogged();
     void version_data();
     void version();
     void versionLeavesCompileOutputUnread();
@@ -317,33 +320,43 @@ void TestGCCLauncher::startFailureReports129Once()
     QCOMPARE(error.count(), 1);
 }
 
-void TestGCCLauncher::busyCompileIsTerminatedAndReplaced()
+void TestGCCLauncher::busyCompileIsRefused_data()
 {
-    const QString gcc = installGcc({ { "sleep-ms", "600000" } });
+    QTest::addColumn<bool>("duringStrip"); // else while gcc itself runs
+    QTest::newRow("gcc running") << false;
+    QTest::newRow("strip running") << true;
+}
+
+void TestGCCLauncher::busyCompileIsRefused()
+{
+    QFETCH(bool, duringStrip);
+
+    const QString stripRecord = tmp->filePath("strip-record");
+    const QString gcc
+        = installGcc(duringStrip ? Settings {} : Settings { { "sleep-ms", "600000" } });
+    const QString strip = FakeTool::install(tmp->path(), "strip",
+        { { "record", stripRecord }, { "sleep-ms", duringStrip ? "600000" : "0" } });
     GCCLauncher launcher;
     QVERIFY(launcher.setProgramPath(gcc));
     launcher.setSourceFiles({ "a.c" });
     launcher.setWorkingDir(tmp->path());
+    launcher.setStripProgram(strip);
+    launcher.setStripOutput(duringStrip);
     QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
     QSignalSpy error(&launcher, SIGNAL(launcherError(GCCLauncher::ErrorCode)));
     QVERIFY(launcher.compile("first"));
-    QTRY_COMPARE_WITH_TIMEOUT(FakeTool::runs(record).size(), 1, ChildTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(duringStrip ? stripRecord : record), ChildTimeoutMs);
 
-    FakeTool::configure(gcc, { { "record", record } });
-    QVERIFY(launcher.compile("second"));
-    // The terminated compilation has been handled inside the call.
-    QCOMPARE(status.count(), 1);
-    QCOMPARE(launcher.exitStatus(), QProcess::CrashExit);
-    QVERIFY(!launcher.succeeded());
-
-    QVERIFY(status.wait(ChildTimeoutMs));
+    // Refused at once: the running compilation is neither waited for nor ended, and no
+    // Finished reaches the caller inside the call.
+    QVERIFY(!launcher.compile("second"));
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(error.count(), 1);
+    QCOMPARE(error.at(0).at(0).value<GCCLauncher::ErrorCode>(), GCCLauncher::ProgramBusy);
     deliverPostedEvents();
-    QCOMPARE(status.count(), 2);
-    QCOMPARE(error.count(), 0);
-    QVERIFY(launcher.succeeded());
-    const QList<FakeTool::Run> runs = FakeTool::runs(record);
-    QCOMPARE(runs.size(), 2);
-    QCOMPARE(runs.at(1).args.at(1), QStringLiteral("-osecond"));
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(FakeTool::runs(record).size(), 1);
+    QCOMPARE(FakeTool::runs(record).at(0).args.at(1), QStringLiteral("-ofirst"));
 }
 
 void TestGCCLauncher::stringMacroReachesProgramUnchanged_data()
@@ -453,6 +466,68 @@ void TestGCCLauncher::stripFollowsAbsoluteOutput()
     QVERIFY(launcher.succeeded());
     QVERIFY(QFileInfo::exists(outDir + "/hello"));
     QVERIFY(!hasSymbolTable(outDir + "/hello"));
+}
+
+void TestGCCLauncher::stripIsJudgedAndLogged_data()
+{
+    QTest::addColumn<Settings>("gccSettings");
+    QTest::addColumn<QString>("strip"); // "fake" or "missing"
+    QTest::addColumn<Settings>("stripSettings");
+    QTest::addColumn<bool>("stripRuns");
+    QTest::addColumn<bool>("succeeded");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("strip succeeds") << Settings { { "stderr", "a.c: warning\\n" } } << "fake"
+                                    << Settings { { "stdout", "stripped\\n" } } << true << true
+                                    << QByteArray("a.c: warning\nstripped\n");
+    QTest::newRow("strip fails")
+        << Settings {} << "fake"
+        << Settings { { "exit", "1" }, { "stderr", "strip: header: file format not recognized\\n" } }
+        << true << false << QByteArray("strip: header: file format not recognized\n");
+    QTest::newRow("strip crashes") << Settings {} << "fake" << Settings { { "signal", "11" } }
+                                   << true << false << QByteArray();
+    QTest::newRow("strip missing") << Settings {} << "missing" << Settings {} << false << false
+                                   << QByteArray("could not be started");
+    QTest::newRow("gcc fails, nothing to strip")
+        << Settings { { "exit", "1" }, { "stderr", "a.c:1: error\\n" } } << "fake" << Settings {}
+        << false << false << QByteArray("a.c:1: error\n");
+}
+
+void TestGCCLauncher::stripIsJudgedAndLogged()
+{
+    QFETCH(Settings, gccSettings);
+    QFETCH(QString, strip);
+    QFETCH(Settings, stripSettings);
+    QFETCH(bool, stripRuns);
+    QFETCH(bool, succeeded);
+    QFETCH(QByteArray, output);
+
+    const QString stripRecord = tmp->filePath("strip-record");
+    stripSettings.insert("record", stripRecord);
+    const QString stripPath = strip == QLatin1String("fake")
+        ? FakeTool::install(tmp->path(), "strip", stripSettings)
+        : tmp->filePath("no-such-strip");
+    GCCLauncher launcher;
+    QVERIFY(launcher.setProgramPath(installGcc(gccSettings)));
+    launcher.setSourceFiles({ "a.c" });
+    launcher.setWorkingDir(tmp->path());
+    launcher.setStripProgram(stripPath);
+    launcher.setStripOutput(true);
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QSignalSpy error(&launcher, SIGNAL(launcherError(GCCLauncher::ErrorCode)));
+
+    QVERIFY(launcher.compile("a"));
+    QVERIFY(status.wait(ChildTimeoutMs));
+    deliverPostedEvents();
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(error.count(), 0);
+    QCOMPARE(launcher.succeeded(), succeeded);
+    const QByteArray log = launcher.readOutput();
+    QVERIFY2(log.contains(output), log.constData());
+    const QList<FakeTool::Run> recorded = FakeTool::runs(stripRecord);
+    QCOMPARE(recorded.size(), stripRuns ? 1 : 0);
+    if (stripRuns)
+        QCOMPARE(recorded.at(0).args, QStringList { tmp->filePath("a") });
 }
 
 void TestGCCLauncher::version_data()
