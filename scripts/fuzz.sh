@@ -27,9 +27,12 @@ CC=$cc CXX=$cxx cmake -S "$top" -B "$build" -DCRATEFORGE_FUZZ=ON -DCRATEFORGE_BU
     -DCRATEFORGE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 2
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" || exit 2
 
-# The slow unwinder follows allocations through Qt (built without frame pointers), so that
-# the Qt leak listed in lsan.supp can be told from leaks of Crateforge's own.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:malloc_context_size=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Fuzzing runs with the fast unwinder and without leak checks: the slow unwinder on every
+# allocation made it ten times slower. Leaks are then looked for in one replay of the whole
+# corpus, where the slow unwinder follows allocations through Qt (built without frame
+# pointers), so that the Qt leak listed in lsan.supp can be told from leaks of Crateforge's own.
+fuzz_asan="detect_leaks=0:halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+leak_asan="detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:malloc_context_size=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 status=0
@@ -40,14 +43,24 @@ for h in "${harnesses[@]}"; do
     for d in "$top/fuzz/corpus/$h" "$top/fuzz/regressions/$h"; do
         [ -d "$d" ] && seeds+=("$d")
     done
+    # A dictionary of the input's keywords (fuzz/<harness>.dict), where there is one.
+    dict=()
+    [ -f "$top/fuzz/$h.dict" ] && dict=(-dict="$top/fuzz/$h.dict")
     echo "fuzz.sh: fuzz_$h for $seconds s"
     start=$SECONDS
     # -max_len: manifests and stub payload prefixes of a few KiB reach every branch;
     # -timeout: one input taking seconds is a hang worth reporting.
-    "$build/fuzz/fuzz_$h" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -max_len=8192 \
-        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$h-" \
-        >"$build/fuzz_$h.log" 2>&1
+    ASAN_OPTIONS=$fuzz_asan "$build/fuzz/fuzz_$h" "$corpus" "${seeds[@]}" "${dict[@]}" \
+        -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$build/artifacts/$h-" >"$build/fuzz_$h.log" 2>&1
     rc=$?
+    # -runs=0: every input of the corpus once, nothing new; a leak fails the exit check.
+    if [ $rc -eq 0 ]; then
+        echo "fuzz.sh: fuzz_$h: leak check of the corpus"
+        ASAN_OPTIONS=$leak_asan "$build/fuzz/fuzz_$h" "$corpus" "${seeds[@]}" -runs=0 \
+            -max_len=8192 -rss_limit_mb=2048 >>"$build/fuzz_$h.log" 2>&1
+        rc=$?
+    fi
     if [ $rc -eq 0 ]; then
         echo "fuzz.sh: fuzz_$h: no crash in $((SECONDS - start)) s ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz_$h.log" | tail -1 | grep -o '[0-9]*$') runs)"
     else
