@@ -596,10 +596,21 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
     buildFailed = true;
     keepSettings();
     switch (errCode) {
-    case BuilderInstance::PermissionDenied:
+    case BuilderInstance::ProgramBusy:
+        showError(tr("Build tool busy"),
+            tr("A build tool was asked to start while it was still running an earlier step. "
+               "The build was stopped; please start it again."));
+        break;
     case BuilderInstance::RepoDirEmpty:
     case BuilderInstance::BuildDirEmpty:
-    case BuilderInstance::ProgramBusy:
+        showError(tr("Build folder missing"),
+            tr("The build was given no folder for its %1 under the build path:\n%2\nThe "
+               "build was stopped; please start it again.")
+                .arg(errCode == BuilderInstance::RepoDirEmpty ? tr("repository")
+                                                              : tr("build directory"),
+                    buildPath));
+        break;
+    case BuilderInstance::PermissionDenied:
         showError(tr("Permission denied"),
             tr("Failed to create files or directories under build path:\n%1\nPlease make sure "
                "that you have the right permission.")

@@ -263,7 +263,7 @@ void BuilderInstancePrivate::appendBundle()
         fail(BuilderInstance::PermissionDenied);
         return;
     }
-    q->startBuild();
+    q->advanceBuild();
 }
 
 void BuilderInstancePrivate::fail(BuilderInstance::BuilderErrorCode errCode)
@@ -582,6 +582,14 @@ QString BuilderInstance::sourceTypeName(SourceType type)
 
 void BuilderInstance::startBuild()
 {
+    // A second start would run the steps of the running build again, from wherever it is.
+    if (d->step != BuilderInstancePrivate::Idle)
+        return;
+    advanceBuild();
+}
+
+void BuilderInstance::advanceBuild()
+{
     using Step = BuilderInstancePrivate::BuildStep;
     switch (d->step) {
     case Step::Idle:
@@ -670,7 +678,7 @@ void BuilderInstance::onPrivateEvent(int eventType)
             d->fail(BundleExportFailed);
             return;
         }
-        startBuild();
+        advanceBuild();
         return;
     case BuilderInstancePrivate::CompilerFinished:
         if (step != Step::CompilingStub && step != Step::CompilingSizedStub)
@@ -680,7 +688,7 @@ void BuilderInstance::onPrivateEvent(int eventType)
             d->fail(CompilerFailed);
             return;
         }
-        startBuild();
+        advanceBuild();
         return;
     case BuilderInstancePrivate::CompressorFinished:
         if (step != Step::PackingSources || d->packingIndex < 0)
@@ -692,7 +700,7 @@ void BuilderInstance::onPrivateEvent(int eventType)
         }
         d->sourcePacked();
         if (d->prepareSources())
-            startBuild();
+            advanceBuild();
         return;
     case BuilderInstancePrivate::FlatpakError:
         switch (d->flatpakErrorCode) {
@@ -711,6 +719,7 @@ void BuilderInstance::onPrivateEvent(int eventType)
     case BuilderInstancePrivate::CompilerError:
         d->fail(d->gccErrorCode == GCCLauncher::NoError             ? NoError
                 : d->gccErrorCode == GCCLauncher::NoProgramOrSource ? ProgramNotFound
+                : d->gccErrorCode == GCCLauncher::ProgramBusy       ? ProgramBusy
                                                                     : UnknownError);
         return;
     case BuilderInstancePrivate::CompressorError:

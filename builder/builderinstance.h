@@ -145,8 +145,7 @@ public:
     void setSourceDest(int sourceId, const QString &dest);
     static QString sourceTypeName(SourceType type);
 
-    // Advances the build by one step; called once by the user of the builder to
-    // start a build, then by the builder itself as each asynchronous step ends.
+    // Starts a build. A call while a build runs has no effect: that build goes on.
     void startBuild();
 
 signals:
@@ -159,6 +158,10 @@ private slots:
     void onPrivateEvent(int eventType);
 
 private:
+    // Moves the build on by one step: from idle, the start; then, as each asynchronous
+    // step ends, the next.
+    void advanceBuild();
+
     Q_DISABLE_COPY(BuilderInstance)
     friend class BuilderInstancePrivate;
     BuilderInstancePrivate *d;

@@ -297,15 +297,24 @@ void tst_BuildProgress::errorBoxes_data()
         << ManifestBlocked << 0 << "Permission denied" << permission;
     QTest::newRow("2 build path gone") << BuildPathGone << 0 << "Path not existed"
                                        << "The build path that you selected does not exists.";
-    QTest::newRow("3 reported") << ReportedDuringBuild << 3 << "Permission denied" << permission;
-    QTest::newRow("4 reported") << ReportedDuringBuild << 4 << "Permission denied" << permission;
+    // Said as what happened, not as a permission problem.
+    QTest::newRow("3 reported")
+        << ReportedDuringBuild << 3 << "Build folder missing"
+        << "The build was given no folder for its repository under the build path:\n%1\nThe "
+           "build was stopped; please start it again.";
+    QTest::newRow("4 reported")
+        << ReportedDuringBuild << 4 << "Build folder missing"
+        << "The build was given no folder for its build directory under the build path:\n%1\n"
+           "The build was stopped; please start it again.";
     QTest::newRow("129 flatpak-builder missing")
         << BuilderMissing << 0 << "Missing component"
         << "A program needed for the build could not be found or started. Please make sure that "
            "flatpak-builder and flatpak are installed, and check the build log for more "
            "information.";
-    QTest::newRow("130 reported") << ReportedDuringBuild << 130 << "Permission denied"
-                                  << permission;
+    QTest::newRow("130 reported")
+        << ReportedDuringBuild << 130 << "Build tool busy"
+        << "A build tool was asked to start while it was still running an earlier step. The "
+           "build was stopped; please start it again.";
     QTest::newRow("131 no bundle")
         << NoBundle << 0 << "Bundle exporting failed"
         << "Failed to export built repository as flatpak bundle file. Aborted.";

@@ -202,6 +202,8 @@ private slots:
     // Step machine
     void stageSequence_data();
     void stageSequence();
+    void secondStartWhileRunningIsIgnored_data();
+    void secondStartWhileRunningIsIgnored();
     void commandLines();
     void failures_data();
     void failures();
@@ -661,6 +663,39 @@ void TestBuilderInstance::stageSequence()
     QVERIFY(!rig.d->timer.isActive());
     QCOMPARE(QFile::exists(rig.path(QStringLiteral("manifest.json"))), withModule);
     QCOMPARE(FakeTool::runs(rig.builderRecord).size(), withModule ? 1 : 0);
+}
+
+void TestBuilderInstance::secondStartWhileRunningIsIgnored_data()
+{
+    QTest::addColumn<QString>("busyTool"); // the tool still running at the second start
+    QTest::addColumn<QString>("reached"); // what the build has reported by then
+    QTest::newRow("flatpak-builder") << "flatpak-builder"
+                                     << "stage 1 stage 2 stage 3";
+    QTest::newRow("build-bundle") << "flatpak"
+                                  << "stage 1 stage 2 stage 3 stage 4";
+}
+
+void TestBuilderInstance::secondStartWhileRunningIsIgnored()
+{
+    QFETCH(QString, busyTool);
+    QFETCH(QString, reached);
+
+    Rig rig;
+    rig.addScriptSource();
+    const bool builderBusy = busyTool == QLatin1String("flatpak-builder");
+    QMap<QString, QString> busy = builderBusy ? rig.builderSettings() : rig.flatpakSettings();
+    busy.insert(QStringLiteral("sleep-ms"), QStringLiteral("1500"));
+    FakeTool::configure(builderBusy ? rig.builderTool : rig.flatpakTool, busy);
+    BuildWatch watch(&rig.builder);
+    rig.builder.startBuild();
+    QTRY_COMPARE_WITH_TIMEOUT(watch.text(), reached, BuildTimeout);
+
+    rig.builder.startBuild();
+    QCOMPARE(watch.text(), reached);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 finished"));
+    QCOMPARE(FakeTool::runs(rig.builderRecord).size(), 1);
+    QCOMPARE(FakeTool::runs(rig.flatpakRecord).size(), 1);
 }
 
 void TestBuilderInstance::commandLines()
@@ -1148,9 +1183,9 @@ void TestBuilderInstance::stubLengthMismatch()
     writeFile(rig.path("demo"), "bundle-bytes");
     writeFile(rig.path("header"), "stub of eleven");
     rig.d->stubSize = 11;
-    rig.d->step = BuilderInstancePrivate::CompilingSizedStub;
+    rig.d->step = BuilderInstancePrivate::JoiningBundle;
     BuildWatch watch(&rig.builder);
-    rig.builder.startBuild();
+    rig.d->appendBundle();
     QCOMPARE(watch.text(), QStringLiteral("error 132"));
     QCOMPARE(rig.d->step, BuilderInstancePrivate::Idle);
     QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
