@@ -2,22 +2,28 @@
 #include "ui_buildwizard.h"
 
 #include "aboutwindow.h"
+#include "appidrules.h"
 #include "appresources.h"
+#include "buildpathfiles.h"
 #include "buildsettings.h"
 #include "configurebuilder.h"
 #include "dialogconfigmodule.h"
 #include "exeprober.h"
 #include "gitbranch.h"
+#include "gitworktree.h"
 #include "installedruntimes.h"
 #include "progresspage.h"
+#include "qmakeprojectreader.h"
 #include "settingsfile.h"
 #include "shellquote.h"
 #include "stagetext.h"
 #include "terminalline.h"
+#include "toollogerrors.h"
 
 #include <QAbstractButton>
 #include <QCollator>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -26,8 +32,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTextCodec>
 #include <QTextCursor>
@@ -66,6 +74,53 @@ bool isWithinDirectory(const QString &filePath, const QString &dir)
     return true;
 }
 
+// The path with links resolved where it exists, so that a project file reached through
+// a link still lies inside the work tree git names by its real path.
+QString realPath(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+// The local folder a source of the given type and location stands for; empty for one
+// fetched from elsewhere.
+QString localFolderOf(BuilderInstance::SourceType type, const QString &location)
+{
+    if (type == BuilderInstance::DirectorySource)
+        return QString(location).remove(QRegularExpression(QStringLiteral("^file://")));
+    if (type == BuilderInstance::GitSource && location.startsWith(QLatin1String("file://")))
+        return location.mid(7);
+    return QString();
+}
+
+// The last part of the build log: enough for the reason, bounded for a message box.
+QByteArray logTail(const QString &logFile, qint64 maxBytes)
+{
+    QFile log(logFile);
+    if (!log.open(QIODevice::ReadOnly))
+        return QByteArray();
+    if (log.size() > maxBytes)
+        log.seek(log.size() - maxBytes);
+    return log.readAll();
+}
+
+QString stageName(BuilderInstance::BuilderStage stage)
+{
+    switch (stage) {
+    case BuilderInstance::PreparingSources:
+        return QCoreApplication::translate("BuildWizard", "Preparing sources");
+    case BuilderInstance::BuildingManifest:
+        return QCoreApplication::translate("BuildWizard", "Building manifest file");
+    case BuilderInstance::BuildingRepository:
+        return QCoreApplication::translate("BuildWizard", "Building repository");
+    case BuilderInstance::ExportingBundle:
+        return QCoreApplication::translate("BuildWizard", "Exporting bundle file");
+    case BuilderInstance::BuildingExecutable:
+        return QCoreApplication::translate("BuildWizard", "Building executable");
+    }
+    return QString();
+}
+
 } // namespace
 
 BuildWizard::BuildWizard(QWidget *parent)
@@ -74,6 +129,8 @@ BuildWizard::BuildWizard(QWidget *parent)
     , aboutWindow(nullptr)
     , moduleDialog(nullptr)
     , mainModuleId(0)
+    , projectSourceId(-1)
+    , projectSourceEdited(false)
     , logReadPos(0)
     , buildFailed(false)
     , logDecoder(QTextCodec::codecForName("UTF-8")->makeDecoder())
@@ -90,6 +147,8 @@ BuildWizard::BuildWizard(QWidget *parent)
     ui->comboRuntime->lineEdit()->setPlaceholderText(tr("Choose or type a runtime"));
     ui->comboSDK->lineEdit()->setPlaceholderText(tr("Choose or type an SDK"));
     ui->comboRuntimeVer->lineEdit()->setPlaceholderText(tr("Choose or type a branch"));
+    auto *commands = new QCompleter(new QStringListModel(this), this);
+    ui->textExeCmd->setCompleter(commands);
 
     connect(&builder, SIGNAL(builder_finished()), this, SLOT(onBuilderFinished()));
     connect(&builder, SIGNAL(builder_staged(BuilderInstance::BuilderStage)), this,
@@ -109,6 +168,21 @@ BuildWizard::~BuildWizard()
 void BuildWizard::showError(const QString &title, const QString &text)
 {
     QMessageBox::critical(this, title, text, QMessageBox::Ok);
+}
+
+// A failed tool's box: the tool's own last error lines from the build log under the
+// text, and the log itself behind the box's details button.
+void BuildWizard::showToolError(const QString &title, const QString &text)
+{
+    const QByteArray log = logTail(builder.logFile(), 256 * 1024);
+    const QStringList reasons = ToolLogErrors::lastErrorLines(log);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+    if (!reasons.isEmpty())
+        box.setInformativeText(
+            tr("The tool reported:") + QLatin1Char('\n') + reasons.join(QLatin1Char('\n')));
+    if (!log.isEmpty())
+        box.setDetailedText(QString::fromUtf8(log));
+    box.exec();
 }
 
 void BuildWizard::on_BuildWizard_currentIdChanged(int id)
@@ -199,10 +273,14 @@ void BuildWizard::on_pushButton_clicked()
     if (path.isEmpty())
         return;
     ui->textProPath->setText(path);
-    sourceDir = QFileInfo(path).dir().path();
+    // A git source is cloned whole: the project's source is its work tree, wherever in
+    // it the project file lies.
+    const QString topLevel = GitWorkTree::topLevel(QFileInfo(path).absolutePath());
+    sourceDir = topLevel.isEmpty() ? QFileInfo(path).dir().path() : topLevel;
     ui->labelSrcDir->setText(sourceDir);
     projectName = projectNameOf(path);
-    ui->textAppID->setText(QStringLiteral("com.example.") + projectName);
+    projectFiles = QmakeProjectReader::read(path);
+    refreshProposals();
     offerSettingsFile(sourceDir);
 }
 
@@ -212,12 +290,14 @@ void BuildWizard::on_labelChangeSrcDir_linkActivated(const QString &)
         this, tr("Select source directory"), sourceDir, QFileDialog::ShowDirsOnly);
     if (dir.isEmpty())
         return;
-    if (!isWithinDirectory(ui->textProPath->text(), dir)) {
+    if (!isWithinDirectory(ui->textProPath->text(), dir)
+        && !isWithinDirectory(realPath(ui->textProPath->text()), realPath(dir))) {
         showError(tr("Path error"), tr("The project file must be within the source directory."));
         return;
     }
     sourceDir = dir;
     ui->labelSrcDir->setText(sourceDir);
+    refreshProposals();
 }
 
 void BuildWizard::on_pushButton_2_clicked()
@@ -228,7 +308,7 @@ void BuildWizard::on_pushButton_2_clicked()
         return;
     buildPath = dir;
     ui->textBuildPath->setText(buildPath);
-    ui->labelTargetFile->setText(dir + QLatin1Char('/') + projectNameOf(ui->textProPath->text()));
+    refreshProposals();
     offerSettingsFile(buildPath);
 }
 
@@ -238,6 +318,187 @@ void BuildWizard::on_labelChangeTargetPath_linkActivated(const QString &)
         this, tr("Select target file"), ui->labelTargetFile->text(), QString(), nullptr);
     if (!path.isEmpty())
         ui->labelTargetFile->setText(path);
+}
+
+// Puts proposal into a field through set unless the field holds something the user put
+// there (anything but the last proposal, or empty). True when it was put.
+bool BuildWizard::propose(QString *lastProposal, const QString &current, const QString &proposal,
+    const std::function<void(const QString &)> &set)
+{
+    if (!current.isEmpty() && current != *lastProposal)
+        return false;
+    *lastProposal = proposal;
+    set(proposal);
+    return true;
+}
+
+// Everything derived from the project file, the source directory and the build path,
+// proposed again after each of them changes; a field the user typed or chose stays.
+void BuildWizard::refreshProposals()
+{
+    propose(&proposedAppId, ui->textAppID->text(), AppIdRules::propose(projectName),
+        [this](const QString &text) { ui->textAppID->setText(text); });
+    if (!buildPath.isEmpty()) {
+        const QString current = ui->labelTargetFile->text();
+        propose(&proposedTargetFile, current == QLatin1String("...") ? QString() : current,
+            buildPath + QLatin1Char('/') + projectNameOf(ui->textProPath->text()),
+            [this](const QString &text) { ui->labelTargetFile->setText(text); });
+    }
+    const QStringList programs = QmakeProjectReader::programTargets(projectFiles);
+    if (auto *model = qobject_cast<QStringListModel *>(ui->textExeCmd->completer()->model()))
+        model->setStringList(programs);
+    propose(&proposedCommand, ui->textExeCmd->text(),
+        programs.isEmpty() ? projectName : programs.first(),
+        [this](const QString &text) { ui->textExeCmd->setText(text); });
+    propose(&proposedOwnName, ui->textOwnName->text(), ui->textAppID->text(),
+        [this](const QString &text) { ui->textOwnName->setText(text); });
+    if (!builder.getModuleList().isEmpty())
+        builder.setModuleName(mainModuleId, projectName);
+    refreshProjectSource();
+    refreshCommandProblem();
+}
+
+void BuildWizard::on_textAppID_textChanged(const QString &text)
+{
+    // The bus name the sandbox may own is the application's own unless the user chose
+    // another one.
+    propose(&proposedOwnName, ui->textOwnName->text(), text,
+        [this](const QString &name) { ui->textOwnName->setText(name); });
+    const QString problem = text.isEmpty() ? QString() : AppIdRules::problem(text);
+    ui->labelAppIdProblem->setText(
+        problem.isEmpty() ? QString() : tr("Not valid: %1").arg(problem));
+}
+
+void BuildWizard::on_textExeCmd_textChanged(const QString &)
+{
+    refreshCommandProblem();
+}
+
+void BuildWizard::refreshCommandProblem()
+{
+    const QStringList programs = QmakeProjectReader::programTargets(projectFiles);
+    const QString command = ui->textExeCmd->text().trimmed();
+    if (programs.isEmpty() || command.isEmpty()
+        || programs.contains(QFileInfo(command).fileName())) {
+        ui->labelCommandProblem->clear();
+        return;
+    }
+    ui->labelCommandProblem->setText(
+        tr("No program of the project is called \u201c%1\u201d, so the packaged application "
+           "would not start. The project's programs: %2.")
+            .arg(command, programs.join(QStringLiteral(", "))));
+}
+
+// The project's own source follows the source directory until the user edits it: a git
+// source of the work tree when the directory is the top level of one, otherwise the
+// directory itself, packed as it is.
+void BuildWizard::refreshProjectSource()
+{
+    if (builder.getModuleList().isEmpty() || sourceDir.isEmpty())
+        return;
+    const bool exists = builder.getSourceList(mainModuleId).contains(projectSourceId);
+    if (exists && projectSourceEdited)
+        return;
+    if (!exists) {
+        if (ui->tableModule->rowCount() != 0)
+            return; // the user removed it and added sources of their own
+        projectSourceId = builder.addSource(mainModuleId);
+        projectSourceEdited = false;
+    }
+    const bool inGit = GitWorkTree::topLevel(sourceDir) == realPath(sourceDir);
+    if (inGit) {
+        // flatpak-builder can fetch only a branch that exists, so the project's own
+        // branch is proposed when there is one.
+        QString branch = gitCheckedOutBranch(sourceDir);
+        if (branch.isEmpty())
+            branch = QStringLiteral("master");
+        builder.setSourceType(projectSourceId, BuilderInstance::GitSource);
+        builder.setSourceLocation(projectSourceId, QStringLiteral("file://") + sourceDir);
+        builder.setSourceVersion(projectSourceId, branch);
+        if (GitWorkTree::changes(sourceDir) == GitWorkTree::Uncommitted)
+            ui->labelSourceNote->setText(
+                tr("The git repository %1 has changes that are not committed. Only committed "
+                   "work is packaged: commit the changes to include them.")
+                    .arg(sourceDir));
+        else
+            ui->labelSourceNote->clear();
+    } else {
+        builder.setSourceType(projectSourceId, BuilderInstance::DirectorySource);
+        builder.setSourceLocation(projectSourceId, sourceDir);
+        builder.setSourceVersion(projectSourceId, QString());
+        ui->labelSourceNote->setText(
+            tr("%1 is not the top folder of a git repository: its files are packaged as they "
+               "are now, as a directory source.")
+                .arg(sourceDir));
+    }
+    refreshModuleTable();
+}
+
+// The folder the build's qmake runs in: the project's own source when it is a local
+// folder holding the project file, otherwise the source directory.
+QString BuildWizard::projectSourceRoot() const
+{
+    if (builder.getSourceList(mainModuleId).contains(projectSourceId)) {
+        const QString local = localFolderOf(
+            builder.getSourceType(projectSourceId), builder.getSourceLocation(projectSourceId));
+        if (!local.isEmpty()
+            && isWithinDirectory(realPath(ui->textProPath->text()), realPath(local)))
+            return local;
+    }
+    return sourceDir;
+}
+
+bool BuildWizard::validateCurrentPage()
+{
+    if (currentId() == BuildPathPage && !buildPath.isEmpty()) {
+        const QString clash = BuildPathFiles::collision(buildPath, ui->labelTargetFile->text());
+        if (!clash.isEmpty()) {
+            showError(tr("Package file"),
+                tr("The package file %1 would be overwritten by the build's own files (%2) in "
+                   "the build path. Please choose another name or folder for the package.")
+                    .arg(ui->labelTargetFile->text(), clash));
+            return false;
+        }
+    }
+    if (currentId() == ConfigPage && !checkBuildSettings())
+        return false;
+    return QWizard::validateCurrentPage();
+}
+
+// What flatpak-builder would refuse, or what would lose the package, said before the
+// build starts.
+bool BuildWizard::checkBuildSettings()
+{
+    const QString idProblem = AppIdRules::problem(ui->textAppID->text());
+    if (!ui->textAppID->text().isEmpty() && !idProblem.isEmpty()) {
+        ui->tabConfig->setCurrentWidget(ui->tabApplication);
+        showError(tr("Application ID"),
+            tr("The application ID %1 is not valid. %2").arg(ui->textAppID->text(), idProblem));
+        return false;
+    }
+    const QString clash = BuildPathFiles::collision(buildPath, ui->labelTargetFile->text());
+    if (!clash.isEmpty()) {
+        showError(tr("Package file"),
+            tr("The package file %1 would be overwritten by the build's own files (%2) in the "
+               "build path. Please go back and choose another name or folder for the package.")
+                .arg(ui->labelTargetFile->text(), clash));
+        return false;
+    }
+    if (builder.getSourceList(mainModuleId).contains(projectSourceId)) {
+        const QString local = localFolderOf(
+            builder.getSourceType(projectSourceId), builder.getSourceLocation(projectSourceId));
+        if (!local.isEmpty()
+            && !isWithinDirectory(realPath(ui->textProPath->text()), realPath(local))) {
+            ui->tabConfig->setCurrentWidget(ui->tabModules);
+            showError(tr("Project source"),
+                tr("The project's source %1 does not hold the project file %2, so qmake could "
+                   "not find it in the build. Please correct the source or choose the source "
+                   "directory again.")
+                    .arg(local, ui->textProPath->text()));
+            return false;
+        }
+    }
+    return true;
 }
 
 void BuildWizard::fillRuntimeLists()
@@ -269,26 +530,9 @@ void BuildWizard::fillRuntimeLists()
 void BuildWizard::enterConfigPage()
 {
     fillRuntimeLists();
-    if (builder.getModuleList().isEmpty()) {
+    if (builder.getModuleList().isEmpty())
         mainModuleId = builder.addModule();
-        builder.setModuleName(mainModuleId, projectName);
-    }
-    if (ui->tableModule->rowCount() == 0) {
-        // flatpak-builder can fetch only a branch that exists, so the project's own
-        // branch is proposed when there is one.
-        QString branch = gitCheckedOutBranch(sourceDir);
-        if (branch.isEmpty())
-            branch = QStringLiteral("master");
-        const int source = builder.addSource(mainModuleId);
-        builder.setSourceType(source, BuilderInstance::GitSource);
-        builder.setSourceLocation(source, QStringLiteral("file://") + sourceDir);
-        builder.setSourceVersion(source, branch);
-        refreshModuleTable();
-    }
-    if (ui->textExeCmd->text().isEmpty())
-        ui->textExeCmd->setText(projectName);
-    if (ui->textOwnName->text().isEmpty())
-        ui->textOwnName->setText(ui->textAppID->text());
+    refreshProposals();
 }
 
 // Installed branches of one name, oldest first, as version numbers compare.
@@ -447,6 +691,11 @@ void BuildWizard::editCurrentSource()
     moduleDialog->dest = builder.getSourceDest(id);
     // The dialog changes its fields only on OK, so its result needs no look.
     moduleDialog->exec();
+    if (id == projectSourceId
+        && (moduleDialog->type != builder.getSourceType(id)
+            || moduleDialog->url != builder.getSourceLocation(id)
+            || moduleDialog->version != builder.getSourceVersion(id)))
+        projectSourceEdited = true;
     builder.setSourceType(id, BuilderInstance::SourceType(moduleDialog->type));
     builder.setSourceLocation(id, moduleDialog->url);
     builder.setSourceVersion(id, moduleDialog->version);
@@ -460,7 +709,8 @@ BuildSettings BuildWizard::collectSettings() const
 {
     BuildSettings settings;
     settings.projectFile = ui->textProPath->text();
-    settings.sourceDir = sourceDir;
+    // qmake runs on the project file's place inside the very source that is fetched.
+    settings.sourceDir = projectSourceRoot();
     settings.buildPath = ui->textBuildPath->text();
     settings.packageFile = ui->labelTargetFile->text();
 
@@ -620,30 +870,30 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
         showError(tr("Path not existed"), tr("The build path that you selected does not exists."));
         break;
     case BuilderInstance::ProgramNotFound:
-        showError(tr("Missing component"),
+        showToolError(tr("Missing component"),
             tr("A program needed for the build could not be found or started. Please make sure "
                "that flatpak-builder and flatpak are installed, and check the build log for "
                "more information."));
         break;
     case BuilderInstance::BundleExportFailed:
-        showError(tr("Bundle exporting failed"),
+        showToolError(tr("Bundle exporting failed"),
             tr("Failed to export built repository as flatpak bundle file. Aborted."));
         break;
     case BuilderInstance::CompilerFailed:
-        showError(tr("Compiler failed"),
+        showToolError(tr("Compiler failed"),
             tr("Failed to build additional sources with compiler in the host system."));
         break;
     case BuilderInstance::CompressorFailed:
-        showError(tr("Compressor failed"),
+        showToolError(tr("Compressor failed"),
             tr("Failed to prepare build sources with compressor in the host system. Aborted."));
         break;
     case BuilderInstance::RepositoryBuildFailed:
-        showError(tr("Repository building failed"),
+        showToolError(tr("Repository building failed"),
             tr("flatpak-builder failed to build the repository. Please check the build log for "
                "the reason."));
         break;
     default:
-        showError(tr("Unknown error"),
+        showToolError(tr("Unknown error"),
             tr("Unknown error occured, we are not able to continue building. Please check build "
                "log for more information."));
         break;

@@ -3,6 +3,7 @@
 
 #include "builderinstance.h"
 #include "buildsettings.h"
+#include "qmakeprojectfile.h"
 #include "runtimeentry.h"
 #include "terminalline.h"
 
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QWizard>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -49,6 +51,8 @@ private slots:
     void on_buttonModuleRemove_clicked();
     void on_buttonModuleConfig_clicked();
     void on_tableModule_doubleClicked(const QModelIndex &index);
+    void on_textAppID_textChanged(const QString &text);
+    void on_textExeCmd_textChanged(const QString &text);
     void on_buttonShowProgressDetails_clicked();
     void on_buttonHideProgressDetails_clicked();
 
@@ -57,8 +61,19 @@ private slots:
     void onBuilderOutputUpdated();
     void onBuilderFinished();
 
+protected:
+    bool validateCurrentPage() override;
+
 private:
     bool checkBuildTools();
+    void refreshProposals();
+    static bool propose(QString *lastProposal, const QString &current, const QString &proposal,
+        const std::function<void(const QString &)> &set);
+    void refreshProjectSource();
+    void refreshCommandProblem();
+    QString projectSourceRoot() const;
+    bool checkBuildSettings();
+    void showToolError(const QString &title, const QString &text);
     void enterConfigPage();
     // What the pages hold, as the record the builder is configured from.
     BuildSettings collectSettings() const;
@@ -98,6 +113,18 @@ private:
     QString proFileFilter;
     BuilderInstance builder;
     int mainModuleId;
+    // What the project's files say, read when the project file is chosen.
+    QList<QmakeProjectFile> projectFiles;
+    // The source the wizard added for the project itself (-1: none), and whether the
+    // user changed it since; an unchanged one follows the source directory.
+    int projectSourceId;
+    bool projectSourceEdited;
+    // What the wizard last proposed for each derived field. A field holding anything else
+    // was edited by the user, and proposals no longer replace it until it is emptied.
+    QString proposedAppId;
+    QString proposedCommand;
+    QString proposedOwnName;
+    QString proposedTargetFile;
     qint64 logReadPos;
     bool buildFailed;
     // The log's last line as shown, and the decoder of the bytes read so far.

@@ -2,9 +2,24 @@
 
 #include "builderinstance.h"
 #include "buildsettings.h"
+#include "qmakeinstallrules.h"
+#include "qmakeprojectreader.h"
 #include "shellquote.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The path with links resolved where it exists, so that a project file reached through a
+// link still lies inside a source folder named by its real path (as git names work trees).
+QString realPath(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+} // namespace
 
 int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
 {
@@ -42,19 +57,25 @@ int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
         const int script = builder.addSource(module);
         builder.setSourceType(script, BuilderInstance::ScriptSource);
         builder.setSourceLocation(script, QStringLiteral("configure"));
+        // Where each target goes is read from the project's files, nothing of it executed.
         builder.setSourceCommands(script,
-            qmakeConfigureCommand(QDir(settings.sourceDir).relativeFilePath(settings.projectFile)));
+            qmakeConfigureCommand(
+                QDir(realPath(settings.sourceDir)).relativeFilePath(realPath(settings.projectFile)),
+                QmakeInstallRules::afterAssignments(
+                    QmakeProjectReader::read(settings.projectFile))));
     }
     return module;
 }
 
-QString qmakeConfigureCommand(const QString &relativeProFile)
+QString qmakeConfigureCommand(const QString &relativeProFile, const QStringList &afterAssignments)
 {
     // qmake would take a file name starting with "-" for an option.
     const QString proFile = relativeProFile.startsWith(QLatin1Char('-'))
         ? QStringLiteral("./") + relativeProFile
         : relativeProFile;
-    return QStringLiteral("qmake") + QStringLiteral(" -config release ")
-        + QStringLiteral(" PREFIX=/app ") + shellQuote(proFile)
-        + QStringLiteral(" -after target.path=/app/bin 'INSTALLS*=target'");
+    QString command = QStringLiteral("qmake") + QStringLiteral(" -config release ")
+        + QStringLiteral(" PREFIX=/app ") + shellQuote(proFile) + QStringLiteral(" -after");
+    for (const QString &assignment : afterAssignments)
+        command += QLatin1Char(' ') + shellQuote(assignment);
+    return command;
 }

@@ -2,6 +2,7 @@
 #define CONFIGUREBUILDER_H
 
 #include <QString>
+#include <QStringList>
 
 class BuilderInstance;
 struct BuildSettings;
@@ -14,9 +15,10 @@ struct BuildSettings;
 int configureBuilder(BuilderInstance &builder, const BuildSettings &settings);
 
 // The configure script's command for a project file given relative to the source folder.
-// The path becomes a word of a shell line, so anything but plain path characters is
-// quoted; after the project file is read, qmake is told to install the target where
-// flatpak looks for it, whatever the project itself installs.
-QString qmakeConfigureCommand(const QString &relativeProFile);
+// The path and each assignment become words of a shell line, so anything but plain path
+// characters is quoted; after the project files are read, qmake is told where each target
+// goes in the sandbox (afterAssignments, from QmakeInstallRules), whatever the project
+// itself installs.
+QString qmakeConfigureCommand(const QString &relativeProFile, const QStringList &afterAssignments);
 
 #endif // CONFIGUREBUILDER_H

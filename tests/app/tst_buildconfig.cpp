@@ -84,6 +84,25 @@ QJsonObject tst_BuildConfig::scriptSource(const QJsonObject &manifest)
     return QJsonObject();
 }
 
+// What qmake is told after reading a project of one program: where each kind of target
+// goes, that every program and shared library is installed and no static library is.
+static const QStringList afterRules = {
+    "equals(TEMPLATE, app): target.path = /app/bin",
+    "equals(TEMPLATE, lib): target.path = /app/lib",
+    "equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin",
+    "if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target",
+    "equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, static)): INSTALLS -= "
+    "target",
+};
+// The same as words of the configure script's shell line.
+#define AFTER_WORDS                                                                                \
+    "'equals(TEMPLATE, app): target.path = /app/bin' "                                             \
+    "'equals(TEMPLATE, lib): target.path = /app/lib' "                                             \
+    "'equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin' "                    \
+    "'if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target' "                       \
+    "'equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, static)): INSTALLS "   \
+    "-= target'"
+
 static QStringList comboItems(BuildWizard *wizard, const char *name)
 {
     auto *combo = findChildOf<QComboBox>(wizard, QString::fromLatin1(name));
@@ -133,20 +152,18 @@ void tst_BuildConfig::proposalsOnFirstEntry()
     const int source = table(&wizard)->item(0, 0)->text().toInt();
     QCOMPARE(builder.getSourceList(module), QVector<int>({ source }));
     QCOMPARE(builder.getSourceType(source), BuilderInstance::GitSource);
-    QCOMPARE(builder.getSourceVersion(source), QStringLiteral("master")); // not a git repository
+    QCOMPARE(builder.getSourceVersion(source), QStringLiteral("master")); // the fixture's branch
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
 void tst_BuildConfig::defaultSourceFollowsCheckedOutBranch_data()
 {
-    QTest::addColumn<QString>("branch"); // empty: no repository
+    QTest::addColumn<QString>("branch"); // empty: the fixture's own
     QTest::addColumn<QString>("proposed");
-    QTest::newRow("no repository") << ""
-                                   << "master";
+    QTest::newRow("fixture's branch") << ""
+                                      << "master";
     QTest::newRow("main") << "main"
                           << "main";
-    QTest::newRow("master") << "master"
-                            << "master";
     QTest::newRow("feature branch") << "feature/pages"
                                     << "feature/pages";
 }
@@ -159,7 +176,7 @@ void tst_BuildConfig::defaultSourceFollowsCheckedOutBranch()
     TempWalkFixture fixture;
     QVERIFY(fixture.create());
     if (!branch.isEmpty())
-        QVERIFY(runGit(fixture.projectDir, { "init", "-q", "-b", branch }));
+        QVERIFY(runGit(fixture.projectDir, { "checkout", "-q", "-b", branch }));
 
     ModalAnswerer answerer;
     BuildWizard wizard;
@@ -217,7 +234,8 @@ void tst_BuildConfig::reenteringKeepsChanges()
     QCOMPARE(comboItems(&wizard, "comboRuntimeVer").size(), 1);
     QCOMPARE(lineText(&wizard, "textOwnName"), QStringLiteral("com.example.demo"));
 
-    // Another project file: new application ID, but module, source and command stay.
+    // Another project file outside git: the application ID, module and source follow it,
+    // the command the user set stays.
     wizard.back();
     wizard.back();
     answerer.expectFileDialog(otherPro);
@@ -229,9 +247,9 @@ void tst_BuildConfig::reenteringKeepsChanges()
     QCOMPARE(lineText(&wizard, "textExeCmd"), QStringLiteral("run-demo"));
     BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
     QCOMPARE(builder.getModuleName(BuildWizardTestAccess::mainModuleId(&wizard)),
-        QStringLiteral("demo"));
-    QCOMPARE(row(&wizard, 0),
-        QStringList({ "Git Repo", QStringLiteral("file://") + fixture.projectDir }));
+        QStringLiteral("other"));
+    QCOMPARE(row(&wizard, 0), QStringList({ "Directory", QFileInfo(otherPro).path() }));
+    QCOMPARE(table(&wizard)->rowCount(), 1);
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
@@ -568,16 +586,15 @@ void tst_BuildConfig::qmakeCommand_data()
 
     QTest::newRow("plain") << "demo"
                            << "demo.pro" << false << "demo.pro"
-                           << "qmake -config release  PREFIX=/app demo.pro -after "
-                              "target.path=/app/bin 'INSTALLS*=target'";
-    QTest::newRow("subdirectory") << "proj/src"
-                                  << "demo.pro" << true << "src/demo.pro"
-                                  << "qmake -config release  PREFIX=/app src/demo.pro -after "
-                                     "target.path=/app/bin 'INSTALLS*=target'";
-    QTest::newRow("blank") << "demo"
-                           << "my demo.pro" << false << "my demo.pro"
-                           << "qmake -config release  PREFIX=/app 'my demo.pro' -after "
-                              "target.path=/app/bin 'INSTALLS*=target'";
+                           << "qmake -config release  PREFIX=/app demo.pro -after " AFTER_WORDS;
+    QTest::newRow("subdirectory")
+        << "proj/src"
+        << "demo.pro" << true << "src/demo.pro"
+        << "qmake -config release  PREFIX=/app src/demo.pro -after " AFTER_WORDS;
+    QTest::newRow("blank")
+        << "demo"
+        << "my demo.pro" << false << "my demo.pro"
+        << "qmake -config release  PREFIX=/app 'my demo.pro' -after " AFTER_WORDS;
     QTest::newRow("single quote") << "demo"
                                   << "it's.pro" << false << "it's.pro"
                                   << "";
@@ -672,8 +689,7 @@ void tst_BuildConfig::qmakeCommand()
     const QList<FakeTool::Run> runs = FakeTool::runs(record);
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs.at(0).args,
-        QStringList({ "-config", "release", "PREFIX=/app", relative, "-after",
-            "target.path=/app/bin", "INSTALLS*=target" }));
+        QStringList({ "-config", "release", "PREFIX=/app", relative, "-after" }) + afterRules);
     // The file named by the path exists where qmake looks for it, and nothing the
     // name spells was run.
     QVERIFY(QFileInfo::exists(sourceDir + QLatin1Char('/') + relative));

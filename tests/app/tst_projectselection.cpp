@@ -24,7 +24,7 @@ private slots:
     void projectDialogRemembersFolderAndFilter();
     void directoryAndTargetDialogs();
     void cancelledDialogsChangeNothing();
-    void newProjectOverwritesEditedApplicationId();
+    void newProjectKeepsEditedApplicationId();
     void sourceDirectoryRule_data();
     void sourceDirectoryRule();
 
@@ -99,7 +99,7 @@ void tst_ProjectSelection::proposals_data()
                              << "com.example.a"
                              << "a";
     QTest::newRow("no dot") << "proj/demo"
-                            << "com.example."
+                            << "com.example.app"
                             << "";
     QTest::newRow("subdirectory") << "proj/src/app.pro"
                                   << "com.example.app"
@@ -199,10 +199,10 @@ void tst_ProjectSelection::directoryAndTargetDialogs()
     answerer.expectFileDialog(chosenTarget);
     activateLink(&wizard, "labelChangeTargetPath");
     QCOMPARE(text(&wizard, "labelTargetFile"), chosenTarget);
-    // Choosing the build path again replaces the chosen package file.
+    // Choosing the build path again keeps the package file the user chose.
     answerer.expectFileDialog(other);
     findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton_2"))->click();
-    QCOMPARE(text(&wizard, "labelTargetFile"), other + QStringLiteral("/demo"));
+    QCOMPARE(text(&wizard, "labelTargetFile"), chosenTarget);
 
     QCOMPARE(answerer.seen().size(), 5);
     const SeenDialog source = answerer.seen().at(1);
@@ -263,7 +263,7 @@ void tst_ProjectSelection::cancelledDialogsChangeNothing()
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
-void tst_ProjectSelection::newProjectOverwritesEditedApplicationId()
+void tst_ProjectSelection::newProjectKeepsEditedApplicationId()
 {
     TempWalkFixture fixture;
     QVERIFY(fixture.create());
@@ -280,9 +280,9 @@ void tst_ProjectSelection::newProjectOverwritesEditedApplicationId()
     QCOMPARE(wizard.currentId(), 1);
     answerer.expectFileDialog(second);
     findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton"))->click();
-    QCOMPARE(text(&wizard, "textAppID"), QStringLiteral("com.example.tool"));
-    // The package file stays as proposed until the build path is chosen again.
-    QCOMPARE(text(&wizard, "labelTargetFile"), fixture.buildPath + QStringLiteral("/demo"));
+    // The user's ID stays; the proposed package file follows the new project.
+    QCOMPARE(text(&wizard, "textAppID"), QStringLiteral("org.mine.App"));
+    QCOMPARE(text(&wizard, "labelTargetFile"), fixture.buildPath + QStringLiteral("/tool"));
     QVERIFY(answerer.unexpected().isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "buildwizard.h"
 #include "faketool.h"
 #include "installedruntimes.h"
+#include "testgit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -210,6 +211,15 @@ bool WalkFixture::create(
         return false;
     pro.write("QT += widgets\nSOURCES += main.cpp\n");
     pro.close();
+    // Projects are kept in git: the project folder is a work tree with the project committed.
+    if (!runGit(projectDir,
+            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                QStringLiteral("master") })
+        || !runGit(projectDir, { QStringLiteral("add"), QStringLiteral(".") })
+        || !runGit(projectDir,
+            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                QStringLiteral("project") }))
+        return false;
 
     for (const char *path : { "org.kde.Platform/%1/5.15-23.08", "org.kde.Sdk/%1/5.15-23.08",
              "org.freedesktop.Platform/%1/23.08", "org.gnome.Platform/%1/23.08" }) {

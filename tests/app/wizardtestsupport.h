@@ -101,7 +101,8 @@ struct WalkFixture {
     QString fakeFlatpak;
     QString record;
 
-    // Creates root/<projectSubdir>/<proName> and root/out, fake tools under root/bin
+    // Creates root/<projectSubdir>/<proName> committed in a git work tree of its folder,
+    // root/out, fake tools under root/bin
     // (flatpak-builder exits 0, flatpak writes a bundle) and a small runtime tree.
     bool create(const QString &root, const QString &proName = QStringLiteral("demo.pro"),
         const QString &projectSubdir = QStringLiteral("demo"));

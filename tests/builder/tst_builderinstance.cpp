@@ -103,7 +103,8 @@ struct Rig {
         scriptSource = builder.addSource(moduleId);
         builder.setSourceType(scriptSource, BuilderInstance::ScriptSource);
         builder.setSourceLocation(scriptSource, QStringLiteral("configure"));
-        builder.setSourceCommands(scriptSource, qmakeConfigureCommand(QStringLiteral("demo.pro")));
+        builder.setSourceCommands(
+            scriptSource, qmakeConfigureCommand(QStringLiteral("demo.pro"), {}));
     }
 
     // A directory source with one file, added to the main module.

@@ -1,0 +1,539 @@
+#include "buildwizard.h"
+#include "faketool.h"
+#include "testfiles.h"
+#include "testgit.h"
+#include "testqmakeprojects.h"
+#include "wizardtestsupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+// What the wizard proposes for projects shaped as they are kept in the wild, how the
+// proposals follow Back and forth, and what it refuses before a build.
+class tst_ProjectShapes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void shapes_data();
+    void shapes();
+    void backAndForthFollowsUnlessEdited();
+    void editedProjectSourceKeptAndChecked();
+    void invalidApplicationId_data();
+    void invalidApplicationId();
+    void packageCollision_data();
+    void packageCollision();
+    void commandNotInstalledIsFlagged();
+    void errorBoxQuotesTheTool();
+};
+
+namespace {
+
+enum Shape {
+    RepoRoot,
+    RepoSubfolder,
+    SubdirsTree,
+    OutsideGit,
+    Uncommitted,
+    InvalidIdName,
+};
+
+bool commitAll(const QString &dir)
+{
+    return runGit(dir,
+               { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                   QStringLiteral("main") })
+        && runGit(dir, { QStringLiteral("add"), QStringLiteral(".") })
+        && runGit(dir,
+            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                QStringLiteral("first") });
+}
+
+// Writes the shape under root/shape; returns the project file, empty on failure.
+QString writeShape(Shape shape, const QString &root)
+{
+    const QString dir = root + QStringLiteral("/shape");
+    switch (shape) {
+    case RepoRoot:
+        return writeTree(dir, { { "demo.pro", "QT += widgets\nTARGET = viewer\n" } })
+                && commitAll(dir)
+            ? dir + QStringLiteral("/demo.pro")
+            : QString();
+    case RepoSubfolder:
+        return writeTree(
+                   dir, { { "README", "tool\n" }, { "src/app/app.pro", "SOURCES += main.cpp\n" } })
+                && commitAll(dir)
+            ? dir + QStringLiteral("/src/app/app.pro")
+            : QString();
+    case SubdirsTree:
+        return writeSubdirsSample(dir) && commitAll(dir) ? dir + QStringLiteral("/top.pro")
+                                                         : QString();
+    case OutsideGit:
+        return writeTree(dir, { { "demo.pro", "TARGET = demo\n" } })
+            ? dir + QStringLiteral("/demo.pro")
+            : QString();
+    case Uncommitted:
+        return writeTree(dir, { { "demo.pro", "TARGET = demo\n" } }) && commitAll(dir)
+                && writeFile(dir + QStringLiteral("/demo.pro"), "TARGET = demo2\n")
+            ? dir + QStringLiteral("/demo.pro")
+            : QString();
+    case InvalidIdName:
+        return writeTree(dir, { { "2nd view.pro", "QT += widgets\n" } }) && commitAll(dir)
+            ? dir + QStringLiteral("/2nd view.pro")
+            : QString();
+    }
+    return QString();
+}
+
+QString text(BuildWizard *wizard, const char *name)
+{
+    QWidget *widget = findWidget(wizard, QString::fromLatin1(name));
+    if (auto *line = qobject_cast<QLineEdit *>(widget))
+        return line->text();
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    return QString();
+}
+
+QStringList sourceRow(BuildWizard *wizard, int row)
+{
+    auto *table = findChildOf<QTableWidget>(wizard, QStringLiteral("tableModule"));
+    if (row >= table->rowCount())
+        return {};
+    return { table->item(row, 1)->text(), table->item(row, 2)->text() };
+}
+
+QString scriptCommand(const WalkFixture &fixture)
+{
+    const QJsonObject manifest
+        = QJsonDocument::fromJson(readFile(fixture.buildPath + QStringLiteral("/manifest.json")))
+              .object();
+    for (const QJsonValue &module : manifest.value(QStringLiteral("modules")).toArray()) {
+        for (const QJsonValue &source :
+            module.toObject().value(QStringLiteral("sources")).toArray()) {
+            const QJsonObject object = source.toObject();
+            if (object.value(QStringLiteral("type")).toString() == QLatin1String("script"))
+                return object.value(QStringLiteral("commands")).toArray().at(0).toString();
+        }
+    }
+    return QString();
+}
+
+// Types text into a line edit as a user does, replacing what it holds.
+void typeInto(BuildWizard *wizard, const char *name, const QString &typed)
+{
+    auto *line = findChildOf<QLineEdit>(wizard, QString::fromLatin1(name));
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, typed);
+}
+
+// From page 3 back to page 1, a new project file chosen, and forward to page 3 again.
+bool chooseProjectAgain(BuildWizard *wizard, ModalAnswerer *answerer, const QString &proFile)
+{
+    wizard->back();
+    wizard->back();
+    if (wizard->currentId() != 1)
+        return false;
+    answerer->expectFileDialog(proFile);
+    findChildOf<QPushButton>(wizard, QStringLiteral("pushButton"))->click();
+    wizard->next();
+    wizard->next();
+    return wizard->currentId() == 3;
+}
+
+} // namespace
+
+void tst_ProjectShapes::cleanup()
+{
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_ProjectShapes::shapes_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QString>("sourceType");
+    QTest::addColumn<QString>("qmakeFile"); // relative to the shape's folder, as qmake gets it
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("programs");
+    QTest::addColumn<QString>("note"); // part of the configuration page's note; "" none
+
+    QTest::newRow(".pro at the repository root, TARGET set")
+        << int(RepoRoot) << "Git Repo"
+        << "demo.pro"
+        << "com.example.demo"
+        << "viewer" << QStringList { "viewer" } << "";
+    QTest::newRow(".pro in a subfolder, TARGET unset") << int(RepoSubfolder) << "Git Repo"
+                                                       << "src/app/app.pro"
+                                                       << "com.example.app"
+                                                       << "app" << QStringList { "app" } << "";
+    QTest::newRow("subdirs tree with shared and static library")
+        << int(SubdirsTree) << "Git Repo"
+        << "top.pro"
+        << "com.example.top"
+        << "greeter" << QStringList { "greeter" } << "";
+    QTest::newRow("outside git") << int(OutsideGit) << "Directory"
+                                 << "demo.pro"
+                                 << "com.example.demo"
+                                 << "demo" << QStringList { "demo" }
+                                 << "not the top folder of a git repository";
+    QTest::newRow("uncommitted changes")
+        << int(Uncommitted) << "Git Repo"
+        << "demo.pro"
+        << "com.example.demo"
+        << "demo2" << QStringList { "demo2" } << "Only committed work is packaged";
+    QTest::newRow("name that is not a valid ID element")
+        << int(InvalidIdName) << "Git Repo"
+        << "'2nd view.pro'"
+        << "com.example._2nd_view"
+        << "2nd view" << QStringList { "2nd view" } << "";
+}
+
+void tst_ProjectShapes::shapes()
+{
+    QFETCH(int, shape);
+    QFETCH(QString, sourceType);
+    QFETCH(QString, qmakeFile);
+    QFETCH(QString, appId);
+    QFETCH(QString, command);
+    QFETCH(QStringList, programs);
+    QFETCH(QString, note);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    fixture.proFile = writeShape(Shape(shape), fixture.root);
+    QVERIFY(!fixture.proFile.isEmpty());
+    const QString shapeDir = fixture.root + QStringLiteral("/shape");
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+
+    QCOMPARE(text(&wizard, "labelSrcDir"), shapeDir);
+    const QString location
+        = sourceType == QLatin1String("Git Repo") ? QStringLiteral("file://") + shapeDir : shapeDir;
+    QCOMPARE(sourceRow(&wizard, 0), QStringList({ sourceType, location }));
+    QCOMPARE(sourceRow(&wizard, 1), QStringList());
+    QCOMPARE(text(&wizard, "textAppID"), appId);
+    QCOMPARE(text(&wizard, "labelAppIdProblem"), QString());
+    QCOMPARE(text(&wizard, "textOwnName"), appId);
+    QCOMPARE(text(&wizard, "textExeCmd"), command);
+    QCOMPARE(text(&wizard, "labelCommandProblem"), QString());
+    auto *model = qobject_cast<QStringListModel *>(
+        findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->completer()->model());
+    QVERIFY(model);
+    QCOMPARE(model->stringList(), programs);
+    if (note.isEmpty())
+        QCOMPARE(text(&wizard, "labelSourceNote"), QString());
+    else
+        QVERIFY2(text(&wizard, "labelSourceNote").contains(note),
+            qPrintable(text(&wizard, "labelSourceNote")));
+
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY(answerer.unexpected().isEmpty());
+    // qmake runs on the project file inside the source that is fetched.
+    QVERIFY2(scriptCommand(fixture).startsWith(
+                 QStringLiteral("qmake -config release  PREFIX=/app ") + qmakeFile + " -after "),
+        qPrintable(scriptCommand(fixture)));
+    const BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
+    QCOMPARE(builder.getModuleName(BuildWizardTestAccess::mainModuleId(&wizard)),
+        BuildWizardTestAccess::projectName(&wizard));
+}
+
+void tst_ProjectShapes::backAndForthFollowsUnlessEdited()
+{
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString other = fixture.root + QStringLiteral("/other");
+    QVERIFY(writeTree(other, { { "src/tool/tool.pro", "TARGET = tooler\n" } }));
+    QVERIFY(commitAll(other));
+    const QString otherPro = other + QStringLiteral("/src/tool/tool.pro");
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    QCOMPARE(sourceRow(&wizard, 0),
+        QStringList({ "Git Repo", QStringLiteral("file://") + fixture.projectDir }));
+
+    // Nothing edited: every derived field follows the new project file.
+    QVERIFY(chooseProjectAgain(&wizard, &answerer, otherPro));
+    QCOMPARE(sourceRow(&wizard, 0), QStringList({ "Git Repo", QStringLiteral("file://") + other }));
+    QCOMPARE(sourceRow(&wizard, 1), QStringList());
+    QCOMPARE(text(&wizard, "textAppID"), QStringLiteral("com.example.tool"));
+    QCOMPARE(text(&wizard, "textOwnName"), QStringLiteral("com.example.tool"));
+    QCOMPARE(text(&wizard, "textExeCmd"), QStringLiteral("tooler"));
+    QCOMPARE(text(&wizard, "labelTargetFile"), fixture.buildPath + QStringLiteral("/tool"));
+    const BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
+    QCOMPARE(builder.getModuleName(BuildWizardTestAccess::mainModuleId(&wizard)),
+        QStringLiteral("tool"));
+    QCOMPARE(builder.getSourceVersion(
+                 builder.getSourceList(BuildWizardTestAccess::mainModuleId(&wizard)).value(0)),
+        QStringLiteral("main"));
+
+    // The own name follows the ID as it is typed.
+    typeInto(&wizard, "textAppID", QStringLiteral("org.mine.Tool"));
+    QCOMPARE(text(&wizard, "textOwnName"), QStringLiteral("org.mine.Tool"));
+    typeInto(&wizard, "textExeCmd", QStringLiteral("tooler-gui"));
+
+    // Edited fields stay; the others still follow.
+    QVERIFY(chooseProjectAgain(&wizard, &answerer, fixture.proFile));
+    QCOMPARE(text(&wizard, "textAppID"), QStringLiteral("org.mine.Tool"));
+    QCOMPARE(text(&wizard, "textOwnName"), QStringLiteral("org.mine.Tool"));
+    QCOMPARE(text(&wizard, "textExeCmd"), QStringLiteral("tooler-gui"));
+    QCOMPARE(sourceRow(&wizard, 0),
+        QStringList({ "Git Repo", QStringLiteral("file://") + fixture.projectDir }));
+    QCOMPARE(text(&wizard, "labelTargetFile"), fixture.buildPath + QStringLiteral("/demo"));
+
+    // An own name typed by the user no longer follows the ID; an emptied field is
+    // proposed again.
+    typeInto(&wizard, "textOwnName", QStringLiteral("org.mine.Bus"));
+    typeInto(&wizard, "textAppID", QStringLiteral("org.mine.Other"));
+    QCOMPARE(text(&wizard, "textOwnName"), QStringLiteral("org.mine.Bus"));
+    typeInto(&wizard, "textExeCmd", QString());
+    QVERIFY(chooseProjectAgain(&wizard, &answerer, otherPro));
+    QCOMPARE(text(&wizard, "textExeCmd"), QStringLiteral("tooler"));
+
+    // A new build path moves the proposed package file, but not one the user chose.
+    wizard.back();
+    QCOMPARE(wizard.currentId(), 2);
+    const QString out2 = fixture.root + QStringLiteral("/out2");
+    QVERIFY(QDir().mkpath(out2));
+    answerer.expectFileDialog(out2);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton_2"))->click();
+    QCOMPARE(text(&wizard, "labelTargetFile"), out2 + QStringLiteral("/tool"));
+    const QString chosen = fixture.root + QStringLiteral("/dist/tool.flatpak");
+    answerer.expectFileDialog(chosen);
+    QMetaObject::invokeMethod(findChildOf<QLabel>(&wizard, QStringLiteral("labelChangeTargetPath")),
+        "linkActivated", Q_ARG(QString, QStringLiteral("#")));
+    QCOMPARE(text(&wizard, "labelTargetFile"), chosen);
+    answerer.expectFileDialog(fixture.buildPath);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton_2"))->click();
+    QCOMPARE(text(&wizard, "labelTargetFile"), chosen);
+    QCOMPARE(answerer.pending(), 0);
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_ProjectShapes::editedProjectSourceKeptAndChecked()
+{
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString other = fixture.root + QStringLiteral("/other");
+    QVERIFY(writeTree(other, { { "other.pro", "TARGET = other\n" } }));
+    QVERIFY(commitAll(other));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    // The user points the project's source at another folder.
+    const QString elsewhere = fixture.root + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    answerer.expect([elsewhere](QWidget *dialog) {
+        dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(3);
+        dialog->findChild<QLineEdit *>(QStringLiteral("textURL"))->setText(elsewhere);
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Ok)
+            ->click();
+    });
+    findChildOf<QTableWidget>(&wizard, QStringLiteral("tableModule"))->setCurrentCell(0, 1);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleConfig"))->click();
+    QCOMPARE(sourceRow(&wizard, 0), QStringList({ "Directory", elsewhere }));
+
+    // Kept when the project changes...
+    QVERIFY(chooseProjectAgain(&wizard, &answerer, other + QStringLiteral("/other.pro")));
+    QCOMPARE(sourceRow(&wizard, 0), QStringList({ "Directory", elsewhere }));
+    // ...but no build fetches one folder and runs qmake on a project file of another.
+    answerer.expectMessageBox();
+    WizardWalk::startBuild(&wizard, fixture);
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Project source"));
+    QVERIFY(answerer.seen().last().text.contains(elsewhere));
+    QVERIFY(FakeTool::runs(fixture.record).isEmpty());
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_ProjectShapes::invalidApplicationId_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("reasonPart"); // "" for a valid ID
+
+    QTest::newRow("valid") << "org.example.Tool"
+                           << "";
+    QTest::newRow("two parts") << "org.tool"
+                               << "three parts";
+    QTest::newRow("dash not last") << "org.my-corp.Tool"
+                                   << "Only the last part";
+    QTest::newRow("digit first") << "org.example.3d"
+                                 << "start with a letter";
+    QTest::newRow("blank") << "org.example.My Tool"
+                           << "not allowed";
+}
+
+void tst_ProjectShapes::invalidApplicationId()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, reasonPart);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"))->setCurrentIndex(2);
+    typeInto(&wizard, "textAppID", id);
+
+    if (reasonPart.isEmpty()) {
+        QCOMPARE(text(&wizard, "labelAppIdProblem"), QString());
+        WizardWalk::startBuild(&wizard, fixture);
+        QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    } else {
+        QVERIFY2(text(&wizard, "labelAppIdProblem").contains(reasonPart),
+            qPrintable(text(&wizard, "labelAppIdProblem")));
+        answerer.expectMessageBox();
+        WizardWalk::startBuild(&wizard, fixture);
+        QCOMPARE(wizard.currentId(), 3);
+        QCOMPARE(answerer.seen().last().title, QStringLiteral("Application ID"));
+        QVERIFY(answerer.seen().last().text.contains(reasonPart));
+        // The field with the problem is shown.
+        QCOMPARE(findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"))->currentIndex(), 0);
+        QVERIFY(FakeTool::runs(fixture.record).isEmpty());
+    }
+    QCOMPARE(answerer.pending(), 0);
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_ProjectShapes::packageCollision_data()
+{
+    QTest::addColumn<QString>("package"); // in the build path
+    QTest::addColumn<QString>("clash"); // "" when accepted
+
+    for (const char *name : { "build", "repo", "manifest.json", "build_log.txt", "header",
+             "header.c", "header.h", "source_1.tar", ".flatpak-builder" })
+        QTest::newRow(name) << name << name;
+    QTest::newRow("inside the repository") << "repo/demo"
+                                           << "repo";
+    QTest::newRow("project name") << "demo.flatpak"
+                                  << "";
+}
+
+void tst_ProjectShapes::packageCollision()
+{
+    QFETCH(QString, package);
+    QFETCH(QString, clash);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    BuildWizardTestAccess::setRuntimeRoot(&wizard, fixture.runtimeRoot);
+    wizard.next();
+    answerer.expectFileDialog(fixture.proFile);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton"))->click();
+    wizard.next();
+    answerer.expectFileDialog(fixture.buildPath);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton_2"))->click();
+    const QString packageFile = fixture.buildPath + QLatin1Char('/') + package;
+    answerer.expectFileDialog(packageFile);
+    QMetaObject::invokeMethod(findChildOf<QLabel>(&wizard, QStringLiteral("labelChangeTargetPath")),
+        "linkActivated", Q_ARG(QString, QStringLiteral("#")));
+    QCOMPARE(text(&wizard, "labelTargetFile"), packageFile);
+
+    if (clash.isEmpty()) {
+        wizard.next();
+        QCOMPARE(wizard.currentId(), 3);
+        WizardWalk::startBuild(&wizard, fixture);
+        QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+        QCOMPARE(readFile(packageFile), QByteArray("bundle"));
+    } else {
+        answerer.expectMessageBox();
+        wizard.next();
+        QCOMPARE(wizard.currentId(), 2);
+        const SeenDialog box = answerer.seen().last();
+        QCOMPARE(box.title, QStringLiteral("Package file"));
+        QVERIFY2(box.text.contains(QStringLiteral("(") + clash + QStringLiteral(")")),
+            qPrintable(box.text));
+    }
+    QCOMPARE(answerer.pending(), 0);
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_ProjectShapes::commandNotInstalledIsFlagged()
+{
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString dir = fixture.root + QStringLiteral("/suite");
+    QVERIFY(writeTree(dir,
+        { { "suite.pro", "TEMPLATE = subdirs\nSUBDIRS = core editor viewer\n" },
+            { "core/core.pro", "TEMPLATE = lib\n" },
+            { "editor/editor.pro", "TARGET = suite-editor\n" },
+            { "viewer/viewer.pro", "TEMPLATE = app\nTARGET = suite-viewer\n" } }));
+    fixture.proFile = dir + QStringLiteral("/suite.pro");
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    QCOMPARE(text(&wizard, "textExeCmd"), QStringLiteral("suite-editor"));
+    auto *model = qobject_cast<QStringListModel *>(
+        findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->completer()->model());
+    QCOMPARE(model->stringList(), QStringList({ "suite-editor", "suite-viewer" }));
+
+    typeInto(&wizard, "textExeCmd", QStringLiteral("addressbook"));
+    const QString flag = text(&wizard, "labelCommandProblem");
+    QVERIFY2(flag.contains(QStringLiteral("addressbook"))
+            && flag.contains(QStringLiteral("suite-editor, suite-viewer")),
+        qPrintable(flag));
+    typeInto(&wizard, "textExeCmd", QStringLiteral("suite-viewer"));
+    QCOMPARE(text(&wizard, "labelCommandProblem"), QString());
+}
+
+void tst_ProjectShapes::errorBoxQuotesTheTool()
+{
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    FakeTool::configure(fixture.fakeBuilder,
+        { { "record", fixture.record }, { "stdout", "Finishing app\\n" },
+            { "stderr", "Error: Command 'addressbook' not found\\n" }, { "exit", "1" } });
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    QString title;
+    QString informative;
+    QString details;
+    answerer.expect([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        title = box->windowTitle();
+        informative = box->informativeText();
+        details = box->detailedText();
+        box->accept();
+    });
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QCOMPARE(title, QStringLiteral("Repository building failed"));
+    QVERIFY2(informative.endsWith(QStringLiteral("\nError: Command 'addressbook' not found")),
+        qPrintable(informative + QStringLiteral(" / ") + details));
+    // The whole log is one click away.
+    QCOMPARE(details.toUtf8(), readFile(fixture.buildPath + QStringLiteral("/build_log.txt")));
+    QVERIFY(details.contains(QStringLiteral("Finishing app")));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+QTEST_MAIN(tst_ProjectShapes)
+#include "tst_projectshapes.moc"

@@ -1,0 +1,136 @@
+// The wizard, offscreen, with the real /usr/bin/flatpak-builder and /usr/bin/flatpak
+// against the local test runtime (scripts/make-test-runtime.sh): a subdirs project with a
+// shared library, a static library, a plugin and a program calling them is built as the
+// wizard proposes, installed into the system installation, run and uninstalled again.
+
+#include "buildwizard.h"
+#include "testfiles.h"
+#include "testgit.h"
+#include "testprocess.h"
+#include "testqmakeprojects.h"
+#include "wizardtestsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Flatpak = QStringLiteral("/usr/bin/flatpak");
+const QString AppId = QStringLiteral("org.crateforge.SubdirsSample");
+const int BuildTimeout = 1200000;
+
+TestProcessResult run(const QStringList &args, int timeoutMs = 300000)
+{
+    return runTestProcess(Flatpak, args, QString(),
+        { { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } }, QProcess::MergedChannels,
+        timeoutMs);
+}
+
+void removeApp()
+{
+    run({ QStringLiteral("uninstall"), QStringLiteral("--system"), QStringLiteral("-y"),
+        QStringLiteral("--noninteractive"), AppId });
+}
+
+} // namespace
+
+class tst_SubdirsEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void subdirsProjectInstallsAndRuns();
+};
+
+void tst_SubdirsEndToEnd::initTestCase()
+{
+    for (const char *ref : { "org.example.Platform//5.15", "org.example.Sdk//5.15" }) {
+        const TestProcessResult info
+            = run({ QStringLiteral("info"), QStringLiteral("--system"), QString::fromLatin1(ref) });
+        QVERIFY2(info.ran && info.exitCode == 0,
+            qPrintable(QString::fromLatin1(ref)
+                + QStringLiteral(" is not installed; run scripts/make-test-runtime.sh as root "
+                                 "first")));
+    }
+    removeApp();
+}
+
+void tst_SubdirsEndToEnd::cleanup()
+{
+    removeApp();
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_SubdirsEndToEnd::subdirsProjectInstallsAndRuns()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    fixture.root = dir.path();
+    fixture.projectDir = dir.filePath(QStringLiteral("project"));
+    fixture.proFile = fixture.projectDir + QStringLiteral("/top.pro");
+    fixture.buildPath = dir.filePath(QStringLiteral("out"));
+    // The installed runtimes of the system.
+    fixture.runtimeRoot = QString();
+    QVERIFY(writeSubdirsSample(fixture.projectDir));
+    QVERIFY(QDir().mkpath(fixture.buildPath));
+    QVERIFY(runGit(fixture.projectDir,
+        { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+            QStringLiteral("main") }));
+    QVERIFY(runGit(fixture.projectDir, { QStringLiteral("add"), QStringLiteral(".") }));
+    QVERIFY(runGit(fixture.projectDir,
+        { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+            QStringLiteral("sample") }));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    // What the wizard proposes is what is built; only the ID and the runtime are chosen.
+    QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->text(),
+        QStringLiteral("greeter"));
+    findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))->setText(AppId);
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))
+        ->setCurrentText(QStringLiteral("org.example.Platform"));
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))
+        ->setCurrentText(QStringLiteral("org.example.Sdk"));
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))
+        ->setCurrentText(QStringLiteral("5.15"));
+    findChildOf<QCheckBox>(&wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 4);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard, BuildTimeout));
+    const QByteArray log = readFile(fixture.buildPath + QStringLiteral("/build_log.txt"));
+    QVERIFY2(answerer.unexpected().isEmpty(), log.right(4000).constData());
+    const QString bundle = fixture.buildPath + QStringLiteral("/top");
+    QVERIFY2(QFileInfo(bundle).size() > 0, log.right(4000).constData());
+
+    const TestProcessResult install
+        = run({ QStringLiteral("install"), QStringLiteral("--system"), QStringLiteral("-y"),
+            QStringLiteral("--noninteractive"), QStringLiteral("--bundle"), bundle });
+    QVERIFY2(install.ran && install.exitCode == 0, install.out.constData());
+
+    const TestProcessResult app = run({ QStringLiteral("run"), QStringLiteral("--system"), AppId });
+    QVERIFY2(app.ran && app.exitCode == 0, app.out.constData());
+    QVERIFY2(app.out.contains("core library says hello\n"), app.out.constData());
+    QVERIFY2(app.out.contains("hello plugin says hello\n"), app.out.constData());
+
+    // Every target where the sandbox looks for it; the static library not shipped.
+    const TestProcessResult files = run({ QStringLiteral("run"), QStringLiteral("--system"),
+        QStringLiteral("--command=find"), AppId, QStringLiteral("/app/bin"),
+        QStringLiteral("/app/lib"), QStringLiteral("/app/plugins"), QStringLiteral("-name"),
+        QStringLiteral("*"), QStringLiteral("!"), QStringLiteral("-type"), QStringLiteral("d") });
+    QVERIFY2(files.ran && files.exitCode == 0, files.out.constData());
+    QStringList found = QString::fromUtf8(files.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    found.sort();
+    QCOMPARE(found,
+        QStringList({ "/app/bin/greeter", "/app/lib/libcore.so", "/app/lib/libcore.so.1",
+            "/app/lib/libcore.so.1.0", "/app/lib/libcore.so.1.0.0", "/app/plugins/libhello.so" }));
+}
+
+QTEST_MAIN(tst_SubdirsEndToEnd)
+#include "tst_subdirs_e2e.moc"

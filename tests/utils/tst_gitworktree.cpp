@@ -1,0 +1,103 @@
+#include "gitworktree.h"
+#include "testfiles.h"
+#include "testgit.h"
+
+#include <QtTest>
+
+// The work tree a project folder belongs to, and whether it holds work not committed.
+class tst_GitWorkTree : public QObject {
+    Q_OBJECT
+
+private slots:
+    void topLevel_data();
+    void topLevel();
+    void changes_data();
+    void changes();
+    void noGit();
+};
+
+namespace {
+
+// A repository in dir with src/app/app.pro committed and build output ignored.
+bool makeRepository(const QString &dir)
+{
+    return QDir(dir).mkpath(QStringLiteral("src/app"))
+        && writeFile(dir + QStringLiteral("/src/app/app.pro"), "TARGET = app\n")
+        && writeFile(dir + QStringLiteral("/.gitignore"), "*.o\n")
+        && runGit(dir,
+            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                QStringLiteral("main") })
+        && runGit(dir, { QStringLiteral("add"), QStringLiteral(".") })
+        && runGit(dir,
+            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                QStringLiteral("first") });
+}
+
+} // namespace
+
+void tst_GitWorkTree::topLevel_data()
+{
+    QTest::addColumn<QString>("folder"); // relative to the repository
+    QTest::newRow("top level") << "";
+    QTest::newRow("subfolder") << "src/app";
+}
+
+void tst_GitWorkTree::topLevel()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A blank in the path and a repository below the temporary folder.
+    const QString repo = dir.filePath(QStringLiteral("my repo"));
+    QVERIFY(QDir().mkpath(repo));
+    QVERIFY(makeRepository(repo));
+    QCOMPARE(GitWorkTree::topLevel(repo + QLatin1Char('/') + folder),
+        QFileInfo(repo).canonicalFilePath());
+}
+
+void tst_GitWorkTree::changes_data()
+{
+    QTest::addColumn<QString>("file"); // written after the commit; empty: nothing
+    QTest::addColumn<int>("changes");
+
+    QTest::newRow("clean") << "" << int(GitWorkTree::Clean);
+    QTest::newRow("modified") << "src/app/app.pro" << int(GitWorkTree::Uncommitted);
+    QTest::newRow("untracked") << "src/app/main.cpp" << int(GitWorkTree::Uncommitted);
+    QTest::newRow("ignored") << "src/app/main.o" << int(GitWorkTree::Clean);
+}
+
+void tst_GitWorkTree::changes()
+{
+    QFETCH(QString, file);
+    QFETCH(int, changes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(makeRepository(dir.path()));
+    if (!file.isEmpty())
+        QVERIFY(writeFile(dir.filePath(file), "changed\n"));
+    // Asked from the project's subfolder, the answer is the whole work tree's.
+    QCOMPARE(int(GitWorkTree::changes(dir.filePath("src/app"))), changes);
+}
+
+void tst_GitWorkTree::noGit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(GitWorkTree::topLevel(dir.path()), QString());
+    QCOMPARE(GitWorkTree::changes(dir.path()), GitWorkTree::Unknown);
+    QCOMPARE(GitWorkTree::topLevel(dir.filePath("missing")), QString());
+    QCOMPARE(GitWorkTree::topLevel(QString()), QString());
+
+    // A work tree, but no git program: no answer rather than a wrong one.
+    QVERIFY(makeRepository(dir.path()));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + "/no-such-dir");
+    const QString top = GitWorkTree::topLevel(dir.path());
+    const GitWorkTree::Changes changes = GitWorkTree::changes(dir.path());
+    qputenv("PATH", savedPath);
+    QCOMPARE(top, QString());
+    QCOMPARE(changes, GitWorkTree::Unknown);
+}
+
+QTEST_GUILESS_MAIN(tst_GitWorkTree)
+#include "tst_gitworktree.moc"

@@ -1,0 +1,66 @@
+#include "gitworktree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+// git answers these questions at once; a bound keeps a hung network file system or a
+// locked repository from freezing the window.
+const int gitTimeoutMs = 5000;
+
+bool runGit(const QString &dir, const QStringList &args, QByteArray *out)
+{
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        return false;
+    QProcess git;
+    git.setProgram(QStringLiteral("git"));
+    git.setArguments(QStringList { QStringLiteral("-C"), dir } + args);
+    git.setStandardInputFile(QProcess::nullDevice());
+    // No pager, no prompt for credentials, no translated messages.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    env.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    git.setProcessEnvironment(env);
+    git.start(QIODevice::ReadOnly);
+    if (!git.waitForStarted(gitTimeoutMs))
+        return false;
+    if (!git.waitForFinished(gitTimeoutMs)) {
+        git.kill();
+        git.waitForFinished(1000);
+        return false;
+    }
+    if (git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
+        return false;
+    *out = git.readAllStandardOutput();
+    return true;
+}
+
+} // namespace
+
+QString GitWorkTree::topLevel(const QString &dir)
+{
+    QByteArray out;
+    if (!runGit(dir, { QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel") }, &out))
+        return QString();
+    // Only the trailing line feed is git's; a folder name may end in a blank.
+    if (out.endsWith('\n'))
+        out.chop(1);
+    const QString top = QString::fromUtf8(out);
+    return QFileInfo(top).isDir() ? QDir::cleanPath(top) : QString();
+}
+
+GitWorkTree::Changes GitWorkTree::changes(const QString &dir)
+{
+    QByteArray out;
+    // Untracked files count: a clone of the repository would not have them either.
+    // Ignored files (build output) do not.
+    if (!runGit(dir,
+            { QStringLiteral("status"), QStringLiteral("--porcelain"),
+                QStringLiteral("--untracked-files=normal") },
+            &out))
+        return Unknown;
+    return out.trimmed().isEmpty() ? Clean : Uncommitted;
+}
