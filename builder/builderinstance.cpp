@@ -5,8 +5,10 @@
 #include "installertemplate.h"
 #include "payloadjoiner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -215,7 +217,10 @@ void BuilderInstancePrivate::buildInstaller(bool firstPass)
         fail(BuilderInstance::PermissionDenied);
         return;
     }
-    gccCui.setProgramPath(QStringLiteral("/usr/bin/gcc"));
+    const InstallerTemplate::Compiler compiler = InstallerTemplate::compiler();
+    gccCui.setProgramPath(compiler.program);
+    gccCui.setArguments(compiler.arguments);
+    gccCui.setOptimizationLevel(4); // -Os: the stub is meant to be small
     gccCui.setSourceFiles({ QStringLiteral("header.c") });
 
     const QString stub = workingDir + QStringLiteral("/header");
@@ -235,9 +240,16 @@ void BuilderInstancePrivate::buildInstaller(bool firstPass)
         stubSize = firstStub.size();
         gccCui.setMacro(QStringLiteral("INSTALLER_HEADER_SIZE"), stubSize);
     }
+    QString ref;
+    QString commit;
+    exportedCommit(&ref, &commit);
+    gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_COMMIT"), commit);
     gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_NAME"), manifest.appID());
+    gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_REF"), ref);
     gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_SHA256"), bundleSha256);
     gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_SIZE"), QFileInfo(bundleFile).size());
+    gccCui.setMacro(QStringLiteral("FLATPAK_INSTALL_USER"),
+        installScope == BuilderInstance::UserInstall ? 1 : 0);
     // An earlier stub must never stand in for the output of a compiler that failed, and
     // the compiler must not write through a link at that name.
     QFile::remove(stub);
@@ -246,6 +258,37 @@ void BuilderInstancePrivate::buildInstaller(bool firstPass)
     const int errorsBefore = errorCount;
     if (!gccCui.compile(QStringLiteral("header")) && errorCount == errorsBefore)
         fail(BuilderInstance::CompilerFailed);
+}
+
+bool BuilderInstancePrivate::exportedCommit(QString *ref, QString *commit) const
+{
+    // flatpak build-bundle exports the branch "master" unless told another one.
+    const QString branch
+        = manifest.branch().isEmpty() ? QStringLiteral("master") : manifest.branch();
+    const QString app = QStringLiteral("app/") + manifest.appID();
+    const QDir arches(repoDir + QStringLiteral("/refs/heads/") + app);
+    // Names that would lead elsewhere in the repository are no refs.
+    const QStringList found
+        = manifest.appID().contains(QLatin1Char('/')) || branch.contains(QLatin1Char('/'))
+        ? QStringList()
+        : arches.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList refs;
+    for (const QString &arch : found) {
+        if (QFileInfo(arches.filePath(arch + QLatin1Char('/') + branch)).isFile())
+            refs << arch;
+    }
+    if (refs.size() != 1)
+        return false;
+    QFile file(arches.filePath(refs.first() + QLatin1Char('/') + branch));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromLatin1(file.read(100)).trimmed();
+    static const QRegularExpression checksum(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!checksum.match(text).hasMatch())
+        return false;
+    *ref = app + QLatin1Char('/') + refs.first() + QLatin1Char('/') + branch;
+    *commit = text;
+    return true;
 }
 
 void BuilderInstancePrivate::appendBundle()
@@ -467,6 +510,15 @@ bool BuilderInstance::buildExecutable() const
 void BuilderInstance::setBuildExecutable(bool build)
 {
     d->buildExecutable = build;
+}
+
+BuilderInstance::InstallScope BuilderInstance::installScope() const
+{
+    return d->installScope;
+}
+void BuilderInstance::setInstallScope(InstallScope scope)
+{
+    d->installScope = scope;
 }
 
 int BuilderInstance::addModule()

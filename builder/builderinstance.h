@@ -27,6 +27,7 @@ class BuilderInstance : public QObject {
     Q_PROPERTY(QString runCmd READ runCmd WRITE setRunCmd)
     Q_PROPERTY(QString ownName READ ownName WRITE setOwnName)
     Q_PROPERTY(AppPermissions permission READ permission WRITE setPermission)
+    Q_PROPERTY(InstallScope installScope READ installScope WRITE setInstallScope)
 
 public:
     enum AppPermission {
@@ -42,6 +43,14 @@ public:
     };
     Q_DECLARE_FLAGS(AppPermissions, AppPermission)
     Q_FLAG(AppPermissions)
+
+    // Where the self-installing executable installs when its user names no scope
+    // (--user, --system on its command line).
+    enum InstallScope {
+        SystemInstall = 0, // for all users
+        UserInstall = 1, // for the user who runs it
+    };
+    Q_ENUM(InstallScope)
 
     enum BuilderStage {
         PreparingSources = 1,
@@ -117,6 +126,8 @@ public:
 
     bool buildExecutable() const;
     void setBuildExecutable(bool build);
+    InstallScope installScope() const;
+    void setInstallScope(InstallScope scope);
 
     // Module and source list; ids stay valid while other entries come and go.
     int addModule();

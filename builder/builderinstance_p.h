@@ -65,6 +65,9 @@ public:
     void buildRepository();
     void buildBundle();
     void buildInstaller(bool firstPass);
+    // The exported application's ref in the repository ("app/ID/ARCH/BRANCH") and its commit;
+    // false when there is not exactly one for the app ID and branch.
+    bool exportedCommit(QString *ref, QString *commit) const;
     void appendBundle();
 
     // The sandbox permissions as flatpak finish arguments.
@@ -87,6 +90,7 @@ public:
     QTimer timer;
     BuildStep step = Idle;
     bool buildExecutable = false;
+    BuilderInstance::InstallScope installScope = BuilderInstance::SystemInstall;
     QString workingDir;
     QString buildDir;
     QString repoDir;

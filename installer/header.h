@@ -32,4 +32,26 @@
 #define FPBUNDLE_INSTALLER_PAYLOAD_SHA256SUM ""
 #endif
 
+/* The flatpak ref and commit the bundle carries, as C string literals ("app/ID/ARCH/BRANCH" and
+ * 64 hexadecimal digits). With both, a stub finds out that this very build is installed already
+ * and says so instead of letting flatpak refuse it. */
+#ifdef FLATPAK_BUNDLE_REF
+#define FPBUNDLE_INSTALLER_PAYLOAD_REF FLATPAK_BUNDLE_REF
+#else
+#define FPBUNDLE_INSTALLER_PAYLOAD_REF ""
+#endif
+#ifdef FLATPAK_BUNDLE_COMMIT
+#define FPBUNDLE_INSTALLER_PAYLOAD_COMMIT FLATPAK_BUNDLE_COMMIT
+#else
+#define FPBUNDLE_INSTALLER_PAYLOAD_COMMIT ""
+#endif
+
+/* Where the bundle is installed when neither --user nor --system is given: 1 for the current
+ * user, 0 for all users. */
+#ifdef FLATPAK_INSTALL_USER
+#define FPBUNDLE_INSTALLER_USER_SCOPE FLATPAK_INSTALL_USER
+#else
+#define FPBUNDLE_INSTALLER_USER_SCOPE 0
+#endif
+
 #endif /* HEADER_H */

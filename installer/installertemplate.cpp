@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtGlobal>
 
 // The resources of a static library are registered only when its own code asks for them;
 // Q_INIT_RESOURCE must be used outside any namespace.
@@ -59,4 +60,32 @@ bool InstallerTemplate::writeTo(const QString &dir, QString *error)
         target.close();
     }
     return true;
+}
+
+InstallerTemplate::Compiler InstallerTemplate::compiler()
+{
+    const QString musl = QStringLiteral("/usr/bin/musl-gcc");
+    return compiler(QFileInfo(musl).isExecutable() ? musl : QStringLiteral("/usr/bin/gcc"));
+}
+
+InstallerTemplate::Compiler InstallerTemplate::compiler(const QString &program)
+{
+    Compiler result;
+    result.program = program;
+    result.staticLink = QFileInfo(program).fileName() == QLatin1String("musl-gcc");
+    if (result.staticLink)
+        result.arguments << QStringLiteral("-static");
+#ifdef Q_PROCESSOR_X86_64
+    else
+        result.arguments << QStringLiteral("-nostartfiles")
+                         << QStringLiteral("-DFPBUNDLE_INSTALLER_OWN_START");
+#endif
+    // The stub carries no unwind tables, and its code and read-only data share pages.
+    result.arguments << QStringLiteral("-fno-asynchronous-unwind-tables")
+                     << QStringLiteral("-Wl,-z,noseparate-code");
+    // Dynamically linked, the page that read-only relocations need of their own would make
+    // the stub a fifth longer.
+    if (!result.staticLink)
+        result.arguments << QStringLiteral("-Wl,-z,norelro");
+    return result;
 }

@@ -17,14 +17,17 @@ packages=(
     cmake g++ gcc make pkgconf qtbase5-dev qtbase5-dev-tools qt5-qmake
     # what the wizard drives
     flatpak flatpak-builder bubblewrap ostree fuse3 tar bzip2 xz-utils binutils git
-    # the self-installing executable's message windows
-    x11-utils libx11-dev
+    # the self-installing executable: its message windows, the small C library it is linked
+    # with statically so that it starts on any x86-64 Linux
+    x11-utils libx11-dev musl-tools
 )
 if [ "${CF_PACKAGES:-all}" != run ]; then
     packages+=(
         # tests: a real X server, desktop-file checks, the local test runtime, benchmarks
         xvfb xauth fonts-dejavu-core fonts-freefont-ttf librsvg2-bin desktop-file-utils appstream mmdebstrap makeself
         imagemagick time clang clang-tidy clang-format libclang-rt-14-dev
+        # holds the installer stub in place for its signal tests
+        strace
     )
 fi
 

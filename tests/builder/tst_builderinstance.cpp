@@ -226,6 +226,8 @@ private slots:
 
     // Self-installing executable
     void installerLayout();
+    void installerKnowsScopeAndCommit_data();
+    void installerKnowsScopeAndCommit();
     void noInstallerFilesWithoutExecutable();
     void installerFailures_data();
     void installerFailures();
@@ -1135,6 +1137,65 @@ void TestBuilderInstance::installerLayout()
     QVERIFY(!QFile::exists(rig.path("header")));
     QVERIFY(QFile::exists(rig.path("header.c")));
     QVERIFY(QFile::exists(rig.path("header.h")));
+}
+
+void TestBuilderInstance::installerKnowsScopeAndCommit_data()
+{
+    QTest::addColumn<int>("scope"); // BuilderInstance::InstallScope
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<QStringList>("refs"); // under the repository's refs/heads/app/ID/
+    QTest::addColumn<QString>("content"); // of each ref file
+    QTest::addColumn<bool>("found");
+
+    const QString commit = QStringLiteral("0123456789abcdef").repeated(4) + QLatin1Char('\n');
+    const QStringList one { QStringLiteral("x86_64/master") };
+    const int system = BuilderInstance::SystemInstall;
+    const int user = BuilderInstance::UserInstall;
+    QTest::newRow("for all users") << system << "master" << one << commit << true;
+    QTest::newRow("per user") << user << "master" << one << commit << true;
+    QTest::newRow("other branch") << system << "stable" << QStringList { "x86_64/stable" } << commit
+                                  << true;
+    QTest::newRow("nothing exported") << user << "master" << QStringList() << commit << false;
+    QTest::newRow("only another branch") << system << "stable" << one << commit << false;
+    QTest::newRow("two architectures")
+        << system << "master" << QStringList { "x86_64/master", "aarch64/master" } << commit
+        << false;
+    QTest::newRow("not a commit") << system << "master" << one << "ref: refs/heads/x\n" << false;
+    QTest::newRow("branch leading out of the refs")
+        << system << "../../../../evil" << QStringList { "x86_64/other" } << commit << false;
+}
+
+void TestBuilderInstance::installerKnowsScopeAndCommit()
+{
+    QFETCH(int, scope);
+    QFETCH(QString, branch);
+    QFETCH(QStringList, refs);
+    QFETCH(QString, content);
+    QFETCH(bool, found);
+
+    Rig rig;
+    rig.builder.setBuildExecutable(true);
+    rig.builder.setInstallScope(BuilderInstance::InstallScope(scope));
+    rig.builder.setBranch(branch);
+    const QString appRefs = rig.path("repo/refs/heads/app/org.example.Demo/");
+    for (const QString &ref : refs) {
+        QVERIFY(QDir().mkpath(QFileInfo(appRefs + ref).path()));
+        QVERIFY(writeFile(appRefs + ref, content.toLatin1()));
+    }
+    // A commit file that the hostile branch name would lead to from refs/heads/app/ID/ARCH/.
+    QVERIFY(QDir().mkpath(rig.path("repo/refs")));
+    QVERIFY(writeFile(rig.path("repo/refs/evil"), content.toLatin1()));
+    rig.setBundleContent(QByteArray(5000, 'b'));
+
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 finished"));
+    const QMap<QString, QVariant> macros = rig.d->gccCui.macros();
+    QCOMPARE(macros.value("FLATPAK_INSTALL_USER").toInt(), scope);
+    QCOMPARE(
+        macros.value("FLATPAK_BUNDLE_COMMIT").toString(), found ? content.trimmed() : QString());
+    QCOMPARE(macros.value("FLATPAK_BUNDLE_REF").toString(),
+        found ? QStringLiteral("app/org.example.Demo/") + refs.first() : QString());
 }
 
 void TestBuilderInstance::noInstallerFilesWithoutExecutable()

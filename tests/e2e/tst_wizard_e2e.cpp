@@ -365,7 +365,7 @@ void TestWizardEndToEnd::selfInstallingExecutableInstallsAndRuns()
         = installer.readAllStandardOutput() + installer.readAllStandardError();
     QCOMPARE(installer.exitStatus(), QProcess::NormalExit);
     QVERIFY2(installer.exitCode() == 0, installerErr.constData());
-    QVERIFY2(installerErr.contains("Installation succeed."), installerErr.constData());
+    QVERIFY2(installerErr.contains("Installation succeeded."), installerErr.constData());
     QVERIFY(
         QDir(runDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 

@@ -5,23 +5,30 @@
  *   sha256probe [-p] -r COUNT CHAR  CHAR repeated COUNT times
  *   sha256probe [-p] -f FILE        the content of FILE
  *
- * -p uses the portable code even where the CPU's SHA instructions exist. */
+ * -p uses the portable code even where the CPU's SHA instructions exist; -c N before the input
+ * hands the data to the hash in pieces of N bytes, as the stub hands it what it reads. */
 #define main installer_main
 #include "header.c"
 #undef main
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 int main(int argc, char **argv)
 {
     unsigned char digest[32];
     const unsigned char *data = (const unsigned char *)"";
-    size_t length = 0;
+    size_t length = 0, piece = 0, done = 0;
+    struct sha256 hash;
     int i = 1;
 
     if (i < argc && strcmp(argv[i], "-p") == 0) {
         sha256_blocks = sha256_blocks_portable;
         ++i;
+    }
+    if (i + 1 < argc && strcmp(argv[i], "-c") == 0) {
+        piece = (size_t)strtoull(argv[i + 1], NULL, 10);
+        i += 2;
     }
     if (i + 1 < argc && strcmp(argv[i], "-s") == 0) {
         data = (const unsigned char *)argv[i + 1];
@@ -46,10 +53,16 @@ int main(int argc, char **argv)
                 return 2;
         }
     } else {
-        fputs("usage: sha256probe [-p] -s TEXT | -r COUNT CHAR | -f FILE\n", stderr);
+        fputs("usage: sha256probe [-p] [-c N] -s TEXT | -r COUNT CHAR | -f FILE\n", stderr);
         return 2;
     }
-    sha256_digest(data, length, digest);
+    sha256_init(&hash);
+    do {
+        const size_t n = piece && piece < length - done ? piece : length - done;
+        sha256_update(&hash, data + done, n);
+        done += n;
+    } while (done < length);
+    sha256_final(&hash, digest);
     for (i = 0; i < 32; ++i)
         printf("%02x", digest[i]);
     putchar('\n');

@@ -1,15 +1,18 @@
 // The installer stub, compiled by gcc from the carried template the way the build compiles it,
 // joined with a bundle and run against stand-ins for flatpak and xmessage.
 #include "faketool.h"
+#include "hostilesupport.h"
 #include "installertemplate.h"
 #include "payloadjoiner.h"
 #include "testfiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,7 +24,7 @@ namespace {
 
 const QString kAppId = QStringLiteral("com.example.Demo");
 const QString kInstalledText = QStringLiteral(
-    "Installation succeed.\n\nThe package %1 has been installed. Use command \n\tflatpak run %1 "
+    "Installation succeeded.\n\nThe package %1 has been installed. Use command \n\tflatpak run %1 "
     "\nto start the application.");
 const QString kFailedText = QStringLiteral("Critical Error\n\nFailed to install bundle file.");
 const QString kDamagedText
@@ -157,18 +160,26 @@ public:
         return QString::fromUtf8(readFile(path("tools/flatpak.") + QLatin1String(what))).trimmed();
     }
 
-    // The stub's compiler arguments as the build writes them (macros in name order), then the
-    // stand-ins' paths and strict warnings.
+    // The stub's compiler arguments as the build writes them (macros in name order, then the
+    // compiler's own options), then the stand-ins' paths and strict warnings.
     QStringList compilerArguments(
         qint64 payloadSize, const QString &checksum, qint64 headerSize) const
     {
-        QStringList arguments { QStringLiteral("-O2"), QStringLiteral("-oheader"),
-            QStringLiteral("-DFLATPAK_BUNDLE_NAME=") + cStringLiteral(appId) };
+        QStringList arguments { QStringLiteral("-Os"), QStringLiteral("-oheader") };
+        if (!commit.isEmpty())
+            arguments << QStringLiteral("-DFLATPAK_BUNDLE_COMMIT=") + cStringLiteral(commit);
+        arguments << QStringLiteral("-DFLATPAK_BUNDLE_NAME=") + cStringLiteral(appId);
+        if (!commit.isEmpty())
+            arguments << QStringLiteral("-DFLATPAK_BUNDLE_REF=")
+                    + cStringLiteral(QStringLiteral("app/%1/x86_64/master").arg(appId));
         if (!checksum.isNull())
             arguments << QStringLiteral("-DFLATPAK_BUNDLE_SHA256=\"%1\"").arg(checksum);
         arguments << QStringLiteral("-DFLATPAK_BUNDLE_SIZE=%1").arg(payloadSize);
+        if (userScope >= 0)
+            arguments << QStringLiteral("-DFLATPAK_INSTALL_USER=%1").arg(userScope);
         if (headerSize >= 0)
             arguments << QStringLiteral("-DINSTALLER_HEADER_SIZE=%1").arg(headerSize);
+        arguments << InstallerTemplate::compiler(compiler).arguments;
         if (!flatpak.isEmpty())
             arguments << QStringLiteral("-DFPBUNDLE_INSTALLER_FLATPAK_EXECPATH=")
                     + cStringLiteral(flatpak);
@@ -262,12 +273,18 @@ public:
     Checksum checksumKind = CorrectChecksum;
     QString flatpak;
     QString xmessage;
+    // The build's compiler on this machine unless a test picks one.
+    QString compiler = InstallerTemplate::compiler().program;
+    // The exported commit the build found (its ref is app/ID/x86_64/master); none when empty.
+    QString commit;
+    // FLATPAK_INSTALL_USER as the build passes it; -1: left out.
+    int userScope = -1;
 
 private:
     qint64 compilePass(const QStringList &arguments)
     {
         const QString dir = path("build");
-        const ProcessResult gcc = runProcess(QStringLiteral("/usr/bin/gcc"), arguments, dir);
+        const ProcessResult gcc = runProcess(compiler, arguments, dir);
         if (!gcc.started || gcc.exitStatus != QProcess::NormalExit || gcc.exitCode != 0) {
             m_error = QStringLiteral("gcc failed: ") + QString::fromLocal8Bit(gcc.standardError);
             return -1;
@@ -332,8 +349,16 @@ private slots:
     void unwritableDirectoryUsesPrivateDirectory_data();
     void unwritableDirectoryUsesPrivateDirectory();
     void failedWriteRemovesCopy();
-    void signalRemovesCopy_data();
-    void signalRemovesCopy();
+    void needsNoNewCLibrary_data();
+    void needsNoNewCLibrary();
+    void commandLineOptions_data();
+    void commandLineOptions();
+    void installScope_data();
+    void installScope();
+    void installedAlready_data();
+    void installedAlready();
+    void signalLeavesNothing_data();
+    void signalLeavesNothing();
     void payloadLargerThan2GiB();
 
 private:
@@ -411,11 +436,19 @@ void TestInstallerStub::sha256AgreesWithSha256sum_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("portable");
+    QTest::addColumn<qint64>("piece"); // bytes handed to the hash at a time; 0: all at once
 
     // Lengths around the padding boundaries, then large files.
     for (const qint64 size : { 55, 56, 63, 64, 65, 119, 120, 1000003, 64 * 1048576 + 5 }) {
-        QTest::addRow("%lld bytes", size) << size << false;
-        QTest::addRow("%lld bytes, portable code", size) << size << true;
+        QTest::addRow("%lld bytes", size) << size << false << qint64(0);
+        QTest::addRow("%lld bytes, portable code", size) << size << true << qint64(0);
+    }
+    // Pieces that end inside a block, on its end and past it, and the stub's own reads.
+    for (const qint64 piece : { 1, 63, 64, 65, 65536 }) {
+        QTest::addRow("1000003 bytes in pieces of %lld", piece)
+            << qint64(1000003) << false << piece;
+        QTest::addRow("1000003 bytes in pieces of %lld, portable code", piece)
+            << qint64(1000003) << true << piece;
     }
 }
 
@@ -423,6 +456,7 @@ void TestInstallerStub::sha256AgreesWithSha256sum()
 {
     QFETCH(qint64, size);
     QFETCH(bool, portable);
+    QFETCH(qint64, piece);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -431,9 +465,12 @@ void TestInstallerStub::sha256AgreesWithSha256sum()
 
     const QString expected = sha256sum(file);
     QCOMPARE(expected.size(), 64);
-    QStringList arguments { QStringLiteral("-f"), file };
+    QStringList arguments;
     if (portable)
-        arguments.prepend(QStringLiteral("-p"));
+        arguments << QStringLiteral("-p");
+    if (piece > 0)
+        arguments << QStringLiteral("-c") << QString::number(piece);
+    arguments << QStringLiteral("-f") << file;
     const ProcessResult probe = runProcess(m_probe, arguments, dir.path());
     QCOMPARE(probe.exitStatus, QProcess::NormalExit);
     QCOMPARE(probe.exitCode, 0);
@@ -442,29 +479,45 @@ void TestInstallerStub::sha256AgreesWithSha256sum()
 
 void TestInstallerStub::passesGiveTheSameLength_data()
 {
+    QTest::addColumn<QString>("compiler");
     QTest::addColumn<QString>("appId");
     QTest::addColumn<qint64>("payloadSize");
     QTest::addColumn<bool>("withChecksum");
     QTest::addColumn<QStringList>("warnings");
 
     const QStringList strict { QStringLiteral("-Wall"), QStringLiteral("-Wextra") };
-    QTest::newRow("plain") << kAppId << qint64(123456) << true << QStringList();
-    QTest::newRow("plain, strict warnings") << kAppId << qint64(123456) << true << strict;
-    QTest::newRow("without checksum") << kAppId << qint64(123456) << false << strict;
-    QTest::newRow("payload over 4 GiB") << kAppId << qint64(5000000000) << true << strict;
-    QTest::newRow("long ID") << (QStringLiteral("org.example.") + QString(200, QLatin1Char('x')))
-                             << qint64(99) << true << strict;
-    QTest::newRow("ID with quotes")
-        << QStringLiteral("com.example.\"quoted\"\\$`x`") << qint64(99) << true << strict;
+    // Both ways the build may compile the stub: statically with musl where it is installed,
+    // against glibc where not.
+    for (const char *compiler : { "/usr/bin/musl-gcc", "/usr/bin/gcc" }) {
+        const QString program = QString::fromLatin1(compiler);
+        const QString id = kAppId;
+        QTest::addRow("%s, plain", compiler)
+            << program << id << qint64(123456) << true << QStringList();
+        QTest::addRow("%s, strict warnings", compiler)
+            << program << id << qint64(123456) << true << strict;
+        QTest::addRow("%s, without checksum", compiler)
+            << program << id << qint64(123456) << false << strict;
+        QTest::addRow("%s, payload over 4 GiB", compiler)
+            << program << id << qint64(5000000000) << true << strict;
+        QTest::addRow("%s, long ID", compiler)
+            << program << (QStringLiteral("org.example.") + QString(200, QLatin1Char('x')))
+            << qint64(99) << true << strict;
+        QTest::addRow("%s, ID with quotes", compiler)
+            << program << QStringLiteral("com.example.\"quoted\"\\$`x`") << qint64(99) << true
+            << strict;
+    }
 }
 
 void TestInstallerStub::passesGiveTheSameLength()
 {
+    QFETCH(QString, compiler);
     QFETCH(QString, appId);
     QFETCH(qint64, payloadSize);
     QFETCH(bool, withChecksum);
     QFETCH(QStringList, warnings);
 
+    if (!QFileInfo(compiler).isExecutable())
+        QSKIP("this compiler is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(InstallerTemplate::writeTo(dir.path()));
@@ -473,17 +526,23 @@ void TestInstallerStub::passesGiveTheSameLength()
     // the first pass gave. The build relies on the second stub being as long as the first.
     qint64 lengths[2] = { -1, -1 };
     for (int pass = 0; pass < 2; ++pass) {
-        QStringList arguments { QStringLiteral("-O2"), QStringLiteral("-oheader"),
-            QStringLiteral("-DFLATPAK_BUNDLE_NAME=") + cStringLiteral(appId) };
+        QStringList arguments { QStringLiteral("-Os"), QStringLiteral("-oheader"),
+            QStringLiteral("-DFLATPAK_BUNDLE_COMMIT=\"%1\"")
+                .arg(QStringLiteral("fedcba9876543210").repeated(4)),
+            QStringLiteral("-DFLATPAK_BUNDLE_NAME=") + cStringLiteral(appId),
+            QStringLiteral("-DFLATPAK_BUNDLE_REF=")
+                + cStringLiteral(QStringLiteral("app/%1/x86_64/master").arg(appId)) };
         if (withChecksum)
             arguments << QStringLiteral("-DFLATPAK_BUNDLE_SHA256=\"%1\"")
                              .arg(QStringLiteral("0123456789abcdef").repeated(4));
-        arguments << QStringLiteral("-DFLATPAK_BUNDLE_SIZE=%1").arg(payloadSize);
+        arguments << QStringLiteral("-DFLATPAK_BUNDLE_SIZE=%1").arg(payloadSize)
+                  << QStringLiteral("-DFLATPAK_INSTALL_USER=1");
         if (pass == 1)
             arguments << QStringLiteral("-DINSTALLER_HEADER_SIZE=%1").arg(lengths[0]);
-        arguments << warnings << QStringLiteral("header.c");
+        arguments << InstallerTemplate::compiler(compiler).arguments << warnings
+                  << QStringLiteral("header.c");
 
-        const ProcessResult gcc = runProcess(QStringLiteral("/usr/bin/gcc"), arguments, dir.path());
+        const ProcessResult gcc = runProcess(compiler, arguments, dir.path());
         QVERIFY(gcc.started);
         QCOMPARE(gcc.exitStatus, QProcess::NormalExit);
         QCOMPARE(gcc.exitCode, 0);
@@ -959,42 +1018,421 @@ void TestInstallerStub::failedWriteRemovesCopy()
     QCOMPARE(rig.leftovers(), QStringList());
 }
 
-void TestInstallerStub::signalRemovesCopy_data()
+void TestInstallerStub::needsNoNewCLibrary_data()
 {
-    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("compiler");
 
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("musl, static") << "/usr/bin/musl-gcc";
+    QTest::newRow("glibc") << "/usr/bin/gcc";
 }
 
-void TestInstallerStub::signalRemovesCopy()
+void TestInstallerStub::needsNoNewCLibrary()
 {
-    QFETCH(int, signalNumber);
+    QFETCH(QString, compiler);
+
+    if (!QFileInfo(compiler).isExecutable())
+        QSKIP("this compiler is not installed");
+    StubRig rig;
+    QVERIFY(rig.isValid());
+    rig.compiler = compiler;
+    rig.useFakeFlatpak();
+    QVERIFY2(rig.build(randomBytes(3000, 53)), qPrintable(rig.error()));
+
+    const ProcessResult headers = runProcess(
+        QStringLiteral("readelf"), { QStringLiteral("-lW"), rig.installer() }, rig.runDir());
+    QCOMPARE(headers.exitCode, 0);
+    const ProcessResult symbols = runProcess(
+        QStringLiteral("objdump"), { QStringLiteral("-T"), rig.installer() }, rig.runDir());
+    if (InstallerTemplate::compiler(compiler).staticLink) {
+        // No program interpreter: nothing of the system's C library is used.
+        QVERIFY2(!headers.standardOutput.contains("INTERP"), headers.standardOutput.constData());
+    } else {
+        // Every glibc symbol version is one that glibc 2.17 (2012) already had.
+        const QRegularExpression version(QStringLiteral("GLIBC_2\\.(\\d+)"));
+        QRegularExpressionMatchIterator it
+            = version.globalMatch(QString::fromLatin1(symbols.standardOutput));
+        int versions = 0;
+        for (; it.hasNext(); ++versions) {
+            const QRegularExpressionMatch match = it.next();
+            QVERIFY2(match.captured(1).toInt() <= 17, qPrintable(match.captured()));
+        }
+        QVERIFY2(versions > 0, symbols.standardOutput.constData());
+    }
+    const ProcessResult check = rig.run(rig.installer(), { QStringLiteral("--check") });
+    QCOMPARE(check.exitStatus, QProcess::NormalExit);
+    QVERIFY2(check.exitCode == 0, qPrintable(outcome(check)));
+    const ProcessResult install = rig.run();
+    QVERIFY2(install.exitCode == 0, qPrintable(outcome(install)));
+    QCOMPARE(FakeTool::runs(rig.flatpakRecord()).size(), 1);
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+void TestInstallerStub::commandLineOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("before"); // "", "file", "link", "dangling link", "flipped", "cut"
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output"); // in standard output; %sum: the bundle's SHA-256
+    QTest::addColumn<QString>("errors"); // in standard error
+    QTest::addColumn<QString>("installScope"); // the scope flatpak was run with; empty: not run
+    QTest::addColumn<bool>("extracted"); // out.flatpak holds the bundle afterwards
+
+    const QString usage = QStringLiteral("Usage: ");
+    const QString none;
+    const QStringList check { QStringLiteral("--check") };
+    const QStringList extract { QStringLiteral("--extract"), QStringLiteral("out.flatpak") };
+    const QString system = QStringLiteral("--system");
+    const QString user = QStringLiteral("--user");
+    const QString cannotCreate
+        = QStringLiteral("Failed to open \"out.flatpak\" for writing, aborting.");
+    const QString damaged
+        = QStringLiteral("The installer file is damaged or incomplete, aborting.");
+
+    QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << none << 0 << usage
+                            << none << none << false;
+    QTest::newRow("--help after a scope") << QStringList { user, QStringLiteral("--help") } << none
+                                          << 0 << usage << none << none << false;
+    QTest::newRow("--check, intact")
+        << check << none << 0
+        << QStringLiteral("com.example.Demo: intact, 70000 bytes, SHA-256 %sum.") << none << none
+        << false;
+    QTest::newRow("--check, a byte changed")
+        << check << "flipped" << 1
+        << QStringLiteral("com.example.Demo: damaged or incomplete: SHA-256 ") << none << none
+        << false;
+    QTest::newRow("--check, a byte cut off")
+        << check << "cut" << 1 << QStringLiteral("com.example.Demo: damaged or incomplete: ")
+        << none << none << false;
+    QTest::newRow("--extract FILE")
+        << extract << none << 0
+        << QStringLiteral("bundle written to out.flatpak, 70000 bytes, SHA-256 %sum.") << none
+        << none << true;
+    QTest::newRow("--extract=FILE")
+        << QStringList { QStringLiteral("--extract=out.flatpak") } << none << 0
+        << QStringLiteral("bundle written to out.flatpak") << none << none << true;
+    QTest::newRow("--extract onto an existing file")
+        << extract << "file" << 1 << none << cannotCreate << none << false;
+    QTest::newRow("--extract through a link to a file")
+        << extract << "link" << 1 << none << cannotCreate << none << false;
+    QTest::newRow("--extract through a dangling link")
+        << extract << "dangling link" << 1 << none << cannotCreate << none << false;
+    QTest::newRow("--extract, a byte changed")
+        << extract << "flipped" << 1 << none << damaged << none << false;
+    QTest::newRow("--extract without a file name")
+        << QStringList { QStringLiteral("--extract") } << none << 2 << none
+        << QStringLiteral("a file name must follow: --extract") << none << false;
+    QTest::newRow("unknown option")
+        << QStringList { QStringLiteral("--force") } << none << 2 << none
+        << QStringLiteral("unknown option: --force") << none << false;
+    QTest::newRow("stray argument")
+        << QStringList { QStringLiteral("install") } << none << 2 << none
+        << QStringLiteral("unexpected argument: install") << none << false;
+    QTest::newRow("two actions") << (check + extract) << none << 2 << none
+                                 << QStringLiteral("conflicting options: --extract") << none
+                                 << false;
+    QTest::newRow("both scopes") << QStringList { user, system } << none << 2 << none
+                                 << QStringLiteral("conflicting options: --system") << none
+                                 << false;
+    QTest::newRow("--user") << QStringList { user } << none << 0 << none << none << user << false;
+    QTest::newRow("--system") << QStringList { system } << none << 0 << none << none << system
+                              << false;
+    QTest::newRow("--user twice") << QStringList { user, user } << none << 0 << none << none << user
+                                  << false;
+}
+
+void TestInstallerStub::commandLineOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, before);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    QFETCH(QString, installScope);
+    QFETCH(bool, extracted);
 
     StubRig rig;
     QVERIFY(rig.isValid());
-    // flatpak that hangs, telling its process ID once it has the copy.
-    rig.useScriptFlatpak(QStringLiteral("echo $$ > \"$here/pid.new\"\nmv \"$here/pid.new\" "
-                                        "\"$here/flatpak.pid\"\nexec sleep 600"));
-    QVERIFY2(rig.build(randomBytes(20000, 31)), qPrintable(rig.error()));
+    rig.useFakeFlatpak();
+    const QByteArray payload = randomBytes(70000, 41);
+    QVERIFY2(rig.build(payload), qPrintable(rig.error()));
+    const QString sum = QString::fromLatin1(
+        QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex());
+
+    const QString out = rig.runDir() + QStringLiteral("/out.flatpak");
+    const QString target = rig.path("precious");
+    QStringList entries; // expected in the run directory afterwards
+    if (before == QLatin1String("file")) {
+        QVERIFY(writeFile(out, "the user's own file"));
+    } else if (before == QLatin1String("link")) {
+        QVERIFY(writeFile(target, "precious content"));
+        QVERIFY(QFile::link(target, out));
+    } else if (before == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(target, out));
+    } else if (!before.isEmpty()) {
+        QFile installer(rig.installer());
+        QVERIFY(installer.open(QIODevice::ReadWrite));
+        if (before == QLatin1String("cut")) {
+            QVERIFY(installer.resize(installer.size() - 1));
+        } else {
+            QVERIFY(installer.seek(installer.size() - 5000));
+            char byte = 0;
+            QVERIFY(installer.getChar(&byte));
+            QVERIFY(installer.seek(installer.size() - 5000));
+            QVERIFY(installer.putChar(char(byte ^ 1)));
+        }
+    }
+    if (!before.isEmpty() && before != QLatin1String("flipped") && before != QLatin1String("cut"))
+        entries << QStringLiteral("out.flatpak");
+    if (extracted)
+        entries << QStringLiteral("out.flatpak");
+
+    const ProcessResult run = rig.run(rig.installer(), arguments);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(outcome(run)));
+    const QString standardOutput = QString::fromUtf8(run.standardOutput);
+    const QString standardError = QString::fromUtf8(run.standardError);
+    QVERIFY2(standardOutput.contains(QString(output).replace(QLatin1String("%sum"), sum)),
+        qPrintable(standardOutput));
+    QVERIFY2(standardError.contains(errors), qPrintable(standardError));
+    if (exitCode == 2)
+        QVERIFY2(standardError.contains(QLatin1String("Usage: ")), qPrintable(standardError));
+
+    const QList<FakeTool::Run> flatpakRuns = FakeTool::runs(rig.flatpakRecord());
+    if (installScope.isEmpty()) {
+        QVERIFY(flatpakRuns.isEmpty());
+        // The command-line modes answer on the terminal only, no window.
+        QVERIFY(FakeTool::runs(rig.xmessageRecord()).isEmpty());
+    } else {
+        QCOMPARE(flatpakRuns.size(), 1);
+        QStringList expected = installArguments(rig.copyName());
+        expected[2] = installScope;
+        QCOMPARE(flatpakRuns.first().args, expected);
+    }
+
+    QCOMPARE(QDir(rig.runDir())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        entries);
+    QCOMPARE(rig.leftovers(), QStringList());
+    if (extracted) {
+        QVERIFY(readFile(out) == payload);
+        QVERIFY(!QFileInfo(out).isExecutable());
+    }
+    if (before == QLatin1String("file"))
+        QCOMPARE(readFile(out), QByteArray("the user's own file"));
+    if (before == QLatin1String("link"))
+        QCOMPARE(readFile(target), QByteArray("precious content"));
+    if (before == QLatin1String("dangling link"))
+        QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestInstallerStub::installScope_data()
+{
+    QTest::addColumn<int>("builtIn"); // FLATPAK_INSTALL_USER as built; -1: left out
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("scope");
+
+    QTest::newRow("built without a scope") << -1 << ""
+                                           << "--system";
+    QTest::newRow("built for all users") << 0 << ""
+                                         << "--system";
+    QTest::newRow("built per user") << 1 << ""
+                                    << "--user";
+    QTest::newRow("built per user, --system given") << 1 << "--system"
+                                                    << "--system";
+    QTest::newRow("built for all users, --user given") << 0 << "--user"
+                                                       << "--user";
+}
+
+void TestInstallerStub::installScope()
+{
+    QFETCH(int, builtIn);
+    QFETCH(QString, option);
+    QFETCH(QString, scope);
+
+    StubRig rig;
+    QVERIFY(rig.isValid());
+    rig.userScope = builtIn;
+    rig.useFakeFlatpak();
+    QVERIFY2(rig.build(randomBytes(5000, 43)), qPrintable(rig.error()));
+
+    const ProcessResult run
+        = rig.run(rig.installer(), option.isEmpty() ? QStringList() : QStringList { option });
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
+    const QList<FakeTool::Run> flatpakRuns = FakeTool::runs(rig.flatpakRecord());
+    QCOMPARE(flatpakRuns.size(), 1);
+    QStringList expected = installArguments(rig.copyName());
+    expected[2] = scope;
+    QCOMPARE(flatpakRuns.first().args, expected);
+    // The help names the scope the stub installs into by default.
+    const ProcessResult help = rig.run(rig.installer(), { QStringLiteral("--help") });
+    QVERIFY(help.standardOutput.contains(
+        builtIn == 1 ? "(for the current user unless" : "(for all users unless"));
+}
+
+void TestInstallerStub::installedAlready_data()
+{
+    QTest::addColumn<bool>("withCommit"); // the build found the exported commit
+    QTest::addColumn<int>("builtIn"); // FLATPAK_INSTALL_USER
+    QTest::addColumn<QString>("info"); // flatpak info's answer: "same", "other", "none"
+    QTest::addColumn<bool>("installs");
+
+    QTest::newRow("this build installed") << true << 0 << "same" << false;
+    QTest::newRow("this build installed for the user") << true << 1 << "same" << false;
+    QTest::newRow("an older build installed") << true << 0 << "other" << true;
+    QTest::newRow("not installed") << true << 0 << "none" << true;
+    QTest::newRow("built without the commit") << false << 0 << "same" << true;
+}
+
+void TestInstallerStub::installedAlready()
+{
+    QFETCH(bool, withCommit);
+    QFETCH(int, builtIn);
+    QFETCH(QString, info);
+    QFETCH(bool, installs);
+
+    StubRig rig;
+    QVERIFY(rig.isValid());
+    const QString commit = QStringLiteral("0123456789abcdef").repeated(4);
+    if (withCommit)
+        rig.commit = commit;
+    rig.userScope = builtIn;
+    // flatpak info answers as the row says and flatpak install succeeds; each call's arguments
+    // are kept, one line per call.
+    QString answer = QStringLiteral("exit 1");
+    if (info == QLatin1String("same"))
+        answer = QStringLiteral("echo %1").arg(commit);
+    else if (info == QLatin1String("other"))
+        answer = QStringLiteral("echo %1").arg(QStringLiteral("fedcba9876543210").repeated(4));
+    rig.useScriptFlatpak(QStringLiteral("echo \"$*\" >> \"$here/flatpak.calls\"\n"
+                                        "if [ \"$1\" = info ]; then %1; fi")
+                             .arg(answer));
+    QVERIFY2(rig.build(randomBytes(5000, 47)), qPrintable(rig.error()));
+
+    const ProcessResult run = rig.run();
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
+    const QString scope = builtIn == 1 ? QStringLiteral("--user") : QStringLiteral("--system");
+    QStringList calls;
+    if (withCommit)
+        calls << QStringLiteral("info --show-commit %1 app/%2/x86_64/master").arg(scope, kAppId);
+    if (installs)
+        calls << QStringLiteral("install --bundle %1 -y %2").arg(scope, rig.copyName());
+    QCOMPARE(rig.captured("calls").split(QLatin1Char('\n')), calls);
+    const QString message = installs
+        ? kInstalledText.arg(kAppId)
+        : QStringLiteral("Already installed.\n\nThe package %1 is already installed. Use command "
+                         "\n\tflatpak run %1 \nto start the application.")
+              .arg(kAppId);
+    const QList<FakeTool::Run> windows = FakeTool::runs(rig.xmessageRecord());
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows.first().args, xmessageArguments(message));
+    QCOMPARE(rig.leftovers(), QStringList());
+}
+
+void TestInstallerStub::signalLeavesNothing_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("moment"); // "copying", "flatpak running", "message window"
+
+    const struct {
+        const char *name;
+        int number;
+    } endings[] = { { "SIGTERM", SIGTERM }, { "SIGINT", SIGINT }, { "SIGHUP", SIGHUP },
+        { "SIGQUIT", SIGQUIT }, { "SIGBUS", SIGBUS } };
+    for (const char *moment : { "copying", "flatpak running", "message window" }) {
+        for (const auto &sig : endings)
+            QTest::addRow("%s, %s", sig.name, moment) << sig.number << QString::fromLatin1(moment);
+    }
+}
+
+void TestInstallerStub::signalLeavesNothing()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, moment);
+
+    StubRig rig;
+    QVERIFY(rig.isValid());
+    // A stand-in that tells its process ID and hangs, with a child of its own in its process
+    // group, as flatpak and xmessage may have.
+    const QString hang = QStringLiteral("sleep 600 &\necho $! > \"$here/%1.child\"\n"
+                                        "echo $$ > \"$here/%1.new\"\nmv \"$here/%1.new\" "
+                                        "\"$here/%1.pid\"\nwait\n");
+    if (moment == QLatin1String("flatpak running")) {
+        rig.useScriptFlatpak(hang.arg(QStringLiteral("flatpak")));
+    } else {
+        rig.useScriptFlatpak(QStringLiteral("echo ran > \"$here/flatpak.ran\""));
+    }
+    if (moment == QLatin1String("message window")) {
+        rig.xmessage = rig.path("tools/xmessage.sh");
+        QVERIFY(writeFile(rig.xmessage,
+            (QStringLiteral("#!/bin/sh\nhere=$(dirname \"$0\")\n")
+                + hang.arg(QStringLiteral("xmessage")))
+                .toUtf8()));
+        QVERIFY(QFile::setPermissions(rig.xmessage, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    QVERIFY2(rig.build(randomBytes(300000, 31)), qPrintable(rig.error()));
 
     QProcess stub;
-    stub.setProgram(rig.installer());
     stub.setWorkingDirectory(rig.runDir());
     stub.setProcessEnvironment(rig.environment());
+    if (moment == QLatin1String("copying")) {
+        // strace holds the stub in its first write, the first piece of the copy, until long
+        // after the signal; -D keeps the stub itself the test's child.
+        stub.setProgram(QStringLiteral("strace"));
+        stub.setArguments({ QStringLiteral("-D"), QStringLiteral("-qq"), QStringLiteral("-o"),
+            QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=write"),
+            QStringLiteral("-e"), QStringLiteral("inject=write:delay_enter=2s:when=1"),
+            rig.installer() });
+    } else {
+        stub.setProgram(rig.installer());
+    }
     stub.start();
     QVERIFY(stub.waitForStarted(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(rig.path("tools/flatpak.pid")), 60000);
-    const pid_t flatpakPid = pid_t(rig.captured("pid").toLongLong());
-    QVERIFY(flatpakPid > 0);
-    QVERIFY(QFileInfo::exists(rig.runDir() + QLatin1Char('/') + rig.copyName()));
+    const QString copy = rig.runDir() + QLatin1Char('/') + rig.copyName();
+    QStringList expectedEntries;
+    pid_t standIn = 0;
+    pid_t standInChild = 0;
+    if (moment == QLatin1String("copying")) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy), 60000);
+    } else {
+        const QString tool = moment == QLatin1String("flatpak running")
+            ? QStringLiteral("flatpak")
+            : QStringLiteral("xmessage");
+        const QString pidFile = rig.path("tools/") + tool + QStringLiteral(".pid");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), 60000);
+        standIn = pid_t(readFile(pidFile).trimmed().toLongLong());
+        standInChild = pid_t(
+            readFile(rig.path("tools/") + tool + QStringLiteral(".child")).trimmed().toLongLong());
+        QVERIFY(standIn > 0 && standInChild > 0);
+        QCOMPARE(QFileInfo::exists(copy), moment == QLatin1String("flatpak running"));
+        if (moment == QLatin1String("message window")) {
+            // The copy is gone; a file that someone makes at its name now is theirs.
+            QVERIFY(writeFile(copy, "someone else's file"));
+            expectedEntries << rig.copyName();
+        }
+    }
 
     QCOMPARE(::kill(pid_t(stub.processId()), signalNumber), 0);
     QVERIFY(stub.waitForFinished(60000));
-    ::kill(flatpakPid, SIGKILL);
     QCOMPARE(stub.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(rig.leftovers(), QStringList());
+    // Ended by that very signal, and without a core file.
+    QCOMPARE(stub.exitCode(), signalNumber);
+    if (moment == QLatin1String("copying"))
+        QVERIFY(!QFileInfo::exists(rig.path("tools/flatpak.ran")));
+    QCOMPARE(QDir(rig.runDir())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        expectedEntries);
+    QCOMPARE(QDir(rig.tmpDir())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
+    if (!expectedEntries.isEmpty())
+        QCOMPARE(readFile(copy), QByteArray("someone else's file"));
+    // The stand-in and its child ended with the stub, instead of staying behind.
+    if (standIn > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(!processRunning(standIn), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processRunning(standInChild), 10000);
+    }
 }
 
 void TestInstallerStub::payloadLargerThan2GiB()
