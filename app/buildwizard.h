@@ -51,6 +51,9 @@ private slots:
     void on_tableModule_doubleClicked(const QModelIndex &index);
     void on_buttonShowProgressDetails_clicked();
     void on_buttonHideProgressDetails_clicked();
+    void on_comboRuntime_currentTextChanged(const QString &text);
+    void on_comboRuntimeVer_currentTextChanged(const QString &text);
+    void on_radioInstallUser_toggled(bool checked);
 
     void onBuilderStaged(BuilderInstance::BuilderStage stage);
     void onBuilderError(BuilderInstance::BuilderErrorCode errCode);
@@ -70,6 +73,14 @@ private:
     bool installedPerUserOnly(const QString &name, const QString &branch) const;
     QString sdkForRuntime(const QString &name) const;
     void refreshModuleTable();
+    // The runtime trees to look for the chosen runtime's origin in, the one of the chosen
+    // install scope first.
+    QStringList runtimeTreesByScope() const;
+    // Fills the runtime repository field from the chosen runtime's origin, unless the user
+    // has edited the field.
+    void proposeRuntimeRepo();
+    // False, after telling the user, when the runtime repository field holds no usable URL.
+    bool checkRuntimeRepo();
     void refreshBuildLog();
     void showLogText(const QString &text);
     void editCurrentSource();
