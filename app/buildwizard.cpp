@@ -14,6 +14,7 @@
 #include "installedruntimes.h"
 #include "progresspage.h"
 #include "qmakeprojectreader.h"
+#include "runtimeorigin.h"
 #include "settingsfile.h"
 #include "shellquote.h"
 #include "stagetext.h"
@@ -204,7 +205,7 @@ void BuildWizard::on_BuildWizard_currentIdChanged(int id)
         break;
     case BuildProgressPage:
         if (ui->textAppID->text().isEmpty() || ui->comboRuntime->currentText().isEmpty()
-            || ui->comboSDK->currentText().isEmpty()) {
+            || ui->comboSDK->currentText().isEmpty() || !checkRuntimeRepo()) {
             back();
             break;
         }
@@ -620,6 +621,8 @@ void BuildWizard::proposeForRuntime(const QString &runtime)
             addInstalledItem(ui->comboRuntimeVer, b, installedPerUserOnly(runtime, b));
         ui->comboRuntimeVer->setCurrentIndex(branches.indexOf(branch));
     }
+    // The version changed without a signal: the runtime repository follows it here.
+    proposeRuntimeRepo();
     if (sdk.isEmpty())
         return;
     const int sdkIndex = ui->comboSDK->findText(sdk, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -632,6 +635,65 @@ void BuildWizard::proposeForRuntime(const QString &runtime)
 void BuildWizard::on_comboRuntime_activated(int index)
 {
     proposeForRuntime(ui->comboRuntime->itemText(index));
+}
+
+QStringList BuildWizard::runtimeTreesByScope() const
+{
+    const QString system = runtimeRoot.isEmpty() ? systemRuntimeTree() : runtimeRoot;
+    const QString user = userRuntimeRoot.isEmpty() ? userRuntimeTree() : userRuntimeRoot;
+    if (ui->radioInstallUser->isChecked())
+        return { user, system };
+    return { system, user };
+}
+
+void BuildWizard::proposeRuntimeRepo()
+{
+    if (ui->textRuntimeRepo->isModified())
+        return;
+    const QString name = ui->comboRuntime->currentText();
+    const QString branch = ui->comboRuntimeVer->currentText();
+    const RuntimeOrigin origin = findRuntimeOrigin(runtimeTreesByScope(), name, branch);
+    ui->textRuntimeRepo->setText(origin.repoFileUrl);
+    const QString ref = name + QStringLiteral("//") + branch;
+    QString note;
+    if (origin.installation.isEmpty())
+        note = tr("%1 is not installed here, so its remote is not known.").arg(ref);
+    else if (origin.remote.isEmpty())
+        note = tr("The remote %1 came from is not known.").arg(ref);
+    else if (origin.repoFileUrl.isEmpty())
+        note = tr("%1 came from the remote \"%2\" (%3), whose .flatpakrepo file is not known.")
+                   .arg(ref, origin.remote, origin.url);
+    else
+        note = tr("%1 came from the remote \"%2\" (%3).").arg(ref, origin.remote, origin.url);
+    ui->labelRuntimeRepoOrigin->setText(note);
+}
+
+bool BuildWizard::checkRuntimeRepo()
+{
+    bool ok = false;
+    runtimeRepoFromInput(ui->textRuntimeRepo->text(), &ok);
+    if (ok)
+        return true;
+    ui->tabConfig->setCurrentWidget(ui->tabEnvironment);
+    showError(tr("Runtime repository"),
+        tr("The runtime repository must be the address (https, http or file URL) or the "
+           "absolute path of a .flatpakrepo file, or empty."));
+    return false;
+}
+
+void BuildWizard::on_comboRuntime_currentTextChanged(const QString &)
+{
+    proposeRuntimeRepo();
+}
+
+void BuildWizard::on_comboRuntimeVer_currentTextChanged(const QString &)
+{
+    proposeRuntimeRepo();
+}
+
+void BuildWizard::on_radioInstallUser_toggled(bool)
+{
+    proposeRuntimeRepo();
 }
 
 void BuildWizard::refreshModuleTable()
@@ -751,6 +813,9 @@ BuildSettings BuildWizard::collectSettings() const
     }
 
     settings.buildExecutable = ui->checkBuildExecutable->isChecked();
+    // Checked on leaving the page (checkRuntimeRepo()); here it only takes its usable form.
+    bool runtimeRepoOk = false;
+    settings.runtimeRepo = runtimeRepoFromInput(ui->textRuntimeRepo->text(), &runtimeRepoOk);
     return settings;
 }
 

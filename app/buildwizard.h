@@ -55,6 +55,9 @@ private slots:
     void on_textExeCmd_textChanged(const QString &text);
     void on_buttonShowProgressDetails_clicked();
     void on_buttonHideProgressDetails_clicked();
+    void on_comboRuntime_currentTextChanged(const QString &text);
+    void on_comboRuntimeVer_currentTextChanged(const QString &text);
+    void on_radioInstallUser_toggled(bool checked);
 
     void onBuilderStaged(BuilderInstance::BuilderStage stage);
     void onBuilderError(BuilderInstance::BuilderErrorCode errCode);
@@ -92,6 +95,14 @@ private:
     void keepSettings();
     void fillRuntimeLists();
     void refreshModuleTable();
+    // The runtime trees to look for the chosen runtime's origin in, the one of the chosen
+    // install scope first.
+    QStringList runtimeTreesByScope() const;
+    // Fills the runtime repository field from the chosen runtime's origin, unless the user
+    // has edited the field.
+    void proposeRuntimeRepo();
+    // False, after telling the user, when the runtime repository field holds no usable URL.
+    bool checkRuntimeRepo();
     void refreshBuildLog();
     void showLogText(const QString &text);
     void editCurrentSource();

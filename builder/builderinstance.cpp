@@ -422,6 +422,14 @@ void BuilderInstance::setRepoDir(const QString &dir)
 {
     d->repoDir = dir;
 }
+QString BuilderInstance::runtimeRepo() const
+{
+    return d->flatpakCui.runtimeRepo();
+}
+void BuilderInstance::setRuntimeRepo(const QString &url)
+{
+    d->flatpakCui.setRuntimeRepo(url);
+}
 QString BuilderInstance::bundleFile() const
 {
     return d->bundleFile;

@@ -17,6 +17,7 @@ class BuilderInstance : public QObject {
     Q_PROPERTY(QString workingDir READ workingDir WRITE setWorkingDir)
     Q_PROPERTY(QString buildDir READ buildDir WRITE setBuildDir)
     Q_PROPERTY(QString repoDir READ repoDir WRITE setRepoDir)
+    Q_PROPERTY(QString runtimeRepo READ runtimeRepo WRITE setRuntimeRepo)
     Q_PROPERTY(QString bundleFile READ bundleFile WRITE setBundleFile)
     Q_PROPERTY(QString logFile READ logFile WRITE setLogFile)
     Q_PROPERTY(QString appID READ appID WRITE setAppID)
@@ -103,6 +104,10 @@ public:
     void setBuildDir(const QString &dir);
     QString repoDir() const;
     void setRepoDir(const QString &dir);
+    // URL of the .flatpakrepo file that provides the runtime, stored in the bundle so that
+    // installing it can fetch the runtime; empty: the bundle names no runtime repository.
+    QString runtimeRepo() const;
+    void setRuntimeRepo(const QString &url);
     QString bundleFile() const;
     void setBundleFile(const QString &file);
     QString logFile() const;

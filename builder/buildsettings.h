@@ -43,6 +43,9 @@ struct BuildSettings {
     QString runtime;
     QString runtimeVersion;
     QString sdk;
+    // URL of the .flatpakrepo file of the remote providing the runtime, named in the bundle so
+    // that installing it fetches the runtime; empty: none.
+    QString runtimeRepo;
 
     BuilderInstance::AppPermissions permissions;
 

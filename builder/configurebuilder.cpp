@@ -28,6 +28,7 @@ int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
     builder.setRuntime(settings.runtime);
     builder.setSdkName(settings.sdk);
     builder.setRuntimeVer(settings.runtimeVersion);
+    builder.setRuntimeRepo(settings.runtimeRepo);
     builder.setRunCmd(settings.command);
     builder.setOwnName(settings.ownName);
     builder.setPermission(settings.permissions);

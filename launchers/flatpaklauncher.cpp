@@ -58,6 +58,16 @@ void FlatpakLauncher::setRepoDir(const QString &dir)
     priv()->repoDir = dir;
 }
 
+QString FlatpakLauncher::runtimeRepo() const
+{
+    return priv()->runtimeRepo;
+}
+
+void FlatpakLauncher::setRuntimeRepo(const QString &url)
+{
+    priv()->runtimeRepo = url;
+}
+
 bool FlatpakLauncher::buildRepo(const QString &manifestFile, const QString &buildDir)
 {
     if (!QFileInfo::exists(priv()->builderToolPath)) {
@@ -91,6 +101,9 @@ bool FlatpakLauncher::exportBundle(const QString &bundleFile)
         return false;
     }
     QStringList args { QStringLiteral("build-bundle") };
+    // One argument, option and value joined, so that no URL can pass for another option.
+    if (!priv()->runtimeRepo.isEmpty())
+        args << QStringLiteral("--runtime-repo=") + priv()->runtimeRepo;
     if (priv()->repoDir.isEmpty()) {
         emit launcher_error(RepoDirEmpty);
         return false;

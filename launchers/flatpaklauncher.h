@@ -37,6 +37,10 @@ public:
     void setAppID(const QString &appID);
     QString repoDir() const;
     void setRepoDir(const QString &dir);
+    // URL of the .flatpakrepo file of the remote that provides the application's runtime;
+    // stored in the bundle so that installing it can fetch the runtime. Empty: none.
+    QString runtimeRepo() const;
+    void setRuntimeRepo(const QString &url);
 
     bool buildRepo(const QString &manifestFile, const QString &buildDir);
     bool exportBundle(const QString &bundleFile);

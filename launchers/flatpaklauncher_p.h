@@ -18,6 +18,7 @@ public:
     QString builderToolPath;
     QString appID;
     QString repoDir;
+    QString runtimeRepo;
 };
 
 #endif // FLATPAKLAUNCHER_P_H

@@ -8,6 +8,9 @@
 #
 # Both land in the system installation (/var/lib/flatpak) from a local unsigned ostree
 # repository added as the remote "crateforge-test". The end-to-end tests build against them.
+# Beside the repository lies crateforge-test.flatpakrepo, the remote's description as a
+# bundle names it (build-bundle --runtime-repo), so that installing a bundle elsewhere can
+# fetch the runtime from this repository.
 #
 # Idempotent: when both refs are installed from this recipe the script checks them and
 # exits (about 1 s); when only the ostree repository is left it reinstalls (about 6 s);
@@ -65,6 +68,21 @@ fi
 ARCH=$(flatpak --default-arch)
 installed_ok() { flatpak info --system "$1//$CF_RT_BRANCH" 2>/dev/null | grep -qF "Subject: $STAMP"; }
 in_repo_ok() { [ -d "$REPO/objects" ] && ostree --repo="$REPO" show "runtime/$1/$ARCH/$CF_RT_BRANCH" 2>/dev/null | grep -qF "$STAMP"; }
+
+# The remote's .flatpakrepo file. Unsigned, so it has no GPGKey line: flatpak then adds the
+# remote with gpg-verify=false and gpg-verify-summary=false. It must not name a collection
+# ID either (flatpak refuses CollectionID without GPGKey). The file URL reaches the repository
+# directly; its summary file, which flatpak reads first, is kept by build-export. Rewritten
+# only when its content changes.
+write_repo_file() {
+    local file="$CF_RT_WORK/$CF_RT_REMOTE.flatpakrepo" text
+    text=$(printf '[Flatpak Repo]\nTitle=Crateforge test runtime\nUrl=file://%s\n' "$REPO")
+    if [ "$(cat "$file" 2>/dev/null)" != "$text" ]; then
+        printf '%s\n' "$text" >"$file.tmp"
+        mv -f "$file.tmp" "$file"
+    fi
+}
+write_repo_file
 
 if [ "$CF_RT_FORCE" != 1 ] && installed_ok "$CF_RT_PLATFORM" && installed_ok "$CF_RT_SDK"; then
     log "$CF_RT_PLATFORM and $CF_RT_SDK//$CF_RT_BRANCH are installed and current"

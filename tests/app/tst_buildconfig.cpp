@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,8 +17,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QUrl>
 #include <QtTest>
 
 // Page 3 and the hand-over to the builder: proposals, the source table with its
@@ -40,6 +43,9 @@ private slots:
     void permissionBits();
     void qmakeCommand_data();
     void qmakeCommand();
+    void runtimeRepoProposal();
+    void runtimeRepoReachesTheBuilder_data();
+    void runtimeRepoReachesTheBuilder();
 
 private:
     static QTableWidget *table(BuildWizard *wizard);
@@ -110,6 +116,22 @@ static QStringList comboItems(BuildWizard *wizard, const char *name)
     for (int i = 0; i < combo->count(); ++i)
         items << combo->itemText(i);
     return items;
+}
+
+// Records in the runtime tree that runtime name//branch was deployed from remote, whose
+// repository URL is url (the start of the deploy file as flatpak writes it, and the remote's
+// group in the repository configuration beside the tree).
+static bool deployFrom(const QString &tree, const QString &name, const QString &branch,
+    const QByteArray &remote, const QByteArray &url)
+{
+    const QString dir = tree + QLatin1Char('/') + name + QLatin1Char('/') + flatpakArch()
+        + QLatin1Char('/') + branch + QStringLiteral("/active");
+    const QString repo = QFileInfo(tree).path() + QStringLiteral("/repo");
+    QByteArray config = readFile(repo + QStringLiteral("/config"));
+    config += "[remote \"" + remote + "\"]\ngpg-verify=false\nurl=" + url + "\n";
+    return QDir().mkpath(dir) && QDir().mkpath(repo)
+        && writeFile(dir + QStringLiteral("/deploy"), remote + '\0' + QByteArray(64, 'a') + '\0')
+        && writeFile(repo + QStringLiteral("/config"), config);
 }
 
 static QString lineText(BuildWizard *wizard, const char *name)
@@ -698,6 +720,147 @@ void tst_BuildConfig::qmakeCommand()
     while (it.hasNext())
         QVERIFY2(it.next().section(QLatin1Char('/'), -1) != QLatin1String("pwned"),
             qPrintable(it.filePath()));
+}
+
+void tst_BuildConfig::runtimeRepoProposal()
+{
+    // The fixture's system tree holds three runtimes: one from flathub, one from a remote with
+    // no known .flatpakrepo file and one of unknown origin. The user's tree holds the KDE
+    // runtime from a local repository with its .flatpakrepo file beside it.
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString localRepo = fixture.root + QStringLiteral("/local repos/repo");
+    QVERIFY(QDir().mkpath(localRepo));
+    QVERIFY(writeFile(fixture.root + QStringLiteral("/local repos/kdelocal.flatpakrepo"),
+        "[Flatpak Repo]\nTitle=Local\nUrl=file://" + localRepo.toUtf8() + "\n"));
+    QVERIFY(deployFrom(fixture.runtimeRoot, "org.kde.Platform", "5.15-23.08", "flathub",
+        "https://dl.flathub.org/repo/"));
+    QVERIFY(deployFrom(fixture.runtimeRoot, "org.freedesktop.Platform", "23.08", "corp",
+        "https://corp.example/repo/"));
+    QVERIFY(deployFrom(fixture.userRuntimeRoot, "org.kde.Platform", "5.15-23.08", "kdelocal",
+        "file://" + localRepo.toUtf8()));
+    const QString flathub = QStringLiteral("https://dl.flathub.org/repo/flathub.flatpakrepo");
+    const QString local
+        = QUrl::fromLocalFile(fixture.root + QStringLiteral("/local repos/kdelocal.flatpakrepo"))
+              .toString(QUrl::FullyEncoded);
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    auto *runtime = findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"));
+    auto *version = findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"));
+    auto *field = findChildOf<QLineEdit>(&wizard, QStringLiteral("textRuntimeRepo"));
+    auto *note = findChildOf<QLabel>(&wizard, QStringLiteral("labelRuntimeRepoOrigin"));
+    QVERIFY(findChildOf<QRadioButton>(&wizard, QStringLiteral("radioInstallSystem"))->isChecked());
+
+    // The runtime proposed first is the KDE one (its SDK is installed), from flathub.
+    QCOMPARE(runtime->currentText(), QStringLiteral("org.kde.Platform"));
+    QCOMPARE(version->currentText(), QStringLiteral("5.15-23.08"));
+    QCOMPARE(field->text(), flathub);
+    QVERIFY2(note->text().contains(QStringLiteral("\"flathub\"")), qPrintable(note->text()));
+
+    // A per-user install looks in the user's installation first.
+    findChildOf<QRadioButton>(&wizard, QStringLiteral("radioInstallUser"))->click();
+    QCOMPARE(field->text(), local);
+    findChildOf<QRadioButton>(&wizard, QStringLiteral("radioInstallSystem"))->click();
+    QCOMPARE(field->text(), flathub);
+
+    runtime->setCurrentIndex(runtime->findText(QStringLiteral("org.freedesktop.Platform")));
+    version->setEditText(QStringLiteral("23.08"));
+    QCOMPARE(field->text(), QString());
+    QVERIFY2(note->text().contains(QStringLiteral("\"corp\" (https://corp.example/repo/)")),
+        qPrintable(note->text()));
+    runtime->setCurrentIndex(runtime->findText(QStringLiteral("org.gnome.Platform")));
+    version->setEditText(QStringLiteral("23.08"));
+    QCOMPARE(field->text(), QString());
+    QVERIFY2(note->text().contains(QStringLiteral("not known")), qPrintable(note->text()));
+    runtime->setEditText(QStringLiteral("org.example.Missing"));
+    QVERIFY2(note->text().contains(QStringLiteral("not installed")), qPrintable(note->text()));
+
+    // What the user typed stays, whatever runtime is chosen next; so does a field the user
+    // emptied.
+    runtime->setCurrentIndex(runtime->findText(QStringLiteral("org.kde.Platform")));
+    version->setEditText(QStringLiteral("5.15-23.08"));
+    QCOMPARE(field->text(), flathub);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("https://mine.example/m.flatpakrepo"));
+    runtime->setCurrentIndex(runtime->findText(QStringLiteral("org.freedesktop.Platform")));
+    findChildOf<QRadioButton>(&wizard, QStringLiteral("radioInstallUser"))->click();
+    QCOMPARE(field->text(), QStringLiteral("https://mine.example/m.flatpakrepo"));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    runtime->setCurrentIndex(runtime->findText(QStringLiteral("org.kde.Platform")));
+    QCOMPARE(field->text(), QString());
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildConfig::runtimeRepoReachesTheBuilder_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("passed"); // the option's value; empty: no option
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("empty: no option") << ""
+                                      << "" << false;
+    QTest::newRow("https URL") << "https://dl.flathub.org/repo/flathub.flatpakrepo"
+                               << "https://dl.flathub.org/repo/flathub.flatpakrepo" << false;
+    QTest::newRow("blanks around") << "  file:///srv/r/t.flatpakrepo "
+                                   << "file:///srv/r/t.flatpakrepo" << false;
+    QTest::newRow("absolute path") << "/srv/my repos/t.flatpakrepo"
+                                   << "file:///srv/my%20repos/t.flatpakrepo" << false;
+    QTest::newRow("relative path") << "repos/t.flatpakrepo"
+                                   << "" << true;
+    QTest::newRow("other scheme") << "ftp://repo.example/t.flatpakrepo"
+                                  << "" << true;
+    QTest::newRow("an option") << "--user"
+                               << "" << true;
+}
+
+void tst_BuildConfig::runtimeRepoReachesTheBuilder()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, passed);
+    QFETCH(bool, refused);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    // With the option, the bundle is build-bundle's fourth argument.
+    if (!passed.isEmpty())
+        FakeTool::configure(fixture.fakeFlatpak,
+            { { "record", fixture.record }, { "touch-arg", "4" }, { "content", "bundle" } });
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    auto *field = findChildOf<QLineEdit>(&wizard, QStringLiteral("textRuntimeRepo"));
+    field->setText(typed);
+    field->setModified(true);
+    if (refused)
+        answerer.expectMessageBox();
+    WizardWalk::startBuild(&wizard, fixture);
+
+    const QString b = fixture.buildPath;
+    if (refused) {
+        QTRY_COMPARE(answerer.pending(), 0);
+        QCOMPARE(answerer.seen().last().title, QStringLiteral("Runtime repository"));
+        QCOMPARE(wizard.currentId(), 3);
+        QCOMPARE(findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"))->currentWidget(),
+            findWidget(&wizard, QStringLiteral("tabEnvironment")));
+        QCOMPARE(field->text(), typed);
+        QVERIFY(FakeTool::runs(fixture.record).isEmpty());
+        QVERIFY(answerer.unexpected().isEmpty());
+        return;
+    }
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QCOMPARE(BuildWizardTestAccess::builder(&wizard).runtimeRepo(), passed);
+    QStringList expected { "build-bundle", b + "/repo", b + "/demo", "com.example.demo" };
+    if (!passed.isEmpty())
+        expected.insert(1, QStringLiteral("--runtime-repo=") + passed);
+    const QList<FakeTool::Run> runs = FakeTool::runs(fixture.record);
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.at(1).args, expected);
+    QVERIFY(QFileInfo(b + QStringLiteral("/demo")).size() > 0);
+    QVERIFY(answerer.unexpected().isEmpty());
 }
 
 QTEST_MAIN(tst_BuildConfig)

@@ -1,12 +1,14 @@
 // The whole pipeline with the real /usr/bin/flatpak-builder and /usr/bin/flatpak against the
 // local test runtime (scripts/make-test-runtime.sh): a small qmake Qt Widgets project in a
 // git repository plus a directory source is built into a bundle, installed into the system
-// installation, run offscreen and uninstalled again.
+// installation, run offscreen and uninstalled again. A self-installing executable that names
+// the runtime's repository installs into an empty system installation, runtime included.
 
 #include "builderinstance.h"
 #include "buildsettings.h"
 #include "buildwatch.h"
 #include "configurebuilder.h"
+#include "runtimeorigin.h"
 #include "testfiles.h"
 #include "testprocess.h"
 #include "testruntime.h"
@@ -86,15 +88,18 @@ private slots:
     void bundleInstallsAndRuns();
     void compileErrorFailsBuild();
     void selfInstallerInstallsAndRuns();
+    void runtimeArrivesWithTheInstaller();
 
 private:
     // Makes the sample project (a git repository on branch main) and the directory source
     // under dir; returns false when git fails.
     bool makeSample(const QString &dir, const char *mainSource);
-    void configure(BuilderInstance &builder, const QString &dir, bool executable = false);
+    void configure(BuilderInstance &builder, const QString &dir, bool executable = false,
+        const QString &runtimeRepo = QString());
     void removeApp();
-    // Runs the installed sample offscreen and checks its own output line.
-    void checkAppRuns();
+    // Runs the installed sample offscreen and checks its own output line; env chooses the
+    // installation.
+    void checkAppRuns(const QMap<QString, QString> &env = {});
 };
 
 void TestBuilderEndToEnd::initTestCase()
@@ -152,7 +157,8 @@ bool TestBuilderEndToEnd::makeSample(const QString &dir, const char *mainSource)
 
 // Sets the builder up as the wizard does for the project in dir/project, with the build
 // path dir/B.
-void TestBuilderEndToEnd::configure(BuilderInstance &builder, const QString &dir, bool executable)
+void TestBuilderEndToEnd::configure(
+    BuilderInstance &builder, const QString &dir, bool executable, const QString &runtimeRepo)
 {
     BuildSettings settings;
     settings.projectFile = dir + QStringLiteral("/project/demo.pro");
@@ -168,6 +174,7 @@ void TestBuilderEndToEnd::configure(BuilderInstance &builder, const QString &dir
     settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
         | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome
         | BuilderInstance::SocketX11;
+    settings.runtimeRepo = runtimeRepo;
     settings.buildExecutable = executable;
     settings.moduleName = QStringLiteral("demo");
     BuildSettings::Source git;
@@ -205,14 +212,14 @@ void TestBuilderEndToEnd::removeApp()
     }
 }
 
-void TestBuilderEndToEnd::checkAppRuns()
+void TestBuilderEndToEnd::checkAppRuns(const QMap<QString, QString> &env)
 {
+    QMap<QString, QString> appEnv = env;
+    appEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    appEnv.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     const Result app = run(QStringLiteral("/usr/bin/flatpak"),
         { QStringLiteral("run"), QStringLiteral("--system"), AppId, QStringLiteral("--self-test") },
-        QString(),
-        { { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen") },
-            { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } },
-        120000);
+        QString(), appEnv, 120000);
     QVERIFY2(app.ran && app.exitCode == 0, app.out.constData());
     QVERIFY2(app.out.contains("pipeline sample ok: hello from the directory source on offscreen"),
         app.out.constData());
@@ -281,6 +288,46 @@ void TestBuilderEndToEnd::selfInstallerInstallsAndRuns()
         = run(builder.bundleFile(), {}, tmp.path(), { { QStringLiteral("DISPLAY"), QString() } });
     QVERIFY2(installer.ran && installer.exitCode == 0, installer.out.constData());
     checkAppRuns();
+}
+
+void TestBuilderEndToEnd::runtimeArrivesWithTheInstaller()
+{
+    // The remote the installed test runtime came from and its .flatpakrepo file, found the way
+    // the wizard finds them.
+    const RuntimeOrigin origin = findRuntimeOrigin(
+        { QStringLiteral("/var/lib/flatpak/runtime") }, Platform, RuntimeVersion);
+    QCOMPARE(origin.remote, QStringLiteral("crateforge-test"));
+    QCOMPARE(origin.repoFileUrl,
+        QStringLiteral("file:///var/tmp/crateforge-test-runtime/crateforge-test.flatpakrepo"));
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(makeSample(tmp.path(), sampleMain));
+    BuilderInstance builder;
+    configure(builder, tmp.path(), true, origin.repoFileUrl);
+    BuildWatch watch(&builder);
+    builder.startBuild();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
+    QVERIFY2(watch.errors.isEmpty(), readFile(builder.logFile()).right(4000).constData());
+
+    // A machine that has never seen the runtime: flatpak's system installation is an empty
+    // folder for every command of this test, so the machine's own stays untouched.
+    const QString fresh = tmp.path() + QStringLiteral("/fresh-system");
+    QVERIFY(QDir().mkpath(fresh));
+    const QMap<QString, QString> env { { QStringLiteral("FLATPAK_SYSTEM_DIR"), fresh },
+        { QStringLiteral("DISPLAY"), QString() } };
+    const QStringList runtimeInfo { QStringLiteral("info"), QStringLiteral("--system"),
+        QStringLiteral("--show-origin"), Platform + QStringLiteral("//") + RuntimeVersion };
+    const Result before = run(QStringLiteral("/usr/bin/flatpak"), runtimeInfo, QString(), env);
+    QVERIFY2(before.ran && before.exitCode != 0, before.out.constData());
+
+    const Result installer = run(builder.bundleFile(), {}, tmp.path(), env);
+    QVERIFY2(installer.ran && installer.exitCode == 0, installer.out.constData());
+    // flatpak configured the repository the bundle names and fetched the runtime from it.
+    const Result after = run(QStringLiteral("/usr/bin/flatpak"), runtimeInfo, QString(), env);
+    QVERIFY2(after.ran && after.exitCode == 0, (installer.out + after.out).constData());
+    QCOMPARE(after.out.trimmed(), QByteArray("crateforge-test"));
+    checkAppRuns(env);
 }
 
 QTEST_GUILESS_MAIN(TestBuilderEndToEnd)

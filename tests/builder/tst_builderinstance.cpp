@@ -206,6 +206,8 @@ private slots:
     void secondStartWhileRunningIsIgnored_data();
     void secondStartWhileRunningIsIgnored();
     void commandLines();
+    void runtimeRepoReachesBundle_data();
+    void runtimeRepoReachesBundle();
     void failures_data();
     void failures();
     void newBuildAfterError();
@@ -448,6 +450,8 @@ void TestBuilderInstance::propertiesForward()
     QCOMPARE(d->flatpakCui.builderToolPath(), QStringLiteral("/opt/fb"));
     builder.setFlatpakPath(QStringLiteral("/opt/fp"));
     QCOMPARE(d->flatpakCui.flatpakPath(), QStringLiteral("/opt/fp"));
+    builder.setProperty("runtimeRepo", QStringLiteral("file:///srv/r.flatpakrepo"));
+    QCOMPARE(d->flatpakCui.runtimeRepo(), QStringLiteral("file:///srv/r.flatpakrepo"));
     QCOMPARE(builder.property("permission").toInt(), 0);
     QVERIFY(!builder.buildExecutable());
 }
@@ -730,6 +734,40 @@ void TestBuilderInstance::commandLines()
     QCOMPARE(sources.at(0).toObject().value("type").toString(), QStringLiteral("git"));
     QCOMPARE(
         sources.at(1).toObject().value("dest-filename").toString(), QStringLiteral("configure"));
+}
+
+void TestBuilderInstance::runtimeRepoReachesBundle_data()
+{
+    QTest::addColumn<bool>("buildExecutable");
+    QTest::newRow("bundle") << false;
+    QTest::newRow("self-installing executable") << true;
+}
+
+void TestBuilderInstance::runtimeRepoReachesBundle()
+{
+    QFETCH(bool, buildExecutable);
+    Rig rig;
+    rig.addScriptSource();
+    rig.builder.setBuildExecutable(buildExecutable);
+    rig.builder.setRuntimeRepo(QStringLiteral("https://dl.flathub.org/repo/flathub.flatpakrepo"));
+    // The option comes before the positional arguments, so the bundle is the fourth one.
+    FakeTool::configure(rig.flatpakTool,
+        { { QStringLiteral("record"), rig.flatpakRecord }, { QStringLiteral("touch-arg"), "4" },
+            { QStringLiteral("content"), QStringLiteral("bundle-bytes") } });
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QVERIFY2(watch.errors.isEmpty(), rig.log().constData());
+
+    const QList<FakeTool::Run> exports = FakeTool::runs(rig.flatpakRecord);
+    QCOMPARE(exports.size(), 1);
+    QCOMPARE(exports.at(0).args,
+        QStringList(
+            { "build-bundle", "--runtime-repo=https://dl.flathub.org/repo/flathub.flatpakrepo",
+                rig.path("repo"), rig.path("demo"), "org.example.Demo" }));
+    // The repository build is not given it.
+    QVERIFY(!FakeTool::runs(rig.builderRecord).at(0).args.join(' ').contains("runtime-repo"));
+    if (buildExecutable)
+        QVERIFY(readFile(rig.path("demo")).endsWith("bundle-bytes"));
 }
 
 void TestBuilderInstance::failures_data()

@@ -69,6 +69,7 @@ void TestConfigureBuilder::settingsReachBuilder()
     settings.runtime = QStringLiteral("org.kde.Platform");
     settings.runtimeVersion = QStringLiteral("5.15-23.08");
     settings.sdk = QStringLiteral("org.kde.Sdk");
+    settings.runtimeRepo = QStringLiteral("https://dl.flathub.org/repo/flathub.flatpakrepo");
     settings.permissions
         = BuilderInstance::ShareIpc | BuilderInstance::SocketX11 | BuilderInstance::FilesystemHost;
     settings.buildExecutable = true;
@@ -86,6 +87,7 @@ void TestConfigureBuilder::settingsReachBuilder()
     QCOMPARE(builder.runtime(), QStringLiteral("org.kde.Platform"));
     QCOMPARE(builder.runtimeVer(), QStringLiteral("5.15-23.08"));
     QCOMPARE(builder.sdkName(), QStringLiteral("org.kde.Sdk"));
+    QCOMPARE(builder.runtimeRepo(), settings.runtimeRepo);
     QCOMPARE(builder.permission(),
         BuilderInstance::ShareIpc | BuilderInstance::SocketX11 | BuilderInstance::FilesystemHost);
     QVERIFY(builder.buildExecutable());

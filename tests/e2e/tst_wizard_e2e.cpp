@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -39,6 +40,10 @@ const QString FlatpakBuilder = QStringLiteral("/usr/bin/flatpak-builder");
 using TestRuntime::Platform;
 using TestRuntime::Sdk;
 const QString &RuntimeVersion = TestRuntime::Version;
+// The .flatpakrepo file scripts/make-test-runtime.sh writes beside the test runtime's
+// repository, the remote the installed runtime came from.
+const QString RuntimeRepoFile
+    = QStringLiteral("file:///var/tmp/crateforge-test-runtime/crateforge-test.flatpakrepo");
 // What the wizard proposes for tests/data/sampleapp/sampleapp.pro.
 const QString AppId = QStringLiteral("com.example.sampleapp");
 const int BuildTimeout = 1200000;
@@ -239,6 +244,9 @@ void TestWizardEndToEnd::startBuild(
     runtime->setCurrentIndex(runtimeIndex);
     sdk->setCurrentIndex(sdkIndex);
     version->setCurrentIndex(versionIndex);
+    // The runtime's remote, read from the system installation, and its .flatpakrepo file.
+    QCOMPARE(child<QLineEdit>(wizard, "textRuntimeRepo")->text(), RuntimeRepoFile);
+    QVERIFY(child<QRadioButton>(wizard, "radioInstallSystem")->isChecked());
 
     tabs->setCurrentWidget(findChildOf<QWidget>(wizard, QStringLiteral("tabPermissions")));
     for (const char *name :
@@ -332,8 +340,8 @@ void TestWizardEndToEnd::selfInstallingExecutableInstallsAndRuns()
                                     "ELF"));
     const QString reexported = tmp.path() + QStringLiteral("/reexported.flatpak");
     const Result bundle = run(Flatpak,
-        { QStringLiteral("build-bundle"), buildPath + QStringLiteral("/repo"), reexported, AppId,
-            QStringLiteral("master") });
+        { QStringLiteral("build-bundle"), QStringLiteral("--runtime-repo=") + RuntimeRepoFile,
+            buildPath + QStringLiteral("/repo"), reexported, AppId, QStringLiteral("master") });
     QVERIFY2(bundle.ran && bundle.exitCode == 0, bundle.err.constData());
     const QByteArray bundleBytes = readFile(reexported);
     QVERIFY(bundleBytes.size() > 64);

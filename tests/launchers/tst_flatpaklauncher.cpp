@@ -21,6 +21,7 @@ private slots:
     void exportBundleChecks_data();
     void exportBundleChecks();
     void buildRepoCommandLine();
+    void exportBundleCommandLineAndDirectory_data();
     void exportBundleCommandLineAndDirectory();
     void failingToolEndsWithFinished_data();
     void failingToolEndsWithFinished();
@@ -216,10 +217,36 @@ void TestFlatpakLauncher::buildRepoCommandLine()
     QCOMPARE(runs.at(0).cwd, work);
 }
 
+void TestFlatpakLauncher::exportBundleCommandLineAndDirectory_data()
+{
+    QTest::addColumn<QString>("runtimeRepo");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("no runtime repository")
+        << QString() << QStringList { "build-bundle", "repo", "demo bundle", "com.example.demo" };
+    QTest::newRow("flathub")
+        << "https://dl.flathub.org/repo/flathub.flatpakrepo"
+        << QStringList { "build-bundle",
+               "--runtime-repo=https://dl.flathub.org/repo/flathub.flatpakrepo", "repo",
+               "demo bundle", "com.example.demo" };
+    // Blanks and a leading "-" stay inside the one option argument.
+    QTest::newRow("file URL with a blank")
+        << "file:///srv/my repos/test.flatpakrepo"
+        << QStringList { "build-bundle", "--runtime-repo=file:///srv/my repos/test.flatpakrepo",
+               "repo", "demo bundle", "com.example.demo" };
+    QTest::newRow("text that looks like an option")
+        << "--user"
+        << QStringList { "build-bundle", "--runtime-repo=--user", "repo", "demo bundle",
+               "com.example.demo" };
+}
+
 void TestFlatpakLauncher::exportBundleCommandLineAndDirectory()
 {
     // The export runs where the last repository build ran; its own working directory
     // setting is not applied.
+    QFETCH(QString, runtimeRepo);
+    QFETCH(QStringList, expected);
+
     const QString work = tmp->filePath("build path");
     QVERIFY(QDir().mkpath(work));
     FlatpakLauncher launcher;
@@ -228,14 +255,16 @@ void TestFlatpakLauncher::exportBundleCommandLineAndDirectory()
     launcher.setFlatpakPath(FakeTool::install(tmp->path(), "flatpak", { { "record", record } }));
     launcher.setRepoDir("repo");
     launcher.setAppID("com.example.demo");
+    launcher.setRuntimeRepo(runtimeRepo);
     launcher.setWorkingDir(work);
     QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
     QVERIFY(launcher.buildRepo("manifest.json", "build"));
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, ChildTimeoutMs);
+    // The repository build takes no runtime repository.
+    QVERIFY(!FakeTool::runs(record).at(0).args.join(' ').contains("runtime-repo"));
 
     launcher.setWorkingDir(tmp->path());
     QVERIFY(launcher.exportBundle("demo bundle"));
-    const QStringList expected { "build-bundle", "repo", "demo bundle", "com.example.demo" };
     QCOMPARE(launcher.arguments(), expected);
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 4, ChildTimeoutMs);
     QCOMPARE(
