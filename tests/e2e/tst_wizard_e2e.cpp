@@ -245,8 +245,9 @@ void TestWizardEndToEnd::startBuild(
     sdk->setCurrentIndex(sdkIndex);
     version->setCurrentIndex(versionIndex);
     // The runtime's remote, read from the system installation, and its .flatpakrepo file.
-    QCOMPARE(child<QLineEdit>(wizard, "textRuntimeRepo")->text(), RuntimeRepoFile);
-    QVERIFY(child<QRadioButton>(wizard, "radioInstallSystem")->isChecked());
+    QCOMPARE(
+        findChildOf<QLineEdit>(wizard, QStringLiteral("textRuntimeRepo"))->text(), RuntimeRepoFile);
+    QVERIFY(findChildOf<QRadioButton>(wizard, QStringLiteral("radioInstallSystem"))->isChecked());
 
     tabs->setCurrentWidget(findChildOf<QWidget>(wizard, QStringLiteral("tabPermissions")));
     for (const char *name :

@@ -418,23 +418,18 @@ void TestHostileWizard::hostileSettings_data()
     QTest::addColumn<QString>("command");
 
     const QString touch = QStringLiteral("touch ") + PwnedMarker;
-    QTest::newRow("double quotes")
-        << QStringLiteral("com.example.\"quoted\"") << QStringLiteral("demo\"; %1; \"").arg(touch);
-    QTest::newRow("backslashes") << QStringLiteral("com.example.back\\slash\\")
-                                 << QStringLiteral("demo\\ \\\"");
-    QTest::newRow("newlines") << QStringLiteral("com.example.line\nfeed\n")
-                              << QStringLiteral("demo\n%1\n").arg(touch);
-    QTest::newRow("command substitution")
-        << QStringLiteral("com.example.$(%1)").arg(touch) << QStringLiteral("$(%1)").arg(touch);
-    QTest::newRow("backquotes") << QStringLiteral("com.example.`%1`").arg(touch)
-                                << QStringLiteral("`%1`").arg(touch);
-    QTest::newRow("300+ characters")
-        << QStringLiteral("com.example.") + QString(300, QLatin1Char('x'))
-        << QString(320, QLatin1Char('c'));
-    QTest::newRow("non-ASCII") << QStringLiteral("com.example.D\u00e9mo\u2713\u4e2d")
-                               << QStringLiteral("d\u00e9mo-\u00fcn\u00efcode");
-    QTest::newRow("percent and format")
-        << QStringLiteral("com.example.%s%n%d") << QStringLiteral("%s%n%x");
+    // The application ID must follow flatpak's rules (the wizard refuses any other, see
+    // tst_projectshapes); the command and the name owned on the bus take any text.
+    const QString id = QStringLiteral("com.example.Hostile_app-1");
+    QTest::newRow("double quotes") << id << QStringLiteral("demo\"; %1; \"").arg(touch);
+    QTest::newRow("backslashes") << id << QStringLiteral("demo\\ \\\"");
+    QTest::newRow("newlines") << id << QStringLiteral("demo\n%1\n").arg(touch);
+    QTest::newRow("command substitution") << id << QStringLiteral("$(%1)").arg(touch);
+    QTest::newRow("backquotes") << id << QStringLiteral("`%1`").arg(touch);
+    QTest::newRow("longest ID, 300+ characters") << QStringLiteral("com.example.")
+            + QString(243, QLatin1Char('x')) << QString(320, QLatin1Char('c'));
+    QTest::newRow("non-ASCII") << id << QStringLiteral("d\u00e9mo-\u00fcn\u00efcode");
+    QTest::newRow("percent and format") << id << QStringLiteral("%s%n%x");
 }
 
 void TestHostileWizard::hostileSettings()
