@@ -37,7 +37,16 @@ QList<Source> sourcesOf(const BuilderInstance &builder, int module)
     return sources;
 }
 
-const QString InstallTail = QStringLiteral(" -after target.path=/app/bin 'INSTALLS*=target'");
+// The install rules for a project whose files tell nothing more (no program or plugin found):
+// programs to /app/bin, shared libraries to /app/lib, plugins beside the program, static
+// libraries not installed.
+const QString InstallTail = QStringLiteral(
+    " -after 'equals(TEMPLATE, app): target.path = /app/bin'"
+    " 'equals(TEMPLATE, lib): target.path = /app/lib'"
+    " 'equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin'"
+    " 'if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target'"
+    " 'equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, static)): INSTALLS"
+    " -= target'");
 
 } // namespace
 
@@ -254,7 +263,12 @@ void TestConfigureBuilder::qmakeLine()
         args << QString::fromUtf8(field);
     QCOMPARE(args,
         QStringList({ "-config", "release", "PREFIX=/app", proArgument, "-after",
-            "target.path=/app/bin", "INSTALLS*=target" }));
+            "equals(TEMPLATE, app): target.path = /app/bin",
+            "equals(TEMPLATE, lib): target.path = /app/lib",
+            "equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin",
+            "if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target",
+            "equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, static)): "
+            "INSTALLS -= target" }));
     QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
