@@ -45,15 +45,17 @@ bool ToolProcess::endGroup(int graceMs)
     const auto pid = static_cast<pid_t>(processId());
     if (pid <= 0)
         return true;
-    signalGroup(SIGTERM);
+    // The tool alone is asked first, so that it can end what it started in its own order
+    // (flatpak-builder stops its sandbox and unmounts its build directory); asking the
+    // whole group at once ends those helpers under it and leaves it stuck.
+    ::kill(pid, SIGTERM);
     bool ended = waitForFinished(graceMs);
     if (!ended) {
         signalGroup(SIGKILL);
         ended = waitForFinished(KillWaitMs);
     }
-    // What the tool started and left behind (a child that ignored SIGTERM while the tool
-    // ended) goes with it. The group's number stays taken while any member lives.
-    if (ended)
-        ::kill(-pid, SIGKILL);
+    // A tool that ended when asked ends what it started itself (flatpak-builder stops its
+    // sandbox and unmounts its build directory through helpers of its group); signalling
+    // the group after it would cut that clean-up short and leave a mount behind.
     return ended;
 }
