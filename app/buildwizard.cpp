@@ -423,7 +423,7 @@ void BuildWizard::refreshProjectSource()
 QString BuildWizard::projectSourceRoot() const
 {
     if (builder.getSourceList(mainModuleId).contains(projectSourceId)) {
-        const QString local = localFolderOf(
+        QString local = localFolderOf(
             builder.getSourceType(projectSourceId), builder.getSourceLocation(projectSourceId));
         if (!local.isEmpty()
             && isWithinDirectory(realPath(ui->textProPath->text()), realPath(local)))

@@ -40,8 +40,8 @@ QString BuildPathFiles::collision(const QString &buildPath, const QString &packa
     const QString prefix = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
     if (!file.startsWith(prefix))
         return QString();
-    const QString relative = file.mid(prefix.size());
-    const QString first = relative.section(QLatin1Char('/'), 0, 0);
+    QString relative = file.mid(prefix.size());
+    QString first = relative.section(QLatin1Char('/'), 0, 0);
     if (ownFolders.contains(first))
         return first;
     if (relative.contains(QLatin1Char('/')))

@@ -108,7 +108,7 @@ QString firstReadableSubdirectory(const QString &path)
 
 QString flatpakArch()
 {
-    const QString arch = QSysInfo::currentCpuArchitecture();
+    QString arch = QSysInfo::currentCpuArchitecture();
     if (arch == QLatin1String("arm64"))
         return QStringLiteral("aarch64");
     return arch; // x86_64, i386 and arm are named alike

@@ -273,7 +273,7 @@ bool statement(const QString &text, ReadState &state)
         // "cond(a, b): VAR = x": split the conditions from the assignment at the last
         // top-level colon.
         const QStringList parts = splitTopLevel(text, QLatin1Char(':'));
-        const QString last = parts.last();
+        const QString &last = parts.last();
         static const QRegularExpression plain(
             QStringLiteral(R"(^([A-Za-z_][A-Za-z0-9_.]*)\s*(\+=|-=|\*=|~=|=)(.*)$)"));
         const QRegularExpressionMatch a = plain.match(last);

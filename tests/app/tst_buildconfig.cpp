@@ -97,8 +97,8 @@ static const QStringList afterRules = {
     "equals(TEMPLATE, lib): target.path = /app/lib",
     "equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin",
     "if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target",
-    "equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, static)): INSTALLS -= "
-    "target",
+    QStringLiteral("equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, "
+                   "static)): INSTALLS -= target"),
 };
 // The same as words of the configure script's shell line.
 #define AFTER_WORDS                                                                                \

@@ -122,9 +122,8 @@ QString scriptCommand(const WalkFixture &fixture)
     const QJsonObject manifest
         = QJsonDocument::fromJson(readFile(fixture.buildPath + QStringLiteral("/manifest.json")))
               .object();
-    for (const QJsonValue &module : manifest.value(QStringLiteral("modules")).toArray()) {
-        for (const QJsonValue &source :
-            module.toObject().value(QStringLiteral("sources")).toArray()) {
+    for (const auto &module : manifest.value(QStringLiteral("modules")).toArray()) {
+        for (const auto &source : module.toObject().value(QStringLiteral("sources")).toArray()) {
             const QJsonObject object = source.toObject();
             if (object.value(QStringLiteral("type")).toString() == QLatin1String("script"))
                 return object.value(QStringLiteral("commands")).toArray().at(0).toString();

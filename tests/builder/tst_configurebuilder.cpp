@@ -267,8 +267,8 @@ void TestConfigureBuilder::qmakeLine()
             "equals(TEMPLATE, lib): target.path = /app/lib",
             "equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin",
             "if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target",
-            "equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, static)): "
-            "INSTALLS -= target" }));
+            QStringLiteral("equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, "
+                           "static)): INSTALLS -= target") }));
     QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
