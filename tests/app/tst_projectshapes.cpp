@@ -52,17 +52,6 @@ enum Shape {
     InvalidIdName,
 };
 
-bool commitAll(const QString &dir)
-{
-    return runGit(dir,
-               { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-                   QStringLiteral("main") })
-        && runGit(dir, { QStringLiteral("add"), QStringLiteral(".") })
-        && runGit(dir,
-            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                QStringLiteral("first") });
-}
-
 // Writes the shape under root/shape; returns the project file, empty on failure.
 QString writeShape(Shape shape, const QString &root)
 {
@@ -70,29 +59,30 @@ QString writeShape(Shape shape, const QString &root)
     switch (shape) {
     case RepoRoot:
         return writeTree(dir, { { "demo.pro", "QT += widgets\nTARGET = viewer\n" } })
-                && commitAll(dir)
+                && gitInitAndCommitAll(dir)
             ? dir + QStringLiteral("/demo.pro")
             : QString();
     case RepoSubfolder:
         return writeTree(
                    dir, { { "README", "tool\n" }, { "src/app/app.pro", "SOURCES += main.cpp\n" } })
-                && commitAll(dir)
+                && gitInitAndCommitAll(dir)
             ? dir + QStringLiteral("/src/app/app.pro")
             : QString();
     case SubdirsTree:
-        return writeSubdirsSample(dir) && commitAll(dir) ? dir + QStringLiteral("/top.pro")
-                                                         : QString();
+        return writeSubdirsSample(dir) && gitInitAndCommitAll(dir)
+            ? dir + QStringLiteral("/top.pro")
+            : QString();
     case OutsideGit:
         return writeTree(dir, { { "demo.pro", "TARGET = demo\n" } })
             ? dir + QStringLiteral("/demo.pro")
             : QString();
     case Uncommitted:
-        return writeTree(dir, { { "demo.pro", "TARGET = demo\n" } }) && commitAll(dir)
+        return writeTree(dir, { { "demo.pro", "TARGET = demo\n" } }) && gitInitAndCommitAll(dir)
                 && writeFile(dir + QStringLiteral("/demo.pro"), "TARGET = demo2\n")
             ? dir + QStringLiteral("/demo.pro")
             : QString();
     case InvalidIdName:
-        return writeTree(dir, { { "2nd view.pro", "QT += widgets\n" } }) && commitAll(dir)
+        return writeTree(dir, { { "2nd view.pro", "QT += widgets\n" } }) && gitInitAndCommitAll(dir)
             ? dir + QStringLiteral("/2nd view.pro")
             : QString();
     }
@@ -261,7 +251,7 @@ void tst_ProjectShapes::backAndForthFollowsUnlessEdited()
     QVERIFY(fixture.create());
     const QString other = fixture.root + QStringLiteral("/other");
     QVERIFY(writeTree(other, { { "src/tool/tool.pro", "TARGET = tooler\n" } }));
-    QVERIFY(commitAll(other));
+    QVERIFY(gitInitAndCommitAll(other));
     const QString otherPro = other + QStringLiteral("/src/tool/tool.pro");
 
     ModalAnswerer answerer;
@@ -334,7 +324,7 @@ void tst_ProjectShapes::editedProjectSourceKeptAndChecked()
     QVERIFY(fixture.create());
     const QString other = fixture.root + QStringLiteral("/other");
     QVERIFY(writeTree(other, { { "other.pro", "TARGET = other\n" } }));
-    QVERIFY(commitAll(other));
+    QVERIFY(gitInitAndCommitAll(other));
 
     ModalAnswerer answerer;
     BuildWizard wizard;

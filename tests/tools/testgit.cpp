@@ -16,3 +16,14 @@ bool runGit(const QString &dir, const QStringList &args)
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
+
+bool gitInitAndCommitAll(const QString &dir)
+{
+    return runGit(dir,
+               { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                   QStringLiteral("main") })
+        && runGit(dir, { QStringLiteral("add"), QStringLiteral(".") })
+        && runGit(dir,
+            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                QStringLiteral("first") });
+}

@@ -8,4 +8,7 @@
 // error output passed through. True when it ran and exited 0.
 bool runGit(const QString &dir, const QStringList &args);
 
+// Makes dir a new repository on branch "main" and commits everything in it.
+bool gitInitAndCommitAll(const QString &dir);
+
 #endif // TESTGIT_H

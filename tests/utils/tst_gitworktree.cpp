@@ -23,14 +23,7 @@ bool makeRepository(const QString &dir)
 {
     return QDir(dir).mkpath(QStringLiteral("src/app"))
         && writeFile(dir + QStringLiteral("/src/app/app.pro"), "TARGET = app\n")
-        && writeFile(dir + QStringLiteral("/.gitignore"), "*.o\n")
-        && runGit(dir,
-            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-                QStringLiteral("main") })
-        && runGit(dir, { QStringLiteral("add"), QStringLiteral(".") })
-        && runGit(dir,
-            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                QStringLiteral("first") });
+        && writeFile(dir + QStringLiteral("/.gitignore"), "*.o\n") && gitInitAndCommitAll(dir);
 }
 
 } // namespace
