@@ -133,10 +133,10 @@ typedef void (*sha256_blocks_fn)(uint32_t state[8], const unsigned char *data, s
 /* One round with the working variables renamed instead of moved. */
 #define SHA256_ROUND(a, b, c, d, e, f, g, h, i)                                                    \
     do {                                                                                           \
-        const uint32_t t1                                                                          \
-            = h + SHA256_BIG1(e) + (g ^ (e & (f ^ g))) + sha256_k[round + (i)] + SHA256_WORD(i);   \
-        d += t1;                                                                                   \
-        h = t1 + SHA256_BIG0(a) + ((a & b) | (c & (a | b)));                                       \
+        const uint32_t t1 = (h) + SHA256_BIG1(e) + ((g) ^ ((e) & ((f) ^ (g))))                     \
+            + sha256_k[round + (i)] + SHA256_WORD(i);                                              \
+        (d) += t1;                                                                                 \
+        (h) = t1 + SHA256_BIG0(a) + (((a) & (b)) | ((c) & ((a) | (b))));                           \
     } while (0)
 
 static void sha256_blocks_portable(uint32_t state[8], const unsigned char *data, size_t blocks)
