@@ -796,6 +796,8 @@ BuildSettings BuildWizard::collectSettings() const
     }
 
     settings.buildExecutable = ui->checkBuildExecutable->isChecked();
+    settings.installScope = ui->radioInstallUser->isChecked() ? BuilderInstance::UserInstall
+                                                              : BuilderInstance::SystemInstall;
     // Checked on leaving the page (checkRuntimeRepo()); here it only takes its usable form.
     bool runtimeRepoOk = false;
     settings.runtimeRepo = runtimeRepoFromInput(ui->textRuntimeRepo->text(), &runtimeRepoOk);
@@ -1066,6 +1068,14 @@ void BuildWizard::showSettings(const BuildSettings &settings)
     ui->comboRuntime->setCurrentText(settings.runtime);
     ui->comboRuntimeVer->setCurrentText(settings.runtimeVersion);
     ui->comboSDK->setCurrentText(settings.sdk);
+    if (settings.installScope == BuilderInstance::UserInstall)
+        ui->radioInstallUser->setChecked(true);
+    else
+        ui->radioInstallSystem->setChecked(true);
+    // After the runtime and the scope, whose changes propose a repository: the kept one wins,
+    // and stays when the runtime is changed later, as a typed one does.
+    ui->textRuntimeRepo->setText(settings.runtimeRepo);
+    ui->textRuntimeRepo->setModified(true);
     ui->checkAudio->setChecked(settings.permissions.testFlag(BuilderInstance::SocketPulseAudio));
     ui->checkNetwork->setChecked(settings.permissions.testFlag(BuilderInstance::ShareNetwork));
     ui->checkRootFS->setChecked(settings.permissions.testFlag(BuilderInstance::FilesystemHost));

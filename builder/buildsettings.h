@@ -55,6 +55,8 @@ struct BuildSettings {
 
     // Options
     bool buildExecutable = false; // a self-installing executable instead of a bare bundle
+    // Where the self-installing executable installs when its user names no scope.
+    BuilderInstance::InstallScope installScope = BuilderInstance::SystemInstall;
 };
 
 #endif // BUILDSETTINGS_H

@@ -33,6 +33,7 @@ int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
     builder.setOwnName(settings.ownName);
     builder.setPermission(settings.permissions);
     builder.setBuildExecutable(settings.buildExecutable);
+    builder.setInstallScope(settings.installScope);
 
     const QString &path = settings.buildPath;
     builder.setWorkingDir(path);

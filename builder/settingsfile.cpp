@@ -1,5 +1,7 @@
 #include "settingsfile.h"
 
+#include "runtimeorigin.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +34,9 @@ const SourceTypeName sourceTypeNames[] = {
     { BuilderInstance::PatchSource, "patch" },
     { BuilderInstance::DirectorySource, "directory" },
 };
+
+const char systemScopeName[] = "system";
+const char userScopeName[] = "user";
 
 QMetaEnum permissionEnum()
 {
@@ -236,6 +241,7 @@ QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &f
     json.insert(QStringLiteral("runtime"), settings.runtime);
     json.insert(QStringLiteral("runtimeVersion"), settings.runtimeVersion);
     json.insert(QStringLiteral("sdk"), settings.sdk);
+    json.insert(QStringLiteral("runtimeRepo"), settings.runtimeRepo);
 
     const QMetaEnum permissions = permissionEnum();
     QJsonArray permissionNames;
@@ -268,6 +274,9 @@ QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &f
     }
     json.insert(QStringLiteral("sources"), sources);
     json.insert(QStringLiteral("buildExecutable"), settings.buildExecutable);
+    json.insert(QStringLiteral("installScope"),
+        QLatin1String(settings.installScope == BuilderInstance::UserInstall ? userScopeName
+                                                                            : systemScopeName));
     return json;
 }
 
@@ -297,6 +306,11 @@ SettingsFile::Status SettingsFile::fromJson(
     read.runtime = reader.string("runtime", true);
     read.runtimeVersion = reader.string("runtimeVersion", true);
     read.sdk = reader.string("sdk", true);
+    // A hand-edited value goes to flatpak as the wizard would pass it, or not at all.
+    bool runtimeRepoOk = false;
+    read.runtimeRepo = runtimeRepoFromInput(reader.string("runtimeRepo"), &runtimeRepoOk);
+    if (!runtimeRepoOk)
+        return Damaged;
 
     const QMetaEnum permissions = permissionEnum();
     const QStringList permissionNames = reader.strings("permissions");
@@ -332,6 +346,12 @@ SettingsFile::Status SettingsFile::fromJson(
         read.sources.append(source);
     }
     read.buildExecutable = reader.boolean("buildExecutable");
+    // Files written before the choice existed install for all users, as those builds did.
+    const QString scope = reader.string("installScope");
+    if (scope == QLatin1String(userScopeName))
+        read.installScope = BuilderInstance::UserInstall;
+    else if (!scope.isEmpty() && scope != QLatin1String(systemScopeName))
+        return Damaged;
     if (!reader.ok || read.projectFile.isEmpty() || read.appId.isEmpty())
         return Damaged;
 

@@ -798,28 +798,30 @@ void tst_BuildConfig::runtimeRepoProposal()
 void tst_BuildConfig::runtimeRepoReachesTheBuilder_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("perUser"); // "Install for the current user" chosen
     QTest::addColumn<QString>("passed"); // the option's value; empty: no option
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("empty: no option") << ""
-                                      << "" << false;
-    QTest::newRow("https URL") << "https://dl.flathub.org/repo/flathub.flatpakrepo"
+    QTest::newRow("empty: no option") << "" << false << "" << false;
+    QTest::newRow("empty, per user") << "" << true << "" << false;
+    QTest::newRow("https URL") << "https://dl.flathub.org/repo/flathub.flatpakrepo" << false
                                << "https://dl.flathub.org/repo/flathub.flatpakrepo" << false;
-    QTest::newRow("blanks around") << "  file:///srv/r/t.flatpakrepo "
-                                   << "file:///srv/r/t.flatpakrepo" << false;
-    QTest::newRow("absolute path") << "/srv/my repos/t.flatpakrepo"
-                                   << "file:///srv/my%20repos/t.flatpakrepo" << false;
-    QTest::newRow("relative path") << "repos/t.flatpakrepo"
-                                   << "" << true;
-    QTest::newRow("other scheme") << "ftp://repo.example/t.flatpakrepo"
-                                  << "" << true;
-    QTest::newRow("an option") << "--user"
-                               << "" << true;
+    QTest::newRow("https URL, per user")
+        << "https://dl.flathub.org/repo/flathub.flatpakrepo" << true
+        << "https://dl.flathub.org/repo/flathub.flatpakrepo" << false;
+    QTest::newRow("blanks around")
+        << "  file:///srv/r/t.flatpakrepo " << false << "file:///srv/r/t.flatpakrepo" << false;
+    QTest::newRow("absolute path")
+        << "/srv/my repos/t.flatpakrepo" << true << "file:///srv/my%20repos/t.flatpakrepo" << false;
+    QTest::newRow("relative path") << "repos/t.flatpakrepo" << false << "" << true;
+    QTest::newRow("other scheme") << "ftp://repo.example/t.flatpakrepo" << true << "" << true;
+    QTest::newRow("an option") << "--user" << false << "" << true;
 }
 
 void tst_BuildConfig::runtimeRepoReachesTheBuilder()
 {
     QFETCH(QString, typed);
+    QFETCH(bool, perUser);
     QFETCH(QString, passed);
     QFETCH(bool, refused);
 
@@ -833,6 +835,10 @@ void tst_BuildConfig::runtimeRepoReachesTheBuilder()
     BuildWizard wizard;
     QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     auto *field = findChildOf<QLineEdit>(&wizard, QStringLiteral("textRuntimeRepo"));
+    // The scope first: choosing it proposes a repository afresh unless one was typed.
+    findChildOf<QRadioButton>(&wizard,
+        perUser ? QStringLiteral("radioInstallUser") : QStringLiteral("radioInstallSystem"))
+        ->click();
     field->setText(typed);
     field->setModified(true);
     if (refused)
@@ -853,6 +859,8 @@ void tst_BuildConfig::runtimeRepoReachesTheBuilder()
     }
     QVERIFY(WizardWalk::waitForFinishPage(&wizard));
     QCOMPARE(BuildWizardTestAccess::builder(&wizard).runtimeRepo(), passed);
+    QCOMPARE(BuildWizardTestAccess::builder(&wizard).installScope(),
+        perUser ? BuilderInstance::UserInstall : BuilderInstance::SystemInstall);
     QStringList expected { "build-bundle", b + "/repo", b + "/demo", "com.example.demo" };
     if (!passed.isEmpty())
         expected.insert(1, QStringLiteral("--runtime-repo=") + passed);

@@ -1,8 +1,10 @@
 // The settings file through the wizard: a build writes crateforge.json into its build path,
 // and a later walk that picks the same project offers to load it; loaded, every page shows
-// what the first walk chose. A damaged file, a file of another project and a file of a newer
-// version are refused with a message and leave the pages as they were.
+// what the first walk chose, the install scope and the runtime repository included. A damaged file,
+// a file of another project and a file of a newer version are refused with a message and leave the
+// pages as they were.
 #include "buildwizard.h"
+#include "faketool.h"
 #include "settingsfile.h"
 #include "testfiles.h"
 #include "wizardtestsupport.h"
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -97,6 +100,9 @@ void tst_SettingsRoundTrip::roundTrip()
     const QString dataDir = fixture.projectDir + QStringLiteral("/data");
     QVERIFY(QDir().mkpath(dataDir));
     const QString package = fixture.buildPath + QStringLiteral("/kept-installer");
+    // With the runtime repository named, the bundle is build-bundle's fourth argument.
+    FakeTool::configure(fixture.fakeFlatpak,
+        { { "record", fixture.record }, { "touch-arg", "4" }, { "content", "bundle" } });
 
     // The first walk: values away from every proposal, then a build with the fake tools.
     {
@@ -116,6 +122,10 @@ void tst_SettingsRoundTrip::roundTrip()
         findChildOf<QCheckBox>(&wizard, "checkRootFS")->setChecked(true);
         findChildOf<QCheckBox>(&wizard, "checkSysBus")->setChecked(true);
         findChildOf<QCheckBox>(&wizard, "checkX11")->setChecked(false);
+        findChildOf<QRadioButton>(&wizard, "radioInstallUser")->click();
+        auto *repo = findChildOf<QLineEdit>(&wizard, "textRuntimeRepo");
+        repo->setText("https://repo.example/kept.flatpakrepo");
+        repo->setModified(true);
         BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
         const int data = builder.addSource(BuildWizardTestAccess::mainModuleId(&wizard));
         builder.setSourceType(data, BuilderInstance::DirectorySource);
@@ -206,7 +216,10 @@ void tst_SettingsRoundTrip::roundTrip()
         QCOMPARE(text(&wizard, "comboRuntime"), "org.freedesktop.Platform");
         QCOMPARE(text(&wizard, "comboRuntimeVer"), "23.08");
         QCOMPARE(text(&wizard, "comboSDK"), "org.freedesktop.Sdk");
+        QCOMPARE(text(&wizard, "textRuntimeRepo"), "https://repo.example/kept.flatpakrepo");
     }
+    QCOMPARE(findChildOf<QRadioButton>(&wizard, "radioInstallUser")->isChecked(), loaded);
+    QCOMPARE(findChildOf<QRadioButton>(&wizard, "radioInstallSystem")->isChecked(), !loaded);
     for (int i = 0; i < 5; ++i) {
         const char *box = permissionBoxes[i];
         QVERIFY2(checked(&wizard, box)

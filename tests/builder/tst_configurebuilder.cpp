@@ -56,6 +56,7 @@ class TestConfigureBuilder : public QObject {
     Q_OBJECT
 
 private slots:
+    void settingsReachBuilder_data();
     void settingsReachBuilder();
     void sourcesInOrder_data();
     void sourcesInOrder();
@@ -64,8 +65,17 @@ private slots:
     void qmakeLine();
 };
 
+void TestConfigureBuilder::settingsReachBuilder_data()
+{
+    QTest::addColumn<BuilderInstance::InstallScope>("scope");
+    QTest::newRow("for all users") << BuilderInstance::SystemInstall;
+    QTest::newRow("for the current user") << BuilderInstance::UserInstall;
+}
+
 void TestConfigureBuilder::settingsReachBuilder()
 {
+    QFETCH(BuilderInstance::InstallScope, scope);
+
     BuildSettings settings;
     settings.projectFile = QStringLiteral("/home/u/demo/demo.pro");
     settings.sourceDir = QStringLiteral("/home/u/demo");
@@ -82,9 +92,13 @@ void TestConfigureBuilder::settingsReachBuilder()
     settings.permissions
         = BuilderInstance::ShareIpc | BuilderInstance::SocketX11 | BuilderInstance::FilesystemHost;
     settings.buildExecutable = true;
+    settings.installScope = scope;
     settings.moduleName = QStringLiteral("demo");
 
     BuilderInstance builder;
+    // Set the other way first: the record's choice must replace it.
+    builder.setInstallScope(scope == BuilderInstance::UserInstall ? BuilderInstance::SystemInstall
+                                                                  : BuilderInstance::UserInstall);
     builder.setBuilderToolPath(QStringLiteral("/opt/fb"));
     builder.setFlatpakPath(QStringLiteral("/opt/fp"));
     const int module = configureBuilder(builder, settings);
@@ -100,6 +114,7 @@ void TestConfigureBuilder::settingsReachBuilder()
     QCOMPARE(builder.permission(),
         BuilderInstance::ShareIpc | BuilderInstance::SocketX11 | BuilderInstance::FilesystemHost);
     QVERIFY(builder.buildExecutable());
+    QCOMPARE(builder.installScope(), scope);
     QCOMPARE(builder.workingDir(), QStringLiteral("/home/u/out"));
     QCOMPARE(builder.buildDir(), QStringLiteral("/home/u/out/build"));
     QCOMPARE(builder.repoDir(), QStringLiteral("/home/u/out/repo"));

@@ -29,6 +29,7 @@ BuildSettings fullSettings(const QString &root)
     s.runtime = QStringLiteral("org.kde.Platform");
     s.runtimeVersion = QStringLiteral("5.15-23.08");
     s.sdk = QStringLiteral("org.kde.Sdk");
+    s.runtimeRepo = QStringLiteral("https://dl.flathub.org/repo/flathub.flatpakrepo");
     s.permissions = BuilderInstance::ShareIpc | BuilderInstance::SocketX11
         | BuilderInstance::FilesystemHost | BuilderInstance::SocketPulseAudio;
     s.moduleName = QStringLiteral("demo-module");
@@ -55,6 +56,7 @@ BuildSettings fullSettings(const QString &root)
     script.commands = QStringLiteral("echo one\necho 'two words'");
     s.sources = { git, data, system, remote, script };
     s.buildExecutable = true;
+    s.installScope = BuilderInstance::UserInstall;
     return s;
 }
 
@@ -71,6 +73,7 @@ void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
     QCOMPARE(actual.runtime, expected.runtime);
     QCOMPARE(actual.runtimeVersion, expected.runtimeVersion);
     QCOMPARE(actual.sdk, expected.sdk);
+    QCOMPARE(actual.runtimeRepo, expected.runtimeRepo);
     QCOMPARE(actual.permissions, expected.permissions);
     QCOMPARE(actual.moduleName, expected.moduleName);
     QCOMPARE(actual.sources.size(), expected.sources.size());
@@ -83,6 +86,7 @@ void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
         QCOMPARE(actual.sources.at(i).dest, expected.sources.at(i).dest);
     }
     QCOMPARE(actual.buildExecutable, expected.buildExecutable);
+    QCOMPARE(actual.installScope, expected.installScope);
 }
 
 QJsonObject readJson(const QString &path)
@@ -104,6 +108,8 @@ private slots:
     void treeMovesWithItsFile();
     void refusedWhole_data();
     void refusedWhole();
+    void installScopeAndRuntimeRepo_data();
+    void installScopeAndRuntimeRepo();
     void unknownKeysKept();
     void replacesNotFollowsLink();
     void leavesNewerFileAlone();
@@ -235,6 +241,11 @@ void TestSettingsFile::refusedWhole_data()
     QTest::newRow("source without location")
         << with("sources", QJsonArray { QJsonObject { { "type", "git" } } })
         << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("install scope not known") << with("installScope", QStringLiteral("everyone"))
+                                             << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("relative runtime repository")
+        << with("runtimeRepo", QStringLiteral("repos/t.flatpakrepo")) << SettingsFile::Damaged
+        << "is damaged";
     QTest::newRow("source not an object") << with("sources", QJsonArray { QStringLiteral("git") })
                                           << SettingsFile::Damaged << "is damaged";
 }
@@ -255,6 +266,60 @@ void TestSettingsFile::refusedWhole()
     compareSettings(settings, before);
     const QString text = SettingsFile::errorText(status, file);
     QVERIFY2(text.contains(message) && text.contains(file), qPrintable(text));
+}
+
+void TestSettingsFile::installScopeAndRuntimeRepo_data()
+{
+    QTest::addColumn<QJsonValue>("scope"); // undefined: the key left out
+    QTest::addColumn<QJsonValue>("repo"); // undefined: the key left out
+    QTest::addColumn<BuilderInstance::InstallScope>("readScope");
+    QTest::addColumn<QString>("readRepo");
+    QTest::addColumn<QString>("writtenScope");
+
+    const QJsonValue none(QJsonValue::Undefined);
+    const QString flathub = QStringLiteral("https://dl.flathub.org/repo/flathub.flatpakrepo");
+    // Files of builds made before the choice existed: those installed for all users.
+    QTest::newRow("neither key") << none << none << BuilderInstance::SystemInstall << QString()
+                                 << "system";
+    QTest::newRow("for all users") << QJsonValue("system") << QJsonValue(flathub)
+                                   << BuilderInstance::SystemInstall << flathub << "system";
+    QTest::newRow("for the current user") << QJsonValue("user") << QJsonValue("")
+                                          << BuilderInstance::UserInstall << QString() << "user";
+    QTest::newRow("repository as a local path")
+        << QJsonValue("user") << QJsonValue("/srv/my repos/t.flatpakrepo")
+        << BuilderInstance::UserInstall << "file:///srv/my%20repos/t.flatpakrepo"
+        << "user";
+}
+
+void TestSettingsFile::installScopeAndRuntimeRepo()
+{
+    QFETCH(QJsonValue, scope);
+    QFETCH(QJsonValue, repo);
+    QFETCH(BuilderInstance::InstallScope, readScope);
+    QFETCH(QString, readRepo);
+    QFETCH(QString, writtenScope);
+
+    QTemporaryDir tmp;
+    BuildSettings settings = fullSettings(tmp.path());
+    QVERIFY(QDir().mkpath(settings.buildPath));
+    const QString file = settings.buildPath + QStringLiteral("/crateforge.json");
+    QJsonObject json = SettingsFile::toJson(settings, settings.buildPath);
+    json.remove(QStringLiteral("installScope"));
+    json.remove(QStringLiteral("runtimeRepo"));
+    if (!scope.isUndefined())
+        json.insert(QStringLiteral("installScope"), scope);
+    if (!repo.isUndefined())
+        json.insert(QStringLiteral("runtimeRepo"), repo);
+    QVERIFY(writeFile(file, QJsonDocument(json).toJson()));
+
+    BuildSettings read;
+    QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
+    QCOMPARE(read.installScope, readScope);
+    QCOMPARE(read.runtimeRepo, readRepo);
+    QCOMPARE(SettingsFile::write(file, read), SettingsFile::Ok);
+    const QJsonObject written = readJson(file);
+    QCOMPARE(written.value(QStringLiteral("installScope")).toString(), writtenScope);
+    QCOMPARE(written.value(QStringLiteral("runtimeRepo")).toString(), readRepo);
 }
 
 void TestSettingsFile::unknownKeysKept()
