@@ -942,6 +942,17 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
             tr("flatpak-builder failed to build the repository. Please check the build log for "
                "the reason."));
         break;
+    case BuilderInstance::ExecutableNotWritten:
+        showError(tr("Installer not written"),
+            tr("The self-installing executable could not take the place of the bundle:\n%1\n\n"
+               "The bundle is kept unchanged at %2.")
+                    .arg(builder.failureReason(), builder.bundleFile())
+                + QLatin1Char('\n')
+                + (builder.partialFile().isEmpty()
+                        ? tr("The partly written executable was removed.")
+                        : tr("A partly written executable is left at %1; you may delete it.")
+                              .arg(builder.partialFile())));
+        break;
     default:
         showToolError(tr("Unknown error"),
             tr("Unknown error occured, we are not able to continue building. Please check build "

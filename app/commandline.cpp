@@ -83,6 +83,7 @@ QString CommandLine::helpText()
         BuilderInstance::CompilerFailed,
         BuilderInstance::CompressorFailed,
         BuilderInstance::RepositoryBuildFailed,
+        BuilderInstance::ExecutableNotWritten,
         BuilderInstance::UnknownError,
     };
     for (const BuilderInstance::BuilderErrorCode code : buildErrors)

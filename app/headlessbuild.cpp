@@ -76,6 +76,8 @@ QString HeadlessBuild::errorText(BuilderInstance::BuilderErrorCode errCode)
         return tr("tar failed to pack a directory source");
     case BuilderInstance::RepositoryBuildFailed:
         return tr("flatpak-builder failed to build the repository");
+    case BuilderInstance::ExecutableNotWritten:
+        return tr("the self-installing executable could not replace the bundle, which was kept");
     case BuilderInstance::NoError:
     case BuilderInstance::UnknownError:
         break;
@@ -105,8 +107,12 @@ void HeadlessBuild::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
     // An error that names no cause still ends the build: it must not pass for success.
     const int code
         = errCode == BuilderInstance::NoError ? int(BuilderInstance::UnknownError) : int(errCode);
-    QString message
-        = tr("crateforge: build failed: %1 (exit status %2)").arg(errorText(errCode)).arg(code);
+    QString cause = errorText(errCode);
+    if (!builder->failureReason().isEmpty())
+        cause += QStringLiteral(": ") + builder->failureReason();
+    QString message = tr("crateforge: build failed: %1 (exit status %2)").arg(cause).arg(code);
+    if (!builder->partialFile().isEmpty())
+        message += tr("; a partly written file is left at %1").arg(builder->partialFile());
     if (!verbose && QFileInfo::exists(builder->logFile()))
         message += tr("; the tools' output is in %1").arg(builder->logFile());
     writeTo(stderr, message.toLocal8Bit() + '\n');

@@ -301,11 +301,14 @@ void BuilderInstancePrivate::appendBundle()
         fail(BuilderInstance::CompilerFailed);
         return;
     }
-    joinedChunks = PayloadJoiner::append(stub, bundleFile);
-    if (joinedChunks < 0 || !QFile::remove(bundleFile) || !QFile::rename(stub, bundleFile)) {
-        fail(BuilderInstance::PermissionDenied);
+    // The joined file is written beside the bundle and takes its place in one rename: at
+    // no moment is there no bundle, and a failure leaves it as it was.
+    joinedChunks = PayloadJoiner::replace(stub, bundleFile, &failureReason, &partialFile);
+    if (joinedChunks < 0) {
+        fail(BuilderInstance::ExecutableNotWritten);
         return;
     }
+    QFile::remove(stub);
     q->advanceBuild();
 }
 
@@ -648,11 +651,23 @@ void BuilderInstance::startBuild()
     advanceBuild();
 }
 
+QString BuilderInstance::failureReason() const
+{
+    return d->failureReason;
+}
+
+QString BuilderInstance::partialFile() const
+{
+    return d->partialFile;
+}
+
 void BuilderInstance::advanceBuild()
 {
     using Step = BuilderInstancePrivate::BuildStep;
     switch (d->step) {
     case Step::Idle:
+        d->failureReason.clear();
+        d->partialFile.clear();
         if (!QFileInfo(d->workingDir).isDir()) {
             d->fail(BuildPathMissing);
             return;

@@ -74,6 +74,9 @@ public:
         CompilerFailed = 132,
         CompressorFailed = 133,
         RepositoryBuildFailed = 134, // flatpak-builder ended with an error
+        // The self-installing executable could not replace the bundle; the bundle is kept
+        // (failureReason() says why, partialFile() names a part left behind).
+        ExecutableNotWritten = 135,
         UnknownError = 255,
     };
     Q_ENUM(BuilderErrorCode)
@@ -163,6 +166,11 @@ public:
 
     // Starts a build. A call while a build runs has no effect: that build goes on.
     void startBuild();
+
+    // What the system said about the last failure that has a reason of its own (empty
+    // otherwise), and a partly written file that failure left behind (empty when none).
+    QString failureReason() const;
+    QString partialFile() const;
 
 signals:
     void builder_error(BuilderInstance::BuilderErrorCode errCode);

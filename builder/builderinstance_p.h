@@ -110,6 +110,9 @@ public:
     qint64 stubSize = -1;
     // Chunks copied by the last joining of stub and bundle, -1 before any.
     int joinedChunks = -1;
+    // See BuilderInstance::failureReason() and partialFile().
+    QString failureReason;
+    QString partialFile;
     // Counts fail() calls, so that a refusal that already raised an error is not
     // reported twice.
     int errorCount = 0;

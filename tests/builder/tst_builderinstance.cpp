@@ -6,6 +6,7 @@
 #include "buildwatch.h"
 #include "configurebuilder.h"
 #include "faketool.h"
+#include "hostilesupport.h"
 #include "testfiles.h"
 
 #include <QCryptographicHash>
@@ -234,6 +235,8 @@ private slots:
     void installerFailures_data();
     void installerFailures();
     void stubLengthMismatch();
+    void executableNeverLosesBundle_data();
+    void executableNeverLosesBundle();
 };
 
 void TestBuilderInstance::initTestCase()
@@ -1173,6 +1176,7 @@ void TestBuilderInstance::installerLayout()
     QCOMPARE(rig.d->joinedChunks, 3);
     QVERIFY(QFileInfo(rig.path("demo")).isExecutable());
     QVERIFY(!QFile::exists(rig.path("header")));
+    QCOMPARE(QDir(rig.work).entryList({ "*.part" }, QDir::AllEntries | QDir::Hidden), {});
     QVERIFY(QFile::exists(rig.path("header.c")));
     QVERIFY(QFile::exists(rig.path("header.h")));
 }
@@ -1290,6 +1294,112 @@ void TestBuilderInstance::stubLengthMismatch()
     QCOMPARE(rig.d->step, BuilderInstancePrivate::Idle);
     QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
     QCOMPARE(readFile(rig.path("header")), QByteArray("stub of eleven"));
+}
+
+void TestBuilderInstance::executableNeverLosesBundle_data()
+{
+    QTest::addColumn<QString>("fault"); // made once the bundle is there, before the joining
+    QTest::addColumn<bool>("partLeft"); // the partial executable cannot be removed either
+
+    QTest::newRow("bundle immutable: no rename over it") << "immutable" << false;
+    QTest::newRow("bundle is a mount point: no rename over it") << "mount-point" << false;
+    QTest::newRow("folder read-only: nothing can be created") << "read-only" << false;
+    QTest::newRow("folder on a full file system: the write fails") << "full" << false;
+    QTest::newRow("folder append-only: no rename, no removal") << "append-only" << true;
+}
+
+void TestBuilderInstance::executableNeverLosesBundle()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, partLeft);
+    const QString needsRoot = TestMounts::unavailableReason();
+    if (!needsRoot.isEmpty())
+        QSKIP(qPrintable(needsRoot));
+
+    Rig rig;
+    const QString shelf = rig.tmp.path() + "/shelf";
+    const QString bundle = shelf + "/demo";
+    QVERIFY(QDir().mkpath(shelf));
+    TestMounts mounts;
+    if (fault == "full")
+        QVERIFY(mounts.mountTmpfs(shelf, 256));
+    // Cleared before the mounts go and the folder is removed.
+    struct Attributes {
+        QString path;
+        ~Attributes()
+        {
+            if (!path.isEmpty()) {
+                setImmutable(path, false);
+                setAppendOnly(path, false);
+            }
+        }
+    } attributes;
+    QByteArray payload(100000, Qt::Uninitialized);
+    QRandomGenerator generator(15);
+    generator.fillRange(reinterpret_cast<quint32 *>(payload.data()), payload.size() / 4);
+    rig.setBundleContent(payload);
+    rig.builder.setBundleFile(bundle);
+    rig.builder.setBuildExecutable(true);
+
+    bool applied = false;
+    const QMetaObject::Connection hook = connect(&rig.builder, &BuilderInstance::builder_staged,
+        &rig.builder, [&](BuilderInstance::BuilderStage stage) {
+            if (stage != BuilderInstance::BuildingExecutable)
+                return;
+            if (fault == "immutable") {
+                attributes.path = bundle;
+                applied = setImmutable(bundle, true);
+            } else if (fault == "mount-point") {
+                applied = mounts.bindReadOnly(bundle);
+            } else if (fault == "read-only") {
+                applied = mounts.bindReadOnly(shelf);
+            } else if (fault == "full") {
+                applied = TestMounts::fillUp(shelf);
+            } else if (fault == "append-only") {
+                attributes.path = shelf;
+                applied = setAppendOnly(shelf, true);
+            }
+        });
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QVERIFY(applied);
+    QCOMPARE(watch.text(),
+        QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 error %1")
+            .arg(int(BuilderInstance::ExecutableNotWritten)));
+    QVERIFY(readFile(bundle) == payload);
+    QVERIFY2(!rig.builder.failureReason().isEmpty(), "no reason given");
+
+    // Beside the bundle: nothing, or the partial executable the box names.
+    QStringList left = QDir(shelf).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.removeAll("demo");
+    left.removeAll("filler");
+    if (partLeft) {
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(rig.builder.partialFile(), shelf + '/' + left.first());
+        QVERIFY(readFile(rig.builder.partialFile()).endsWith(payload));
+    } else {
+        QCOMPARE(left, QStringList());
+        QCOMPARE(rig.builder.partialFile(), QString());
+    }
+
+    // Once the obstacle is gone, the next build replaces the bundle.
+    disconnect(hook);
+    mounts.unmountAll();
+    setImmutable(bundle, false);
+    setAppendOnly(shelf, false);
+    if (partLeft)
+        QVERIFY(QFile::remove(rig.builder.partialFile()));
+    watch.clear();
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.finishedCount, 1);
+    QCOMPARE(rig.builder.failureReason(), QString());
+    const QByteArray joined = readFile(bundle);
+    QVERIFY(joined.startsWith("\x7f"
+                              "ELF"));
+    QVERIFY(joined.endsWith(payload));
+    QCOMPARE(QDir(shelf).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "demo" });
 }
 
 QTEST_GUILESS_MAIN(TestBuilderInstance)

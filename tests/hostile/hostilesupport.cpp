@@ -72,13 +72,23 @@ bool TestMounts::bindReadOnly(const QString &dir)
         { QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), dir });
 }
 
-bool TestMounts::mountFullTmpfs(const QString &dir, int kib)
+bool TestMounts::mountTmpfs(const QString &dir, int kib)
 {
     if (!runTool(QStringLiteral("/bin/mount"),
             { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                 QStringLiteral("size=%1k").arg(kib), QStringLiteral("tmpfs"), dir }))
         return false;
     m_mounted << dir;
+    return true;
+}
+
+bool TestMounts::mountFullTmpfs(const QString &dir, int kib)
+{
+    return mountTmpfs(dir, kib) && fillUp(dir);
+}
+
+bool TestMounts::fillUp(const QString &dir)
+{
     // Fill every block; the write that finds the disk full ends the loop.
     QFile filler(dir + QStringLiteral("/filler"));
     if (!filler.open(QIODevice::WriteOnly))
@@ -123,6 +133,12 @@ bool setImmutable(const QString &path, bool on)
 {
     return runTool(QStringLiteral("/usr/bin/chattr"),
         { on ? QStringLiteral("+i") : QStringLiteral("-i"), path });
+}
+
+bool setAppendOnly(const QString &path, bool on)
+{
+    return runTool(QStringLiteral("/usr/bin/chattr"),
+        { on ? QStringLiteral("+a") : QStringLiteral("-a"), path });
 }
 
 bool runTool(

@@ -24,8 +24,12 @@ public:
     ~TestMounts();
     // Makes dir a read-only view of itself.
     bool bindReadOnly(const QString &dir);
+    // Mounts an empty tmpfs of the given size on dir.
+    bool mountTmpfs(const QString &dir, int kib);
     // Mounts a tmpfs of the given size on dir and fills it up completely.
     bool mountFullTmpfs(const QString &dir, int kib);
+    // Fills the file system that holds dir until no data block is left (a file "filler").
+    static bool fillUp(const QString &dir);
     void unmountAll();
     // Why mounting is not possible here, or an empty text when it is.
     static QString unavailableReason();
@@ -36,6 +40,9 @@ private:
 
 // Sets or clears the immutable attribute (chattr), which stops even root.
 bool setImmutable(const QString &path, bool on);
+// Sets or clears the append-only attribute (chattr): in such a folder even root can add
+// names but neither remove nor replace any.
+bool setAppendOnly(const QString &path, bool on);
 
 // Runs a program with arguments; true when it ended normally with exit code 0.
 bool runTool(const QString &program, const QStringList &args, QByteArray *output = nullptr,

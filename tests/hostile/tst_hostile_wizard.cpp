@@ -281,6 +281,10 @@ void TestHostileWizard::buildPathConditions_data()
                                    << "" << true;
     QTest::newRow("target in a read-only directory") << "target-read-only"
                                                      << "Bundle exporting failed" << false;
+    // The bundle is written, then cannot be replaced by the executable: it stays as it was.
+    QTest::newRow("bundle cannot be replaced by the executable")
+        << "bundle-immutable"
+        << "Installer not written" << false;
 }
 
 void TestHostileWizard::buildPathConditions()
@@ -295,7 +299,8 @@ void TestHostileWizard::buildPathConditions()
     const QString path = walk.fixture.buildPath;
     const QString needsRoot = TestMounts::unavailableReason();
     const bool mounting = condition == QLatin1String("read-only")
-        || condition == QLatin1String("full") || condition == QLatin1String("target-read-only")
+        || condition == QLatin1String("bundle-immutable") || condition == QLatin1String("full")
+        || condition == QLatin1String("target-read-only")
         || condition.contains(QLatin1String("immutable"));
     if (mounting && !needsRoot.isEmpty())
         QSKIP(qPrintable(needsRoot));
@@ -330,6 +335,21 @@ void TestHostileWizard::buildPathConditions()
         QCOMPARE(labelText(walk.wizard.get(), "labelTargetFile"), dir + QStringLiteral("/demo"));
         QVERIFY(walk.mounts.bindReadOnly(dir));
     }
+    QString bundle;
+    QByteArray exported;
+    if (condition == QLatin1String("bundle-immutable")) {
+        findChildOf<QCheckBox>(walk.wizard.get(), QStringLiteral("checkBuildExecutable"))
+            ->setChecked(true);
+        bundle = labelText(walk.wizard.get(), "labelTargetFile");
+        walk.immutable << bundle;
+        connect(&walk.builder(), &BuilderInstance::builder_staged, walk.wizard.get(),
+            [&](BuilderInstance::BuilderStage stage) {
+                if (stage == BuilderInstance::BuildingExecutable) {
+                    exported = readFile(bundle);
+                    setImmutable(bundle, true);
+                }
+            });
+    }
     walk.snapshot();
     if (!title.isEmpty())
         walk.answerer.expectMessageBox();
@@ -337,6 +357,18 @@ void TestHostileWizard::buildPathConditions()
     CHECK_OUTCOME(walk, title, wellFinished);
     if (title == QLatin1String("Permission denied"))
         QVERIFY(walk.answerer.seen().last().text.contains(path));
+    if (!bundle.isEmpty()) {
+        // The box says where the bundle is and that nothing half-written was left.
+        const QString text = walk.answerer.seen().last().text;
+        QVERIFY2(text.contains(QStringLiteral("kept unchanged at ") + bundle)
+                && text.contains(QLatin1String("partly written executable was removed")),
+            qPrintable(text));
+        QVERIFY(!exported.isEmpty());
+        QCOMPARE(readFile(bundle), exported);
+        QCOMPARE(QDir(QFileInfo(bundle).path())
+                     .entryList({ QStringLiteral(".*.part") }, QDir::Files | QDir::Hidden),
+            QStringList());
+    }
 }
 
 void TestHostileWizard::failingTools_data()
