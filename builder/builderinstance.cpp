@@ -217,7 +217,9 @@ void BuilderInstancePrivate::buildInstaller(bool firstPass)
         fail(BuilderInstance::PermissionDenied);
         return;
     }
-    const InstallerTemplate::Compiler compiler = InstallerTemplate::compiler();
+    const InstallerTemplate::Compiler compiler = installerCompilerPath.isEmpty()
+        ? InstallerTemplate::compiler()
+        : InstallerTemplate::compiler(installerCompilerPath);
     gccCui.setProgramPath(compiler.program);
     gccCui.setArguments(compiler.arguments);
     gccCui.setOptimizationLevel(4); // -Os: the stub is meant to be small
@@ -400,6 +402,14 @@ QString BuilderInstance::builderToolPath() const
 void BuilderInstance::setBuilderToolPath(const QString &path)
 {
     d->flatpakCui.setBuilderToolPath(path);
+}
+QString BuilderInstance::installerCompilerPath() const
+{
+    return d->installerCompilerPath;
+}
+void BuilderInstance::setInstallerCompilerPath(const QString &path)
+{
+    d->installerCompilerPath = path;
 }
 QString BuilderInstance::workingDir() const
 {

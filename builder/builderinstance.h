@@ -14,6 +14,8 @@ class BuilderInstance : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString flatpakPath READ flatpakPath WRITE setFlatpakPath)
     Q_PROPERTY(QString builderToolPath READ builderToolPath WRITE setBuilderToolPath)
+    Q_PROPERTY(
+        QString installerCompilerPath READ installerCompilerPath WRITE setInstallerCompilerPath)
     Q_PROPERTY(QString workingDir READ workingDir WRITE setWorkingDir)
     Q_PROPERTY(QString buildDir READ buildDir WRITE setBuildDir)
     Q_PROPERTY(QString repoDir READ repoDir WRITE setRepoDir)
@@ -101,6 +103,11 @@ public:
     void setFlatpakPath(const QString &path);
     QString builderToolPath() const;
     void setBuilderToolPath(const QString &path);
+    // The C compiler of the self-installing executable's stub: musl-gcc links it statically,
+    // any other gcc against glibc. Empty (the default): musl-gcc where it is installed, else
+    // gcc.
+    QString installerCompilerPath() const;
+    void setInstallerCompilerPath(const QString &path);
     QString workingDir() const;
     void setWorkingDir(const QString &dir);
     QString buildDir() const;

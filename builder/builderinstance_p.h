@@ -87,6 +87,7 @@ public:
     int flatpakErrorCode = 0;
     GCCLauncher gccCui;
     int gccErrorCode = 0;
+    QString installerCompilerPath;
     QTimer timer;
     BuildStep step = Idle;
     bool buildExecutable = false;

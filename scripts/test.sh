@@ -18,8 +18,15 @@ build=${CF_BUILD_DIR:-$top/build}
 stages=${CF_STAGES:-tests sanitizer clang-tidy fuzz}
 # The end-to-end tests of the suite (plain and sanitized) build real bundles against this
 # runtime (about 5 min the first time); clang-tidy and the fuzz harnesses do not use it.
+# The Debian 11 tree of the test that runs a self-installing executable on an older system
+# (about a minute the first time) is fetched from the mirror; without it that test skips, so a
+# failure to make it stops nothing.
 case " $stages " in
-*" tests "* | *" sanitizer "*) as_root "$top/scripts/make-test-runtime.sh" ;;
+*" tests "* | *" sanitizer "*)
+    as_root "$top/scripts/make-test-runtime.sh"
+    as_root "$top/scripts/make-test-chroot.sh" >/dev/null ||
+        echo "test.sh: the Debian 11 tree could not be made; tst_oldsystem_e2e will skip" >&2
+    ;;
 esac
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
