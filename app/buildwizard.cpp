@@ -942,6 +942,12 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
             tr("flatpak-builder failed to build the repository. Please check the build log for "
                "the reason."));
         break;
+    case BuilderInstance::SourceNotAFile:
+        showError(tr("Source not usable"),
+            tr("%1.\nAn archive, file or patch source must be a regular file; the build would "
+               "wait on this one forever. Please choose the file itself.")
+                .arg(builder.failureReason()));
+        break;
     case BuilderInstance::ExecutableNotWritten:
         showError(tr("Installer not written"),
             tr("The self-installing executable could not take the place of the bundle:\n%1\n\n"

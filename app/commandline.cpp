@@ -84,6 +84,7 @@ QString CommandLine::helpText()
         BuilderInstance::CompressorFailed,
         BuilderInstance::RepositoryBuildFailed,
         BuilderInstance::ExecutableNotWritten,
+        BuilderInstance::SourceNotAFile,
         BuilderInstance::UnknownError,
     };
     for (const BuilderInstance::BuilderErrorCode code : buildErrors)

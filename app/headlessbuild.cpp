@@ -76,6 +76,8 @@ QString HeadlessBuild::errorText(BuilderInstance::BuilderErrorCode errCode)
         return tr("tar failed to pack a directory source");
     case BuilderInstance::RepositoryBuildFailed:
         return tr("flatpak-builder failed to build the repository");
+    case BuilderInstance::SourceNotAFile:
+        return tr("a local archive, file or patch source is no regular file");
     case BuilderInstance::ExecutableNotWritten:
         return tr("the self-installing executable could not replace the bundle, which was kept");
     case BuilderInstance::NoError:

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +39,27 @@ bool openForWriting(QFile &file, const QString &path, bool append)
         return false;
     }
     return true;
+}
+
+// What a local source that must be a file is instead ("a FIFO"), or an empty text when it
+// is a regular file or not there at all (flatpak-builder reports a missing one). stat()
+// never waits on what it looks at; opening a FIFO waits for a writer, and a device may
+// never end.
+QString nonFileKind(const QString &path)
+{
+    struct stat info { };
+    if (!path.startsWith(QLatin1Char('/'))
+        || ::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return QString();
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("a FIFO (named pipe)");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("a folder");
+    return QStringLiteral("no regular file");
 }
 
 bool isNonEmptyFile(const QString &path)
@@ -104,6 +126,19 @@ bool BuilderInstancePrivate::prepareSources()
     for (int i = 0; i < sourceList.size(); ++i) {
         AppSource &source = sourceList[i];
         const QString localPath = QString(source.url).remove(QStringLiteral("file://"));
+        // flatpak-builder reads these as files: a FIFO or a device would hold the build (and
+        // the checksum below) forever.
+        if (source.type == QLatin1String("archive") || source.type == QLatin1String("file")
+            || source.type == QLatin1String("patch")) {
+            for (const QString &path : { localPath, source.path }) {
+                const QString kind = nonFileKind(path);
+                if (!kind.isEmpty()) {
+                    failureReason = QStringLiteral("%1 is %2, not a file").arg(path, kind);
+                    fail(BuilderInstance::SourceNotAFile);
+                    return false;
+                }
+            }
+        }
         // A checksum the user gave stands; otherwise a local archive is checked by its
         // MD5 sum. An archive that cannot be read here (a download) gets none rather
         // than an empty one, which flatpak-builder refuses.

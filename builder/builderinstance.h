@@ -79,6 +79,9 @@ public:
         // The self-installing executable could not replace the bundle; the bundle is kept
         // (failureReason() says why, partialFile() names a part left behind).
         ExecutableNotWritten = 135,
+        // A local archive, file or patch source is no regular file (a FIFO, a device, a
+        // folder); failureReason() names it.
+        SourceNotAFile = 136,
         UnknownError = 255,
     };
     Q_ENUM(BuilderErrorCode)

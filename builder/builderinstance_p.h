@@ -58,6 +58,9 @@ public:
     // false); true when the log file could be opened.
     bool flushLog(bool append);
 
+    // Packs the next directory source, sums local archives and fills the manifest's
+    // modules; false while tar packs a directory or when a source was refused (the build
+    // has failed then).
     bool prepareSources();
     // Turns the directory source that tar has just packed into an archive source.
     void sourcePacked();

@@ -25,6 +25,8 @@
 #include <functional>
 #include <tuple>
 
+#include <sys/stat.h>
+
 namespace {
 
 const int BuildTimeout = 60000;
@@ -200,6 +202,8 @@ private slots:
     void prepareArchiveSources_data();
     void prepareArchiveSources();
     void modulesReachManifest();
+    void sourcesThatAreNoFiles_data();
+    void sourcesThatAreNoFiles();
 
     // Step machine
     void stageSequence_data();
@@ -587,6 +591,86 @@ void TestBuilderInstance::prepareArchiveSources()
         QVERIFY(after.checksum.isEmpty());
     QCOMPARE(rig.d->manifest.modules().size(), 1);
     QCOMPARE(rig.d->manifest.modules().at(0).sources.at(0).checksum, after.checksum);
+}
+
+void TestBuilderInstance::sourcesThatAreNoFiles_data()
+{
+    QTest::addColumn<int>("type"); // BuilderInstance::SourceType
+    QTest::addColumn<QString>("node"); // what stands at the location
+    QTest::addColumn<QString>("form"); // "url" (file://...) or "path"
+    QTest::addColumn<QString>("kind"); // how the refusal names it; empty: accepted
+
+    using B = BuilderInstance;
+    QTest::newRow("archive is a FIFO") << int(B::ArchiveSource) << "fifo"
+                                       << "url"
+                                       << "a FIFO";
+    QTest::newRow("archive is a FIFO, plain path") << int(B::ArchiveSource) << "fifo"
+                                                   << "path"
+                                                   << "a FIFO";
+    QTest::newRow("archive is a device that never ends") << int(B::ArchiveSource) << "/dev/zero"
+                                                         << "url"
+                                                         << "a device";
+    QTest::newRow("archive is a folder") << int(B::ArchiveSource) << "folder"
+                                         << "url"
+                                         << "a folder";
+    QTest::newRow("file source is a FIFO") << int(B::FileSource) << "fifo"
+                                           << "url"
+                                           << "a FIFO";
+    QTest::newRow("patch source is a FIFO") << int(B::PatchSource) << "fifo"
+                                            << "path"
+                                            << "a FIFO";
+    QTest::newRow("archive is a link to a file") << int(B::ArchiveSource) << "link"
+                                                 << "url"
+                                                 << "";
+    QTest::newRow("archive is a file") << int(B::ArchiveSource) << "file"
+                                       << "url"
+                                       << "";
+}
+
+void TestBuilderInstance::sourcesThatAreNoFiles()
+{
+    QFETCH(int, type);
+    QFETCH(QString, node);
+    QFETCH(QString, form);
+    QFETCH(QString, kind);
+
+    Rig rig;
+    QString path = rig.tmp.path() + "/src.tar";
+    if (node == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (node == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (node == "file" || node == "link") {
+        QVERIFY(writeFile(rig.tmp.path() + "/real.tar", "archive bytes"));
+        if (node == "link")
+            QVERIFY(QFile::link(rig.tmp.path() + "/real.tar", path));
+        else
+            path = rig.tmp.path() + "/real.tar";
+    } else {
+        path = node;
+    }
+    const int id = rig.builder.addSource(rig.moduleId);
+    rig.builder.setSourceType(id, BuilderInstance::SourceType(type));
+    rig.builder.setSourceLocation(id, form == "url" ? "file://" + path : path);
+
+    // A FIFO opened for reading would wait for a writer: the build would never end.
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    const AppSource &source = rig.d->modules.sourceList.last();
+    if (kind.isEmpty()) {
+        QCOMPARE(watch.finishedCount, 1);
+        if (type == BuilderInstance::ArchiveSource)
+            QCOMPARE(source.checksum,
+                QCryptographicHash::hash("archive bytes", QCryptographicHash::Md5));
+        return;
+    }
+    QCOMPARE(
+        watch.text(), QStringLiteral("stage 1 error %1").arg(int(BuilderInstance::SourceNotAFile)));
+    QVERIFY2(rig.builder.failureReason().startsWith(path + " is " + kind),
+        qPrintable(rig.builder.failureReason()));
+    QCOMPARE(source.checksumType, QString());
+    QVERIFY(source.checksum.isEmpty());
+    QVERIFY(FakeTool::runs(rig.builderRecord).isEmpty());
 }
 
 void TestBuilderInstance::modulesReachManifest()

@@ -36,6 +36,8 @@
 #include <csignal>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 const int BuildTimeout = 120000;
@@ -659,6 +661,11 @@ void TestHostileWizard::sourceEntries_data()
         << int(BuilderInstance::DirectorySource) << "%1/missing-dir"
         << "Compressor failed"
         << "";
+    // A name ending in ".fifo" is made a FIFO: read, it would hold the build forever.
+    QTest::newRow("local archive is a FIFO")
+        << int(BuilderInstance::ArchiveSource) << "file://%1/source.fifo"
+        << "Source not usable"
+        << "";
 }
 
 void TestHostileWizard::sourceEntries()
@@ -675,9 +682,14 @@ void TestHostileWizard::sourceEntries()
     BuilderInstance &builder = walk.builder();
     const int source = builder.addSource(BuildWizardTestAccess::mainModuleId(walk.wizard.get()));
     builder.setSourceType(source, BuilderInstance::SourceType(type));
-    builder.setSourceLocation(
-        source, location.contains(QLatin1String("%1")) ? location.arg(walk.world) : location);
+    const QString entered
+        = location.contains(QLatin1String("%1")) ? location.arg(walk.world) : location;
+    builder.setSourceLocation(source, entered);
     builder.setSourceVersion(source, QStringLiteral("main"));
+    if (entered.endsWith(QLatin1String(".fifo"))) {
+        const QString pipe = QString(entered).remove(QStringLiteral("file://"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    }
     walk.snapshot();
     walk.answerer.expectMessageBox();
     QVERIFY(walk.build());
