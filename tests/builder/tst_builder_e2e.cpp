@@ -2,7 +2,9 @@
 // local test runtime (scripts/make-test-runtime.sh): a small qmake Qt Widgets project in a
 // git repository plus a directory source is built into a bundle, installed into the system
 // installation, run offscreen and uninstalled again. A self-installing executable that names
-// the runtime's repository installs into an empty system installation, runtime included.
+// the runtime's repository installs into an empty system installation, runtime included; the
+// same one installs per user with the runtime fetched into the user's installation, says
+// "Already installed." when run again, and is replaced by a newer build, the user's data kept.
 
 #include "builderinstance.h"
 #include "buildsettings.h"
@@ -89,6 +91,10 @@ private slots:
     void compileErrorFailsBuild();
     void selfInstallerInstallsAndRuns();
     void runtimeArrivesWithTheInstaller();
+    void installScope_data();
+    void installScope();
+    void sameInstallerTwice();
+    void newerBuildReplacesOlder();
 
 private:
     // Makes the sample project (a git repository on branch main) and the directory source
@@ -97,9 +103,22 @@ private:
     void configure(BuilderInstance &builder, const QString &dir, bool executable = false,
         const QString &runtimeRepo = QString());
     void removeApp();
-    // Runs the installed sample offscreen and checks its own output line; env chooses the
-    // installation.
-    void checkAppRuns(const QMap<QString, QString> &env = {});
+    // Runs the installed sample offscreen from the installation scope ("--system" or "--user")
+    // and checks its own output line with the greeting; env chooses the installations.
+    void checkAppRuns(const QMap<QString, QString> &env = {},
+        const QString &scope = QStringLiteral("--system"),
+        const QByteArray &greeting = "hello from the directory source");
+    // Builds the sample once into a self-installing executable that names the test runtime's
+    // repository, for every test that installs it; false when the build fails.
+    bool buildSharedInstaller();
+    // A self-installing executable of the sample, built in dir with the given greeting.
+    QString buildInstaller(const QString &dir, const QByteArray &greeting, QString *log);
+    // The commit of the sample installed in the scope, as flatpak reports it.
+    QByteArray installedCommit(const QMap<QString, QString> &env, const QString &scope);
+
+    QTemporaryDir sharedDir;
+    QString sharedInstaller;
+    QString sharedLog;
 };
 
 void TestBuilderEndToEnd::initTestCase()
@@ -121,6 +140,46 @@ void TestBuilderEndToEnd::initTestCase()
 void TestBuilderEndToEnd::cleanup()
 {
     removeApp();
+}
+
+bool TestBuilderEndToEnd::buildSharedInstaller()
+{
+    if (sharedInstaller.isEmpty() && sharedLog.isEmpty())
+        sharedInstaller
+            = buildInstaller(sharedDir.path(), "hello from the directory source", &sharedLog);
+    return !sharedInstaller.isEmpty();
+}
+
+QString TestBuilderEndToEnd::buildInstaller(
+    const QString &dir, const QByteArray &greeting, QString *log)
+{
+    if (!makeSample(dir, sampleMain)
+        || !writeFile(
+            dir + QStringLiteral("/extra/greeting.h"), "#define GREETING \"" + greeting + "\"\n")) {
+        *log = QStringLiteral("the sample could not be made");
+        return QString();
+    }
+    const RuntimeOrigin origin = findRuntimeOrigin(
+        { QStringLiteral("/var/lib/flatpak/runtime") }, Platform, RuntimeVersion);
+    BuilderInstance builder;
+    configure(builder, dir, true, origin.repoFileUrl);
+    BuildWatch watch(&builder);
+    builder.startBuild();
+    if (!QTest::qWaitFor([&watch]() { return watch.ended(); }, BuildTimeout)
+        || !watch.errors.isEmpty() || origin.repoFileUrl.isEmpty()) {
+        *log = watch.text() + QLatin1Char('\n')
+            + QString::fromUtf8(readFile(builder.logFile()).right(4000));
+        return QString();
+    }
+    return builder.bundleFile();
+}
+
+QByteArray TestBuilderEndToEnd::installedCommit(
+    const QMap<QString, QString> &env, const QString &scope)
+{
+    const Result info = run(QStringLiteral("/usr/bin/flatpak"),
+        { QStringLiteral("info"), scope, QStringLiteral("--show-commit"), AppId }, QString(), env);
+    return info.ran && info.exitCode == 0 ? info.out.trimmed() : QByteArray();
 }
 
 bool TestBuilderEndToEnd::makeSample(const QString &dir, const char *mainSource)
@@ -212,17 +271,18 @@ void TestBuilderEndToEnd::removeApp()
     }
 }
 
-void TestBuilderEndToEnd::checkAppRuns(const QMap<QString, QString> &env)
+void TestBuilderEndToEnd::checkAppRuns(
+    const QMap<QString, QString> &env, const QString &scope, const QByteArray &greeting)
 {
     QMap<QString, QString> appEnv = env;
     appEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     appEnv.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     const Result app = run(QStringLiteral("/usr/bin/flatpak"),
-        { QStringLiteral("run"), QStringLiteral("--system"), AppId, QStringLiteral("--self-test") },
-        QString(), appEnv, 120000);
+        { QStringLiteral("run"), scope, AppId, QStringLiteral("--self-test") }, QString(), appEnv,
+        120000);
     QVERIFY2(app.ran && app.exitCode == 0, app.out.constData());
-    QVERIFY2(app.out.contains("pipeline sample ok: hello from the directory source on offscreen"),
-        app.out.constData());
+    QVERIFY2(
+        app.out.contains("pipeline sample ok: " + greeting + " on offscreen"), app.out.constData());
 }
 
 void TestBuilderEndToEnd::bundleInstallsAndRuns()
@@ -300,15 +360,9 @@ void TestBuilderEndToEnd::runtimeArrivesWithTheInstaller()
     QCOMPARE(origin.repoFileUrl,
         QStringLiteral("file:///var/tmp/crateforge-test-runtime/crateforge-test.flatpakrepo"));
 
+    QVERIFY2(buildSharedInstaller(), qPrintable(sharedLog));
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    QVERIFY(makeSample(tmp.path(), sampleMain));
-    BuilderInstance builder;
-    configure(builder, tmp.path(), true, origin.repoFileUrl);
-    BuildWatch watch(&builder);
-    builder.startBuild();
-    QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
-    QVERIFY2(watch.errors.isEmpty(), readFile(builder.logFile()).right(4000).constData());
 
     // A machine that has never seen the runtime: flatpak's system installation is an empty
     // folder for every command of this test, so the machine's own stays untouched.
@@ -321,13 +375,122 @@ void TestBuilderEndToEnd::runtimeArrivesWithTheInstaller()
     const Result before = run(QStringLiteral("/usr/bin/flatpak"), runtimeInfo, QString(), env);
     QVERIFY2(before.ran && before.exitCode != 0, before.out.constData());
 
-    const Result installer = run(builder.bundleFile(), {}, tmp.path(), env);
+    const Result installer = run(sharedInstaller, {}, tmp.path(), env);
     QVERIFY2(installer.ran && installer.exitCode == 0, installer.out.constData());
     // flatpak configured the repository the bundle names and fetched the runtime from it.
     const Result after = run(QStringLiteral("/usr/bin/flatpak"), runtimeInfo, QString(), env);
     QVERIFY2(after.ran && after.exitCode == 0, (installer.out + after.out).constData());
     QCOMPARE(after.out.trimmed(), QByteArray("crateforge-test"));
     checkAppRuns(env);
+}
+
+void TestBuilderEndToEnd::installScope_data()
+{
+    QTest::addColumn<QString>("option"); // the installer's option and the scope it names
+    QTest::addColumn<QString>("other");
+    QTest::newRow("for the current user") << "--user"
+                                          << "--system";
+    QTest::newRow("for all users") << "--system"
+                                   << "--user";
+}
+
+void TestBuilderEndToEnd::installScope()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, other);
+    QVERIFY2(buildSharedInstaller(), qPrintable(sharedLog));
+
+    // A machine without the runtime in either installation, and a user of its own: both
+    // installations are empty folders of this test.
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString home = tmp.path() + QStringLiteral("/home");
+    const QString system = tmp.path() + QStringLiteral("/system");
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(system));
+    const QMap<QString, QString> env { { QStringLiteral("FLATPAK_SYSTEM_DIR"), system },
+        { QStringLiteral("HOME"), home },
+        { QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share") },
+        { QStringLiteral("DISPLAY"), QString() } };
+
+    const Result installer = run(sharedInstaller, { option }, tmp.path(), env);
+    QVERIFY2(installer.ran && installer.exitCode == 0, installer.out.constData());
+    QVERIFY2(installer.out.contains("Installation succeeded."), installer.out.constData());
+
+    // The runtime was fetched into the scope the application went to, and nothing went to the
+    // other one.
+    const QString runtimeRef = Platform + QStringLiteral("//") + RuntimeVersion;
+    const Result runtime = run(QStringLiteral("/usr/bin/flatpak"),
+        { QStringLiteral("info"), option, QStringLiteral("--show-origin"), runtimeRef }, QString(),
+        env);
+    QVERIFY2(runtime.ran && runtime.exitCode == 0, (installer.out + runtime.out).constData());
+    QCOMPARE(runtime.out.trimmed(), QByteArray("crateforge-test"));
+    QVERIFY(!installedCommit(env, option).isEmpty());
+    QVERIFY(installedCommit(env, other).isEmpty());
+    const Result otherRuntime = run(QStringLiteral("/usr/bin/flatpak"),
+        { QStringLiteral("info"), other, runtimeRef }, QString(), env);
+    QVERIFY2(otherRuntime.ran && otherRuntime.exitCode != 0, otherRuntime.out.constData());
+    checkAppRuns(env, option);
+
+    // Installed in this scope, the same file says so and leaves it be.
+    const Result again = run(sharedInstaller, { option }, tmp.path(), env);
+    QVERIFY2(again.ran && again.exitCode == 0, again.out.constData());
+    QVERIFY2(again.out.contains("Already installed."), again.out.constData());
+}
+
+void TestBuilderEndToEnd::sameInstallerTwice()
+{
+    // flatpak 1.14 alone refuses a bundle whose very build is installed ("already installed",
+    // exit status 1); the installer finds that out first and ends well.
+    QVERIFY2(buildSharedInstaller(), qPrintable(sharedLog));
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QMap<QString, QString> env { { QStringLiteral("DISPLAY"), QString() } };
+    const Result first = run(sharedInstaller, {}, tmp.path(), env);
+    QVERIFY2(first.ran && first.exitCode == 0, first.out.constData());
+    QVERIFY2(first.out.contains("Installation succeeded."), first.out.constData());
+    const QByteArray commit = installedCommit(env, QStringLiteral("--system"));
+    QVERIFY(!commit.isEmpty());
+
+    const Result second = run(sharedInstaller, {}, tmp.path(), env);
+    QVERIFY2(second.ran && second.exitCode == 0, second.out.constData());
+    QVERIFY2(second.out.contains("Already installed.")
+            && second.out.contains(AppId.toUtf8() + " is already installed"),
+        second.out.constData());
+    QVERIFY2(!second.out.contains("Starting flatpak"), second.out.constData());
+    QCOMPARE(installedCommit(env, QStringLiteral("--system")), commit);
+    checkAppRuns(env);
+}
+
+void TestBuilderEndToEnd::newerBuildReplacesOlder()
+{
+    QVERIFY2(buildSharedInstaller(), qPrintable(sharedLog));
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    // The user's own home, so that the data left under ~/.var/app is this test's.
+    const QString home = tmp.path() + QStringLiteral("/home");
+    const QMap<QString, QString> env { { QStringLiteral("HOME"), home },
+        { QStringLiteral("DISPLAY"), QString() } };
+    const Result older = run(sharedInstaller, {}, tmp.path(), env);
+    QVERIFY2(older.ran && older.exitCode == 0, older.out.constData());
+    const QByteArray olderCommit = installedCommit(env, QStringLiteral("--system"));
+    QVERIFY(!olderCommit.isEmpty());
+    checkAppRuns(env);
+    const QString kept = home + QStringLiteral("/.var/app/") + AppId + QStringLiteral("/data/kept");
+    QVERIFY(QDir().mkpath(QFileInfo(kept).path()));
+    QVERIFY(writeFile(kept, "the user's data\n"));
+
+    QString log;
+    const QString newer
+        = buildInstaller(tmp.path() + QStringLiteral("/newer"), "hello from the newer build", &log);
+    QVERIFY2(!newer.isEmpty(), qPrintable(log));
+    const Result replaced = run(newer, {}, tmp.path(), env);
+    QVERIFY2(replaced.ran && replaced.exitCode == 0, replaced.out.constData());
+    QVERIFY2(replaced.out.contains("Installation succeeded."), replaced.out.constData());
+    const QByteArray newerCommit = installedCommit(env, QStringLiteral("--system"));
+    QVERIFY(!newerCommit.isEmpty());
+    QVERIFY(newerCommit != olderCommit);
+    checkAppRuns(env, QStringLiteral("--system"), "hello from the newer build");
+    QCOMPARE(readFile(kept), QByteArray("the user's data\n"));
 }
 
 QTEST_GUILESS_MAIN(TestBuilderEndToEnd)
