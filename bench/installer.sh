@@ -5,13 +5,19 @@
 #   bench/installer.sh [ROUNDS]
 #
 # Figures (goal in brackets):
-#   stub size            stripped stub as the build compiles it          [<= 16384 bytes]
-#   stub / sha256sum+cp  stub check + copy + removal, 200 MiB bundle     [<= 1.0]
+#   stub size            stripped stub as the build compiles it: dynamic
+#                        against glibc [<= 16384 bytes]; static with musl
+#                        where musl-gcc is installed                      [<= 49152 bytes]
+#   stub / sha256sum+cp  stub check + copy + removal, 200 MiB bundle, for
+#                        the SHA instructions where the CPU has them and
+#                        for the portable SHA-256 code every other CPU runs
+#                        (the stub built with FPBUNDLE_INSTALLER_PORTABLE_SHA256) [<= 0.7]
 #   stub / makeself      the same against a "makeself --sha256" installer
 #                        of the same bundle, checked and extracted        [<= 0.15]
-#   sha256 / sha256sum   throughput of the stub's SHA-256 code            [>= 1.0]
-# The stub runs with flatpak and xmessage replaced by "true" (compiled in), so it installs
-# nothing; every time is the median of ROUNDS alternating rounds, with warm page cache.
+#   sha256 / sha256sum   throughput of the stub's SHA-256 code, both ways [>= 1.0]
+# The timed stubs are compiled as the build compiles them (static with musl where installed),
+# with flatpak and xmessage replaced by "true", so they install nothing; every time is the
+# median of ROUNDS alternating rounds, with warm page cache.
 # Needs gcc, strip, sha256sum and makeself. Works in ${TMPDIR:-/tmp}, removed at the end.
 set -euo pipefail
 
@@ -36,45 +42,77 @@ bundle=$work/payload/bundle.flatpak
 size=$(stat -c %s "$bundle")
 sum=$(sha256sum "$bundle" | cut -c1-64)
 
-# Two passes, as the build compiles the stub; extra arguments after the build's own.
+# The build's two ways to compile the stub (installer/installertemplate.cpp): static with
+# musl, or dynamic against glibc through the stub's own entry point; both for size.
+static_cc=()
+[ -x /usr/bin/musl-gcc ] && static_cc=(/usr/bin/musl-gcc -static)
+# shellcheck disable=SC2054 # the commas belong to the linker options
+dynamic_cc=(gcc -nostartfiles -DFPBUNDLE_INSTALLER_OWN_START -Wl,-z,norelro)
+# shellcheck disable=SC2054
+common=(-Os -fno-asynchronous-unwind-tables -Wl,-z,noseparate-code)
+
+# compile_stub OUT COMPILER... -- EXTRA...: two passes, as the build compiles the stub.
 compile_stub() {
-    local extra=("$@") first second
+    local out=$1 cc=() extra first second
+    shift
+    while [ "$1" != -- ]; do
+        cc+=("$1")
+        shift
+    done
+    shift
+    extra=("$@")
     (cd build &&
-        gcc -O2 -oheader "-DFLATPAK_BUNDLE_NAME=\"$app_id\"" "-DFLATPAK_BUNDLE_SHA256=\"$sum\"" \
-            "-DFLATPAK_BUNDLE_SIZE=$size" "${extra[@]}" header.c && strip header)
+        "${cc[@]}" "${common[@]}" -oheader "-DFLATPAK_BUNDLE_NAME=\"$app_id\"" \
+            "-DFLATPAK_BUNDLE_SHA256=\"$sum\"" "-DFLATPAK_BUNDLE_SIZE=$size" "${extra[@]}" header.c &&
+        strip header)
     first=$(stat -c %s build/header)
     (cd build &&
-        gcc -O2 -oheader "-DFLATPAK_BUNDLE_NAME=\"$app_id\"" "-DFLATPAK_BUNDLE_SHA256=\"$sum\"" \
-            "-DFLATPAK_BUNDLE_SIZE=$size" "-DINSTALLER_HEADER_SIZE=$first" "${extra[@]}" header.c &&
+        "${cc[@]}" "${common[@]}" -oheader "-DFLATPAK_BUNDLE_NAME=\"$app_id\"" \
+            "-DFLATPAK_BUNDLE_SHA256=\"$sum\"" "-DFLATPAK_BUNDLE_SIZE=$size" \
+            "-DINSTALLER_HEADER_SIZE=$first" "${extra[@]}" header.c &&
         strip header)
     second=$(stat -c %s build/header)
     if [ "$first" != "$second" ]; then
         echo "stub length changed between the passes: $first, then $second" >&2
         exit 1
     fi
+    mv build/header "$out"
 }
 
-compile_stub
-stub_size=$(stat -c %s build/header)
+compile_stub build/dynamic "${dynamic_cc[@]}" --
+dynamic_size=$(stat -c %s build/dynamic)
+static_size=none
+if [ ${#static_cc[@]} -gt 0 ]; then
+    compile_stub build/static "${static_cc[@]}" --
+    static_size=$(stat -c %s build/static)
+    timed_cc=("${static_cc[@]}")
+else
+    timed_cc=("${dynamic_cc[@]}")
+fi
 
-compile_stub '-DFPBUNDLE_INSTALLER_FLATPAK_EXECPATH="/bin/true"' \
-    '-DFPBUNDLE_INSTALLER_XMESSAGE_EXECPATH="true"'
-cat build/header "$bundle" >installer
-chmod +x installer
-(cd build && gcc -O2 -o sha256probe sha256probe.c)
+stand_ins=('-DFPBUNDLE_INSTALLER_FLATPAK_EXECPATH="/bin/true"'
+    '-DFPBUNDLE_INSTALLER_XMESSAGE_EXECPATH="true"')
+compile_stub build/native "${timed_cc[@]}" -- "${stand_ins[@]}"
+compile_stub build/portable "${timed_cc[@]}" -- "${stand_ins[@]}" -DFPBUNDLE_INSTALLER_PORTABLE_SHA256
+for kind in native portable; do
+    cat "build/$kind" "$bundle" >"installer-$kind"
+    chmod +x "installer-$kind"
+done
+(cd build && gcc -Os -o sha256probe sha256probe.c)
 
 makeself --quiet --sha256 --nocomp --nox11 payload installer.run "bench" true >/dev/null
 makeself --quiet --sha256 --nox11 payload installer-gzip.run "bench" true >/dev/null
 
-cat installer installer.run installer-gzip.run "$bundle" >/dev/null
+cat installer-native installer-portable installer.run installer-gzip.run "$bundle" >/dev/null
 
-run_stub() { (cd run && ../installer 2>/dev/null >/dev/null); }
+run_stub() { (cd run && "../installer-$1" 2>/dev/null >/dev/null); }
 run_reference() { sha256sum "$bundle" >/dev/null && cp "$bundle" run/copy && rm run/copy; }
 run_makeself() {
     ./"$1" --quiet --nox11 --noexec --target run/extracted >/dev/null && rm -rf run/extracted
 }
 
 : >t.stub
+: >t.stubp
 : >t.ref
 : >t.mk
 : >t.mkgz
@@ -82,7 +120,8 @@ run_makeself() {
 : >t.sum
 : >t.portable
 for ((i = 0; i < rounds; i++)); do
-    t=$(now); run_stub; echo $(($(now) - t)) >>t.stub
+    t=$(now); run_stub native; echo $(($(now) - t)) >>t.stub
+    t=$(now); run_stub portable; echo $(($(now) - t)) >>t.stubp
     t=$(now); run_reference; echo $(($(now) - t)) >>t.ref
     t=$(now); run_makeself installer.run; echo $(($(now) - t)) >>t.mk
     t=$(now); run_makeself installer-gzip.run; echo $(($(now) - t)) >>t.mkgz
@@ -92,6 +131,7 @@ for ((i = 0; i < rounds; i++)); do
 done
 
 stub=$(median $(<t.stub))
+stubp=$(median $(<t.stubp))
 ref=$(median $(<t.ref))
 mk=$(median $(<t.mk))
 mkgz=$(median $(<t.mkgz))
@@ -101,15 +141,20 @@ portable=$(median $(<t.portable))
 mibps() { awk -v n="$1" -v s="$size_mib" 'BEGIN { printf "%.0f MiB/s", s / (n / 1e9) }'; }
 
 echo "installer stub benchmark: ${size_mib} MiB bundle, median of $rounds rounds"
-echo "stub size (stripped):          $stub_size bytes   (goal <= 16384)"
+echo "timed stubs compiled with:     ${timed_cc[*]}"
+echo "stub size, dynamic (glibc):    $dynamic_size bytes   (goal <= 16384)"
+echo "stub size, static (musl):      $static_size bytes   (goal <= 49152)"
 echo "stub check + copy:             $(ms "$stub")"
+echo "stub check + copy, portable:   $(ms "$stubp")"
 echo "sha256sum + cp:                $(ms "$ref")"
 echo "makeself --sha256 --nocomp:    $(ms "$mk")   (check + extract + remove)"
 echo "makeself --sha256 (gzip):      $(ms "$mkgz")"
-echo "stub / (sha256sum + cp):       $(ratio "$stub" "$ref")   (goal <= 1.0)"
+echo "stub / (sha256sum + cp):       $(ratio "$stub" "$ref")   (goal <= 0.7)"
+echo "portable / (sha256sum + cp):   $(ratio "$stubp" "$ref")   (goal <= 0.7; the CPUs without SHA instructions)"
 echo "stub / makeself --nocomp:      $(ratio "$stub" "$mk")   (goal <= 0.15)"
 echo "stub / makeself (gzip):        $(ratio "$stub" "$mkgz")"
 echo "stub SHA-256:                  $(mibps "$hash")"
-echo "stub SHA-256, portable code:   $(mibps "$portable")   (where the CPU lacks SHA instructions)"
+echo "stub SHA-256, portable code:   $(mibps "$portable")"
 echo "sha256sum:                     $(mibps "$shasum")"
 echo "stub SHA-256 / sha256sum:      $(ratio "$shasum" "$hash")   (goal >= 1.0)"
+echo "portable SHA-256 / sha256sum:  $(ratio "$shasum" "$portable")   (goal >= 1.0)"
