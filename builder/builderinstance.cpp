@@ -4,6 +4,7 @@
 #include "filechecksum.h"
 #include "installertemplate.h"
 #include "payloadjoiner.h"
+#include "safefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,30 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Opens path for writing without ever writing through a link that stands at that name:
-// with append false, whatever entry is there is removed and a new file created; with
-// append true, an existing regular file is appended to and a link is refused.
-bool openForWriting(QFile &file, const QString &path, bool append)
-{
-    if (path.isEmpty())
-        return false;
-    const QByteArray name = QFile::encodeName(path);
-    if (!append && ::unlink(name.constData()) != 0 && errno != ENOENT)
-        return false;
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_EXCL);
-    const int fd = ::open(name.constData(), flags, 0644);
-    if (fd < 0)
-        return false;
-    QIODevice::OpenMode mode = QIODevice::WriteOnly;
-    if (append)
-        mode |= QIODevice::Append;
-    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-}
 
 // What a local source that must be a file is instead ("a FIFO"), or an empty text when it
 // is a regular file or not there at all (flatpak-builder reports a missing one). stat()

@@ -1,0 +1,21 @@
+#ifndef APPDESKTOPINFO_H
+#define APPDESKTOPINFO_H
+
+#include <QString>
+
+// How the packaged application presents itself on the desktop. The application ID and
+// the command come from the manifest; everything here is what the user typed or picked.
+struct AppDesktopInfo {
+    QString name; // shown in menus; the application ID's last part when empty
+    QString summary; // one line
+    QString iconFile; // a PNG (or other image) or an SVG; a generated icon when empty
+    QString category; // a freedesktop main category; "Utility" when not one
+    QString licence; // SPDX expression of the project's licence; left out when empty
+    // The project installs its own desktop file under this name (and its icon under
+    // projectIconName): flatpak-builder renames them, nothing is generated but the
+    // metainfo.
+    QString projectDesktopFile;
+    QString projectIconName;
+};
+
+#endif // APPDESKTOPINFO_H

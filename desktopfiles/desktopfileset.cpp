@@ -1,0 +1,107 @@
+#include "desktopfileset.h"
+
+#include "appicon.h"
+#include "appmetainfo.h"
+#include "desktopentry.h"
+#include "safefile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+namespace {
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file;
+    if (!openForWriting(file, path, false))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return written;
+}
+
+// A real folder at dir, made when missing; a link there is refused.
+bool makeFolder(const QString &dir)
+{
+    const QFileInfo info(dir);
+    if (info.isSymLink())
+        return false;
+    if (info.isDir())
+        return true;
+    return QDir().mkpath(dir);
+}
+
+} // namespace
+
+DesktopFileSet::Result DesktopFileSet::write(const QString &dir, const QString &appId,
+    const QString &command, const AppDesktopInfo &info, QList<File> *files)
+{
+    files->clear();
+    // The ID names files here and under /app: it must stay one file name.
+    if (appId.isEmpty() || appId.startsWith(QLatin1Char('.')) || appId.contains(QLatin1Char('/')))
+        return BadAppId;
+
+    // The icon is read first: a wrong pick is reported before anything is written.
+    const bool ownDesktopFile = !info.projectDesktopFile.isEmpty();
+    QByteArray svg;
+    QImage picture;
+    if (!ownDesktopFile) {
+        if (info.iconFile.isEmpty()) {
+            svg = AppIcon::generatedSvg(DesktopEntry::displayName(appId, info.name));
+        } else if (AppIcon::isSvgFile(info.iconFile)) {
+            QFile file(info.iconFile);
+            if (!file.open(QIODevice::ReadOnly))
+                return IconUnreadable;
+            svg = file.readAll();
+            if (!AppIcon::isSvgDocument(svg))
+                return IconUnreadable;
+        } else {
+            QImageReader reader(info.iconFile);
+            if (!reader.read(&picture) || picture.isNull())
+                return IconUnreadable;
+        }
+    }
+
+    if (!makeFolder(dir))
+        return NotWritable;
+    const QString base = dir + QLatin1Char('/') + appId;
+    QList<File> made;
+    if (!ownDesktopFile) {
+        made.append({ base + QStringLiteral(".desktop"),
+            QStringLiteral("/app/share/applications/") + appId + QStringLiteral(".desktop") });
+        if (!writeBytes(made.last().path, DesktopEntry::text(appId, command, info)))
+            return NotWritable;
+        if (!svg.isEmpty()) {
+            made.append({ base + QStringLiteral(".svg"),
+                QStringLiteral("/app/share/icons/hicolor/scalable/apps/") + appId
+                    + QStringLiteral(".svg") });
+            if (!writeBytes(made.last().path, svg))
+                return NotWritable;
+        } else {
+            const QList<int> sizes = AppIcon::exportSizes(qMax(picture.width(), picture.height()));
+            for (const int size : sizes) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!AppIcon::scaled(picture, size).save(&buffer, "PNG"))
+                    return NotWritable;
+                const QString dimension = QStringLiteral("%1x%1").arg(size);
+                made.append({ base + QLatin1Char('-') + dimension + QStringLiteral(".png"),
+                    QStringLiteral("/app/share/icons/hicolor/") + dimension
+                        + QStringLiteral("/apps/") + appId + QStringLiteral(".png") });
+                if (!writeBytes(made.last().path, png))
+                    return NotWritable;
+            }
+        }
+    }
+    made.append({ base + QStringLiteral(".metainfo.xml"),
+        QStringLiteral("/app/share/metainfo/") + appId + QStringLiteral(".metainfo.xml") });
+    if (!writeBytes(made.last().path, AppMetainfo::text(appId, info)))
+        return NotWritable;
+    *files = made;
+    return Written;
+}
