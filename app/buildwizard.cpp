@@ -7,6 +7,7 @@
 #include "buildpathfiles.h"
 #include "buildsettings.h"
 #include "configurebuilder.h"
+#include "desktopentry.h"
 #include "dialogconfigmodule.h"
 #include "exeprober.h"
 #include "gitbranch.h"
@@ -75,6 +76,11 @@ bool isWithinDirectory(const QString &filePath, const QString &dir)
     return true;
 }
 
+// SPDX identifiers of common free software licences, offered for the metainfo.
+const char *const offeredLicences[] = { "", "GPL-3.0-or-later", "GPL-2.0-or-later",
+    "LGPL-3.0-or-later", "LGPL-2.1-or-later", "AGPL-3.0-or-later", "MPL-2.0", "Apache-2.0", "MIT",
+    "BSD-3-Clause", "LicenseRef-proprietary" };
+
 // The path with links resolved where it exists, so that a project file reached through
 // a link still lies inside the work tree git names by its real path.
 QString realPath(const QString &path)
@@ -133,6 +139,10 @@ BuildWizard::BuildWizard(QWidget *parent)
     ui->comboRuntimeVer->lineEdit()->setPlaceholderText(tr("Choose or type a branch"));
     auto *commands = new QCompleter(new QStringListModel(this), this);
     ui->textExeCmd->setCompleter(commands);
+    ui->comboCategory->addItems(DesktopEntry::mainCategories());
+    ui->comboCategory->setCurrentText(QStringLiteral("Utility"));
+    for (const char *licence : offeredLicences)
+        ui->comboLicence->addItem(QLatin1String(licence));
 
     connect(&builder, SIGNAL(builder_finished()), this, SLOT(onBuilderFinished()));
     connect(&builder, SIGNAL(builder_staged(BuilderInstance::BuilderStage)), this,
@@ -336,6 +346,15 @@ void BuildWizard::refreshProposals()
         [this](const QString &text) { ui->textExeCmd->setText(text); });
     propose(&proposedOwnName, ui->textOwnName->text(), ui->textAppID->text(),
         [this](const QString &text) { ui->textOwnName->setText(text); });
+    propose(&proposedDisplayName, ui->textDisplayName->text(), projectName,
+        [this](const QString &text) { ui->textDisplayName->setText(text); });
+    propose(&proposedSummary, ui->textSummary->text(), tr("The %1 application").arg(projectName),
+        [this](const QString &text) { ui->textSummary->setText(text); });
+    propose(&proposedOwnDesktopFile, ui->textOwnDesktopFile->text(),
+        projectName + QStringLiteral(".desktop"),
+        [this](const QString &text) { ui->textOwnDesktopFile->setText(text); });
+    propose(&proposedOwnIconName, ui->textOwnIconName->text(), projectName,
+        [this](const QString &text) { ui->textOwnIconName->setText(text); });
     if (!builder.getModuleList().isEmpty())
         builder.setModuleName(mainModuleId, projectName);
     refreshProjectSource();
@@ -517,6 +536,24 @@ void BuildWizard::enterConfigPage()
     if (builder.getModuleList().isEmpty())
         mainModuleId = builder.addModule();
     refreshProposals();
+}
+
+void BuildWizard::on_buttonIconBrowse_clicked()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Select the application's icon"),
+        ui->textIconPath->text().isEmpty() ? sourceDir : ui->textIconPath->text(),
+        tr("Icons (*.png *.svg *.jpg *.jpeg *.xpm);;All files (*)"));
+    if (!path.isEmpty())
+        ui->textIconPath->setText(path);
+}
+
+void BuildWizard::on_checkOwnDesktopFile_toggled(bool checked)
+{
+    // The project's own desktop file brings its own icon.
+    ui->textOwnDesktopFile->setEnabled(checked);
+    ui->textOwnIconName->setEnabled(checked);
+    ui->textIconPath->setEnabled(!checked);
+    ui->buttonIconBrowse->setEnabled(!checked);
 }
 
 // Installed branches of one name, oldest first, as version numbers compare.
@@ -801,6 +838,20 @@ BuildSettings BuildWizard::collectSettings() const
     // Checked on leaving the page (checkRuntimeRepo()); here it only takes its usable form.
     bool runtimeRepoOk = false;
     settings.runtimeRepo = runtimeRepoFromInput(ui->textRuntimeRepo->text(), &runtimeRepoOk);
+
+    settings.desktopFiles = true;
+    settings.desktop.name = ui->textDisplayName->text();
+    settings.desktop.summary = ui->textSummary->text();
+    settings.desktop.category = ui->comboCategory->currentText();
+    settings.desktop.licence = ui->comboLicence->currentText().trimmed();
+    if (ui->checkOwnDesktopFile->isChecked()) {
+        settings.desktop.projectDesktopFile = ui->textOwnDesktopFile->text().trimmed();
+        settings.desktop.projectIconName = ui->textOwnIconName->text().trimmed();
+    } else {
+        settings.desktop.iconFile = ui->textIconPath->text();
+    }
+    settings.compilerFlags = ui->textCompilerFlags->text().simplified();
+    settings.linkerFlags = ui->textLinkerFlags->text().simplified();
     return settings;
 }
 
@@ -936,6 +987,11 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
     case BuilderInstance::CompressorFailed:
         showToolError(tr("Compressor failed"),
             tr("Failed to prepare build sources with compressor in the host system. Aborted."));
+        break;
+    case BuilderInstance::DesktopFilesFailed:
+        showError(tr("Icon unreadable"),
+            tr("The icon you picked for the application cannot be read as a picture or an SVG "
+               "file. Please pick another one."));
         break;
     case BuilderInstance::RepositoryBuildFailed:
         showToolError(tr("Repository building failed"),

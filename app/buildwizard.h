@@ -53,6 +53,8 @@ private slots:
     void on_tableModule_doubleClicked(const QModelIndex &index);
     void on_textAppID_textChanged(const QString &text);
     void on_textExeCmd_textChanged(const QString &text);
+    void on_buttonIconBrowse_clicked();
+    void on_checkOwnDesktopFile_toggled(bool checked);
     void on_buttonShowProgressDetails_clicked();
     void on_buttonHideProgressDetails_clicked();
     void on_comboRuntime_currentTextChanged(const QString &text);
@@ -136,6 +138,10 @@ private:
     QString proposedCommand;
     QString proposedOwnName;
     QString proposedTargetFile;
+    QString proposedDisplayName;
+    QString proposedSummary;
+    QString proposedOwnDesktopFile;
+    QString proposedOwnIconName;
     qint64 logReadPos;
     bool buildFailed;
     // The log's last line as shown, and the decoder of the bytes read so far.

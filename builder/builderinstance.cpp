@@ -1,10 +1,13 @@
 #include "builderinstance.h"
 #include "builderinstance_p.h"
 
+#include "desktopfileset.h"
+
 #include "filechecksum.h"
 #include "installertemplate.h"
 #include "payloadjoiner.h"
 #include "safefile.h"
+#include "shellquote.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,10 +187,72 @@ QList<QString> BuilderInstancePrivate::finishArguments(int permission, const QSt
     return args;
 }
 
+BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::addDesktopFiles()
+{
+    manifest.setRenameDesktopFile(desktopInfo.projectDesktopFile);
+    const QString ownIcon = desktopInfo.projectIconName;
+    manifest.setRenameIcon(desktopInfo.projectDesktopFile.isEmpty() || ownIcon == manifest.appID()
+            ? QString()
+            : ownIcon);
+
+    QList<DesktopFileSet::File> files;
+    const DesktopFileSet::Result result
+        = DesktopFileSet::write(workingDir + QStringLiteral("/desktop-files"), manifest.appID(),
+            manifest.command(), desktopInfo, &files);
+    QString reason;
+    ManifestResult failure = ManifestWritten;
+    switch (result) {
+    case DesktopFileSet::Written:
+        break;
+    case DesktopFileSet::BadAppId:
+        reason
+            = QStringLiteral("the application ID \"%1\" cannot name a file").arg(manifest.appID());
+        break;
+    case DesktopFileSet::IconUnreadable:
+        reason = QStringLiteral("the icon \"%1\" cannot be read as a picture or an SVG file")
+                     .arg(desktopInfo.iconFile);
+        failure = DesktopFilesNotMade;
+        break;
+    case DesktopFileSet::NotWritable:
+        reason = QStringLiteral("they cannot be written into %1/desktop-files").arg(workingDir);
+        failure = ManifestNotWritten;
+        break;
+    }
+    if (!reason.isEmpty()) {
+        QFile log;
+        if (openForWriting(log, logFile, true))
+            log.write(QStringLiteral("Desktop files not made: %1.\n").arg(reason).toUtf8());
+        return failure;
+    }
+
+    // The files become sources of the application's module, next to its own files, and are
+    // installed once the project has installed itself.
+    QList<AppModule> modules = manifest.modules();
+    AppModule &module = modules.last();
+    for (const DesktopFileSet::File &file : qAsConst(files)) {
+        AppSource source;
+        source.type = QStringLiteral("file");
+        source.path = file.path;
+        source.destFilename = QFileInfo(file.path).fileName();
+        module.sources.append(source);
+        module.postInstall.append(QStringLiteral("install -Dm644 ")
+            + shellQuote(source.destFilename) + QLatin1Char(' ') + shellQuote(file.installPath));
+    }
+    manifest.clearModules();
+    for (const AppModule &m : qAsConst(modules))
+        manifest.addModule(m);
+    return ManifestWritten;
+}
+
 BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::buildManifest()
 {
     if (modules.moduleList.isEmpty() || modules.sourceList.isEmpty())
         return NothingToBuild;
+    if (desktopFiles && !manifest.modules().isEmpty()) {
+        const ManifestResult desktop = addDesktopFiles();
+        if (desktop != ManifestWritten)
+            return desktop;
+    }
 
     manifest.setFinishArgs(finishArguments(permission, ownName));
     manifestFile = workingDir + QStringLiteral("/manifest.json");
@@ -553,6 +618,30 @@ void BuilderInstance::setInstallScope(InstallScope scope)
 {
     d->installScope = scope;
 }
+AppBuildOptions BuilderInstance::buildOptions() const
+{
+    return d->manifest.buildOptions();
+}
+void BuilderInstance::setBuildOptions(const AppBuildOptions &options)
+{
+    d->manifest.setBuildOptions(options);
+}
+bool BuilderInstance::desktopFiles() const
+{
+    return d->desktopFiles;
+}
+void BuilderInstance::setDesktopFiles(bool make)
+{
+    d->desktopFiles = make;
+}
+AppDesktopInfo BuilderInstance::desktopInfo() const
+{
+    return d->desktopInfo;
+}
+void BuilderInstance::setDesktopInfo(const AppDesktopInfo &info)
+{
+    d->desktopInfo = info;
+}
 
 int BuilderInstance::addModule()
 {
@@ -711,6 +800,9 @@ void BuilderInstance::advanceBuild()
             return;
         case BuilderInstancePrivate::ManifestNotWritten:
             d->fail(PermissionDenied);
+            return;
+        case BuilderInstancePrivate::DesktopFilesNotMade:
+            d->fail(DesktopFilesFailed);
             return;
         case BuilderInstancePrivate::ManifestWritten:
             break;

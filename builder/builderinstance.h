@@ -1,6 +1,9 @@
 #ifndef BUILDERINSTANCE_H
 #define BUILDERINSTANCE_H
 
+#include "appbuildoptions.h"
+#include "appdesktopinfo.h"
+
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -82,6 +85,7 @@ public:
         // A local archive, file or patch source is no regular file (a FIFO, a device, a
         // folder); failureReason() names it.
         SourceNotAFile = 136,
+        DesktopFilesFailed = 137, // the desktop files could not be made (reason in the log)
         UnknownError = 255,
     };
     Q_ENUM(BuilderErrorCode)
@@ -146,6 +150,17 @@ public:
     void setBuildExecutable(bool build);
     InstallScope installScope() const;
     void setInstallScope(InstallScope scope);
+
+    // The manifest's build options; their compiler and linker flags reach the build.
+    AppBuildOptions buildOptions() const;
+    void setBuildOptions(const AppBuildOptions &options);
+    // With desktopFiles on, the build writes the application's desktop entry, icon and
+    // metainfo into the working directory and installs them from its last module (or has
+    // flatpak-builder rename the project's own desktop file and icon). Off by default.
+    bool desktopFiles() const;
+    void setDesktopFiles(bool make);
+    AppDesktopInfo desktopInfo() const;
+    void setDesktopInfo(const AppDesktopInfo &info);
 
     // Module and source list; ids stay valid while other entries come and go.
     int addModule();

@@ -1,6 +1,9 @@
 #ifndef BUILDERINSTANCE_P_H
 #define BUILDERINSTANCE_P_H
 
+#include "appdesktopinfo.h"
+#include "appmodule.h"
+#include "appsource.h"
 #include "builderinstance.h"
 #include "compressorlauncher.h"
 #include "flatpaklauncher.h"
@@ -47,6 +50,7 @@ public:
         ManifestWritten,
         NothingToBuild, // no module or no source: the build ends without an error
         ManifestNotWritten,
+        DesktopFilesNotMade, // the icon cannot be read
     };
 
     explicit BuilderInstancePrivate(BuilderInstance *builder);
@@ -64,6 +68,10 @@ public:
     bool prepareSources();
     // Turns the directory source that tar has just packed into an archive source.
     void sourcePacked();
+    // Writes the desktop files and adds them to the manifest's last module, or sets the
+    // renames of the project's own. An ID that cannot name a file gets none (flatpak-builder
+    // judges the ID itself); the other failures are returned, with the reason in the log.
+    ManifestResult addDesktopFiles();
     ManifestResult buildManifest();
     void buildRepository();
     void buildBundle();
@@ -95,6 +103,8 @@ public:
     BuildStep step = Idle;
     bool buildExecutable = false;
     BuilderInstance::InstallScope installScope = BuilderInstance::SystemInstall;
+    bool desktopFiles = false;
+    AppDesktopInfo desktopInfo;
     QString workingDir;
     QString buildDir;
     QString repoDir;

@@ -1,6 +1,7 @@
 #ifndef BUILDSETTINGS_H
 #define BUILDSETTINGS_H
 
+#include "appdesktopinfo.h"
 #include "builderinstance.h"
 
 #include <QList>
@@ -57,6 +58,14 @@ struct BuildSettings {
     bool buildExecutable = false; // a self-installing executable instead of a bare bundle
     // Where the self-installing executable installs when its user names no scope.
     BuilderInstance::InstallScope installScope = BuilderInstance::SystemInstall;
+
+    // Desktop files: with desktopFiles on, the build makes the desktop entry, icon and
+    // metainfo from desktop (or renames the project's own).
+    bool desktopFiles = false;
+    AppDesktopInfo desktop;
+    // Added to the SDK's flags (build options cflags and cxxflags, and ldflags).
+    QString compilerFlags;
+    QString linkerFlags;
 };
 
 #endif // BUILDSETTINGS_H

@@ -34,6 +34,13 @@ int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
     builder.setPermission(settings.permissions);
     builder.setBuildExecutable(settings.buildExecutable);
     builder.setInstallScope(settings.installScope);
+    builder.setDesktopFiles(settings.desktopFiles);
+    builder.setDesktopInfo(settings.desktop);
+    AppBuildOptions options = builder.buildOptions();
+    options.cflags = settings.compilerFlags;
+    options.cxxflags = settings.compilerFlags;
+    options.ldflags = settings.linkerFlags;
+    builder.setBuildOptions(options);
 
     const QString &path = settings.buildPath;
     builder.setWorkingDir(path);
@@ -79,5 +86,11 @@ QString qmakeConfigureCommand(const QString &relativeProFile, const QStringList 
         + QStringLiteral(" PREFIX=/app ") + shellQuote(proFile) + QStringLiteral(" -after");
     for (const QString &assignment : afterAssignments)
         command += QLatin1Char(' ') + shellQuote(assignment);
+    // qmake ignores CFLAGS, CXXFLAGS and LDFLAGS, in which flatpak-builder hands over the
+    // SDK's flags and the build options: added after the project file, so that a plain
+    // assignment there cannot drop them; double quotes keep each expansion one word.
+    command += QStringLiteral(" \"QMAKE_CFLAGS+=$CPPFLAGS $CFLAGS\"")
+        + QStringLiteral(" \"QMAKE_CXXFLAGS+=$CPPFLAGS $CXXFLAGS\"")
+        + QStringLiteral(" \"QMAKE_LFLAGS+=$LDFLAGS\"");
     return command;
 }

@@ -41,8 +41,11 @@ DesktopFileSet::Result DesktopFileSet::write(const QString &dir, const QString &
     const QString &command, const AppDesktopInfo &info, QList<File> *files)
 {
     files->clear();
-    // The ID names files here and under /app: it must stay one file name.
-    if (appId.isEmpty() || appId.startsWith(QLatin1Char('.')) || appId.contains(QLatin1Char('/')))
+    // The ID names files here and under /app: it must stay one file name, short enough
+    // for its longest extension.
+    const int longestName = appId.toUtf8().size() + int(sizeof(".metainfo.xml")) - 1;
+    if (appId.isEmpty() || appId.startsWith(QLatin1Char('.')) || appId.contains(QLatin1Char('/'))
+        || longestName > 255)
         return BadAppId;
 
     // The icon is read first: a wrong pick is reported before anything is written.

@@ -19,7 +19,7 @@ public:
 
     enum Result {
         Written,
-        BadAppId, // not usable as a file name
+        BadAppId, // not usable as a file name (a slash, a leading dot, too long)
         IconUnreadable, // the picked icon is missing or not a picture or SVG
         NotWritable,
     };

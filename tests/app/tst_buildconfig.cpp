@@ -107,7 +107,9 @@ static const QStringList afterRules = {
     "'equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin' "                    \
     "'if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target' "                       \
     "'equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, static)): INSTALLS "   \
-    "-= target'"
+    "-= target' "                                                                                \
+    "\"QMAKE_CFLAGS+=$CPPFLAGS $CFLAGS\" \"QMAKE_CXXFLAGS+=$CPPFLAGS $CXXFLAGS\" "                 \
+    "\"QMAKE_LFLAGS+=$LDFLAGS\""
 
 static QStringList comboItems(BuildWizard *wizard, const char *name)
 {
@@ -699,6 +701,12 @@ void tst_BuildConfig::qmakeCommand()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(
         QStringLiteral("PATH"), qmakeDir + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    // flatpak-builder's flag variables, one of them as hostile as a manifest may make it:
+    // each must reach qmake as one word, unevaluated.
+    env.insert(QStringLiteral("CPPFLAGS"), QStringLiteral("-DA=1"));
+    env.insert(QStringLiteral("CFLAGS"), QStringLiteral("-O2 -g"));
+    env.insert(QStringLiteral("CXXFLAGS"), QStringLiteral("-O2 x;$(touch pwned) `touch pwned`"));
+    env.insert(QStringLiteral("LDFLAGS"), QStringLiteral("-Wl,-z,now"));
     sh.setProcessEnvironment(env);
     sh.setWorkingDirectory(sourceDir);
     sh.setProgram(QStringLiteral("/bin/sh"));
@@ -711,7 +719,10 @@ void tst_BuildConfig::qmakeCommand()
     const QList<FakeTool::Run> runs = FakeTool::runs(record);
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs.at(0).args,
-        QStringList({ "-config", "release", "PREFIX=/app", relative, "-after" }) + afterRules);
+        QStringList({ "-config", "release", "PREFIX=/app", relative, "-after" }) + afterRules
+            + QStringList({ "QMAKE_CFLAGS+=-DA=1 -O2 -g",
+                "QMAKE_CXXFLAGS+=-DA=1 -O2 x;$(touch pwned) `touch pwned`",
+                "QMAKE_LFLAGS+=-Wl,-z,now" }));
     // The file named by the path exists where qmake looks for it, and nothing the
     // name spells was run.
     QVERIFY(QFileInfo::exists(sourceDir + QLatin1Char('/') + relative));

@@ -176,6 +176,12 @@ class TestBuilderInstance : public QObject {
 private slots:
     void initTestCase();
 
+    // Desktop files
+    void desktopFilesInstalledFromLastModule();
+    void desktopFilesOfTheProjectRenamed();
+    void desktopFilesRefused_data();
+    void desktopFilesRefused();
+
     // Module and source list
     void newBuilderHasNoModule();
     void moduleIdsAreReused();
@@ -1485,6 +1491,151 @@ void TestBuilderInstance::executableNeverLosesBundle()
     QCOMPARE(QDir(shelf).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { "demo" });
 }
+
+// ---------------------------------------------------------------------------------------
+// Desktop files
+
+// The generated files become local file sources of the last module, each installed under
+// /app by a post-install line whose words are quoted for the shell.
+void TestBuilderInstance::desktopFilesInstalledFromLastModule()
+{
+    Rig rig;
+    rig.addScriptSource();
+    rig.builder.setAppID(QStringLiteral("org.example.Demo"));
+    rig.builder.setRunCmd(QStringLiteral("demo app"));
+    rig.builder.setDesktopFiles(true);
+    AppDesktopInfo info;
+    info.name = QStringLiteral("Demo");
+    rig.builder.setDesktopInfo(info);
+    AppBuildOptions options;
+    options.cxxflags = QStringLiteral("-DX=1");
+    options.ldflags = QStringLiteral("-Wl,-z,now");
+    rig.builder.setBuildOptions(options);
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QVERIFY2(watch.errors.isEmpty(), rig.log().constData());
+
+    const QJsonObject json = manifestJson(rig);
+    QVERIFY(!json.contains(QStringLiteral("rename-desktop-file")));
+    const QJsonObject flags = json.value(QStringLiteral("build-options")).toObject();
+    QCOMPARE(flags.value(QStringLiteral("cxxflags")).toString(), QStringLiteral("-DX=1"));
+    QCOMPARE(flags.value(QStringLiteral("ldflags")).toString(), QStringLiteral("-Wl,-z,now"));
+    const QJsonObject module = json.value(QStringLiteral("modules")).toArray().at(0).toObject();
+    const QJsonArray sources = module.value(QStringLiteral("sources")).toArray();
+    QCOMPARE(sources.size(), 2 + 3); // git, configure, then the desktop files
+    QCOMPARE(
+        sources.at(1).toObject().value("dest-filename").toString(), QStringLiteral("configure"));
+    const QString dir = rig.path(QStringLiteral("desktop-files/"));
+    const QStringList names
+        = { "org.example.Demo.desktop", "org.example.Demo.svg", "org.example.Demo.metainfo.xml" };
+    for (int i = 0; i < names.size(); ++i) {
+        const QJsonObject source = sources.at(2 + i).toObject();
+        QCOMPARE(source.value("type").toString(), QStringLiteral("file"));
+        QCOMPARE(source.value("path").toString(), dir + names.at(i));
+        QCOMPARE(source.value("dest-filename").toString(), names.at(i));
+        QVERIFY(QFileInfo(dir + names.at(i)).size() > 0);
+    }
+    QCOMPARE(readFile(dir + names.at(0)).count("Exec=\"demo app\""), 1);
+    const QJsonArray install = module.value(QStringLiteral("post-install")).toArray();
+    QCOMPARE(install.size(), 3);
+    QCOMPARE(install.at(0).toString(),
+        QStringLiteral("install -Dm644 org.example.Demo.desktop "
+                       "/app/share/applications/org.example.Demo.desktop"));
+    QCOMPARE(install.at(1).toString(),
+        QStringLiteral("install -Dm644 org.example.Demo.svg "
+                       "/app/share/icons/hicolor/scalable/apps/org.example.Demo.svg"));
+    QCOMPARE(install.at(2).toString(),
+        QStringLiteral("install -Dm644 org.example.Demo.metainfo.xml "
+                       "/app/share/metainfo/org.example.Demo.metainfo.xml"));
+
+    // A second build adds them once again, not twice.
+    BuildWatch again(&rig.builder);
+    QVERIFY(runBuild(rig, again));
+    QCOMPARE(manifestJson(rig)
+                 .value(QStringLiteral("modules"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("sources"))
+                 .toArray()
+                 .size(),
+        5);
+}
+
+void TestBuilderInstance::desktopFilesOfTheProjectRenamed()
+{
+    Rig rig;
+    rig.builder.setDesktopFiles(true);
+    AppDesktopInfo info;
+    info.projectDesktopFile = QStringLiteral("demo.desktop");
+    info.projectIconName = QStringLiteral("demo-icon");
+    info.iconFile = QStringLiteral("/nonexistent.png"); // not looked at: the project has its own
+    rig.builder.setDesktopInfo(info);
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QVERIFY2(watch.errors.isEmpty(), rig.log().constData());
+    const QJsonObject json = manifestJson(rig);
+    QCOMPARE(json.value(QStringLiteral("rename-desktop-file")).toString(),
+        QStringLiteral("demo.desktop"));
+    QCOMPARE(json.value(QStringLiteral("rename-icon")).toString(), QStringLiteral("demo-icon"));
+    const QJsonObject module = json.value(QStringLiteral("modules")).toArray().at(0).toObject();
+    // Only the metainfo is generated.
+    QCOMPARE(module.value(QStringLiteral("post-install")).toArray(),
+        QJsonArray({ "install -Dm644 org.example.Demo.metainfo.xml "
+                     "/app/share/metainfo/org.example.Demo.metainfo.xml" }));
+}
+
+void TestBuilderInstance::desktopFilesRefused_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("stages");
+    QTest::addColumn<QByteArray>("inLog");
+
+    QTest::newRow("icon unreadable")
+        << "icon"
+        << "stage 1 stage 2 error 137" << QByteArray("cannot be read as a picture");
+    QTest::newRow("folder blocked by a file")
+        << "blocked"
+        << "stage 1 stage 2 error 1" << QByteArray("cannot be written into");
+    // flatpak-builder judges such an ID itself; the build goes on without desktop files.
+    QTest::newRow("ID cannot name a file")
+        << "id"
+        << "stage 1 stage 2 stage 3 stage 4 finished" << QByteArray("cannot name a file");
+}
+
+void TestBuilderInstance::desktopFilesRefused()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, stages);
+    QFETCH(QByteArray, inLog);
+
+    Rig rig;
+    rig.builder.setDesktopFiles(true);
+    AppDesktopInfo info;
+    if (fault == QLatin1String("icon")) {
+        info.iconFile = rig.path(QStringLiteral("icon.png"));
+        QVERIFY(writeFile(info.iconFile, "not a picture"));
+    } else if (fault == QLatin1String("blocked")) {
+        QVERIFY(writeFile(rig.path(QStringLiteral("desktop-files")), "a file"));
+    } else {
+        rig.builder.setAppID(QStringLiteral("org.example/../../Demo"));
+    }
+    rig.builder.setDesktopInfo(info);
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.text(), stages);
+    QVERIFY2(rig.log().contains(inLog), rig.log().constData());
+    if (fault == QLatin1String("id")) {
+        const QJsonObject module
+            = manifestJson(rig).value(QStringLiteral("modules")).toArray().at(0).toObject();
+        QCOMPARE(module.value(QStringLiteral("sources")).toArray().size(), 1);
+        QVERIFY(!module.contains(QStringLiteral("post-install")));
+    } else {
+        QVERIFY(!QFile::exists(rig.path(QStringLiteral("manifest.json"))));
+        QVERIFY(FakeTool::runs(rig.builderRecord).isEmpty());
+    }
+}
+
 
 QTEST_GUILESS_MAIN(TestBuilderInstance)
 #include "tst_builderinstance.moc"

@@ -573,8 +573,11 @@ void TestHostileWizard::hostilePaths()
                                    .toArray();
     QCOMPARE(sources.first().toObject().value(QStringLiteral("url")).toString(),
         QStringLiteral("file://") + walk.fixture.projectDir);
-    const QString line
-        = sources.last().toObject().value(QStringLiteral("commands")).toArray().first().toString();
+    QString line;
+    for (const QJsonValue &source : sources) {
+        if (source.toObject().value(QStringLiteral("dest-filename")) == QStringLiteral("configure"))
+            line = source.toObject().value(QStringLiteral("commands")).toArray().first().toString();
+    }
     // The real shell runs the line against a qmake that records its arguments: the project
     // file arrives as one argument, taken for a file and not an option.
     const QString bin = walk.tmp.path() + QStringLiteral("/qmake-bin");
