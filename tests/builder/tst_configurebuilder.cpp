@@ -46,7 +46,10 @@ const QString InstallTail = QStringLiteral(
     " 'equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin'"
     " 'if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target'"
     " 'equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, static)): INSTALLS"
-    " -= target'");
+    " -= target'"
+    // qmake ignores flatpak-builder's flag variables: they reach it as qmake variables.
+    " \"QMAKE_CFLAGS+=$CPPFLAGS $CFLAGS\" \"QMAKE_CXXFLAGS+=$CPPFLAGS $CXXFLAGS\""
+    " \"QMAKE_LFLAGS+=$LDFLAGS\"");
 
 } // namespace
 
@@ -269,7 +272,12 @@ void TestConfigureBuilder::qmakeLine()
     QVERIFY(dir.isValid());
     const TestProcessResult sh = runTestProcess(QStringLiteral("/bin/sh"),
         { QStringLiteral("-c"), QStringLiteral("qmake() { printf '%s\\0' \"$@\"; }; ") + command },
-        dir.path());
+        dir.path(),
+        // flatpak-builder's flag variables; each reaches qmake as one word, unevaluated.
+        { { QStringLiteral("CPPFLAGS"), QStringLiteral("-DA=1") },
+            { QStringLiteral("CFLAGS"), QStringLiteral("-O2") },
+            { QStringLiteral("CXXFLAGS"), QStringLiteral("-O2 $(touch pwned)") },
+            { QStringLiteral("LDFLAGS"), QStringLiteral("-Wl,-z,now") } });
     QVERIFY2(sh.ran && sh.exitCode == 0, sh.err.constData());
     QList<QByteArray> fields = sh.out.split('\0');
     QCOMPARE(fields.takeLast(), QByteArray()); // after the last NUL
@@ -283,7 +291,9 @@ void TestConfigureBuilder::qmakeLine()
             "equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin",
             "if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target",
             QStringLiteral("equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, "
-                           "static)): INSTALLS -= target") }));
+                           "static)): INSTALLS -= target"),
+            "QMAKE_CFLAGS+=-DA=1 -O2", "QMAKE_CXXFLAGS+=-DA=1 -O2 $(touch pwned)",
+            "QMAKE_LFLAGS+=-Wl,-z,now" }));
     QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
