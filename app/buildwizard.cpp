@@ -1155,6 +1155,22 @@ void BuildWizard::showSettings(const BuildSettings &settings)
     ui->checkSysBus->setChecked(settings.permissions.testFlag(BuilderInstance::SocketSystemBus));
     ui->checkX11->setChecked(settings.permissions.testFlag(BuilderInstance::SocketX11));
 
+    const AppDesktopInfo &desktop = settings.desktop;
+    ui->textDisplayName->setText(desktop.name);
+    ui->textSummary->setText(desktop.summary);
+    ui->comboCategory->setCurrentText(
+        desktop.category.isEmpty() ? QStringLiteral("Utility") : desktop.category);
+    ui->comboLicence->setCurrentText(desktop.licence);
+    ui->checkOwnDesktopFile->setChecked(!desktop.projectDesktopFile.isEmpty());
+    if (desktop.projectDesktopFile.isEmpty()) {
+        ui->textIconPath->setText(desktop.iconFile);
+    } else {
+        ui->textOwnDesktopFile->setText(desktop.projectDesktopFile);
+        ui->textOwnIconName->setText(desktop.projectIconName);
+    }
+    ui->textCompilerFlags->setText(settings.compilerFlags);
+    ui->textLinkerFlags->setText(settings.linkerFlags);
+
     // The module and its sources; the configure script is added when a build starts.
     BuildSettings module = settings;
     module.projectFile.clear();

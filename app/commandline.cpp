@@ -85,6 +85,7 @@ QString CommandLine::helpText()
         BuilderInstance::RepositoryBuildFailed,
         BuilderInstance::ExecutableNotWritten,
         BuilderInstance::SourceNotAFile,
+        BuilderInstance::DesktopFilesFailed,
         BuilderInstance::UnknownError,
     };
     for (const BuilderInstance::BuilderErrorCode code : buildErrors)

@@ -80,6 +80,8 @@ QString HeadlessBuild::errorText(BuilderInstance::BuilderErrorCode errCode)
         return tr("a local archive, file or patch source is no regular file");
     case BuilderInstance::ExecutableNotWritten:
         return tr("the self-installing executable could not replace the bundle, which was kept");
+    case BuilderInstance::DesktopFilesFailed:
+        return tr("the application's icon could not be read as a picture or an SVG file");
     case BuilderInstance::NoError:
     case BuilderInstance::UnknownError:
         break;

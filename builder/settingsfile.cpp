@@ -154,11 +154,11 @@ public:
         ok = ok && value.isString();
         return value.toString();
     }
-    bool boolean(const char *key)
+    bool boolean(const char *key, bool absent = false)
     {
         const QJsonValue value = object.value(QLatin1String(key));
         if (value.isUndefined())
-            return false;
+            return absent;
         ok = ok && value.isBool();
         return value.toBool();
     }
@@ -175,6 +175,12 @@ public:
             list << item.toString();
         }
         return list;
+    }
+    QJsonObject subObject(const char *key)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        ok = ok && (value.isUndefined() || value.isObject());
+        return value.toObject();
     }
     QJsonArray array(const char *key)
     {
@@ -277,6 +283,20 @@ QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &f
     json.insert(QStringLiteral("installScope"),
         QLatin1String(settings.installScope == BuilderInstance::UserInstall ? userScopeName
                                                                             : systemScopeName));
+
+    const AppDesktopInfo &info = settings.desktop;
+    QJsonObject desktop;
+    desktop.insert(QStringLiteral("generate"), settings.desktopFiles);
+    desktop.insert(QStringLiteral("name"), info.name);
+    desktop.insert(QStringLiteral("summary"), info.summary);
+    desktop.insert(QStringLiteral("icon"), style.store(info.iconFile));
+    desktop.insert(QStringLiteral("category"), info.category);
+    desktop.insert(QStringLiteral("licence"), info.licence);
+    desktop.insert(QStringLiteral("projectDesktopFile"), info.projectDesktopFile);
+    desktop.insert(QStringLiteral("projectIconName"), info.projectIconName);
+    json.insert(QStringLiteral("desktop"), desktop);
+    json.insert(QStringLiteral("compilerFlags"), settings.compilerFlags);
+    json.insert(QStringLiteral("linkerFlags"), settings.linkerFlags);
     return json;
 }
 
@@ -352,6 +372,21 @@ SettingsFile::Status SettingsFile::fromJson(
         read.installScope = BuilderInstance::UserInstall;
     else if (!scope.isEmpty() && scope != QLatin1String(systemScopeName))
         return Damaged;
+
+    // A file without the key had the wizard's default: desktop files generated.
+    Reader desktop(reader.subObject("desktop"));
+    read.desktopFiles = desktop.boolean("generate", true);
+    read.desktop.name = desktop.string("name");
+    read.desktop.summary = desktop.string("summary");
+    read.desktop.iconFile = resolve(fileDir, desktop.string("icon"));
+    read.desktop.category = desktop.string("category");
+    read.desktop.licence = desktop.string("licence");
+    read.desktop.projectDesktopFile = desktop.string("projectDesktopFile");
+    read.desktop.projectIconName = desktop.string("projectIconName");
+    if (!desktop.ok)
+        return Damaged;
+    read.compilerFlags = reader.string("compilerFlags");
+    read.linkerFlags = reader.string("linkerFlags");
     if (!reader.ok || read.projectFile.isEmpty() || read.appId.isEmpty())
         return Damaged;
 

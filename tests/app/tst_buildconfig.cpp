@@ -107,7 +107,7 @@ static const QStringList afterRules = {
     "'equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin' "                    \
     "'if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target' "                       \
     "'equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, static)): INSTALLS "   \
-    "-= target' "                                                                                \
+    "-= target' "                                                                                  \
     "\"QMAKE_CFLAGS+=$CPPFLAGS $CFLAGS\" \"QMAKE_CXXFLAGS+=$CPPFLAGS $CXXFLAGS\" "                 \
     "\"QMAKE_LFLAGS+=$LDFLAGS\""
 

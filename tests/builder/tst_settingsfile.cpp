@@ -57,6 +57,16 @@ BuildSettings fullSettings(const QString &root)
     s.sources = { git, data, system, remote, script };
     s.buildExecutable = true;
     s.installScope = BuilderInstance::UserInstall;
+    s.desktopFiles = true;
+    s.desktop.name = QStringLiteral("Demo <&> \"Viewer\"");
+    s.desktop.summary = QStringLiteral("Views demos; line one\nline two");
+    s.desktop.iconFile = root + QStringLiteral("/proj/icons/demo.svg");
+    s.desktop.category = QStringLiteral("Graphics");
+    s.desktop.licence = QStringLiteral("GPL-3.0-or-later");
+    s.desktop.projectDesktopFile = QStringLiteral("demo.desktop");
+    s.desktop.projectIconName = QStringLiteral("demo");
+    s.compilerFlags = QStringLiteral("-DDEMO=1 -O2");
+    s.linkerFlags = QStringLiteral("-Wl,-z,now");
     return s;
 }
 
@@ -86,6 +96,16 @@ void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
         QCOMPARE(actual.sources.at(i).dest, expected.sources.at(i).dest);
     }
     QCOMPARE(actual.buildExecutable, expected.buildExecutable);
+    QCOMPARE(actual.desktopFiles, expected.desktopFiles);
+    QCOMPARE(actual.desktop.name, expected.desktop.name);
+    QCOMPARE(actual.desktop.summary, expected.desktop.summary);
+    QCOMPARE(actual.desktop.iconFile, expected.desktop.iconFile);
+    QCOMPARE(actual.desktop.category, expected.desktop.category);
+    QCOMPARE(actual.desktop.licence, expected.desktop.licence);
+    QCOMPARE(actual.desktop.projectDesktopFile, expected.desktop.projectDesktopFile);
+    QCOMPARE(actual.desktop.projectIconName, expected.desktop.projectIconName);
+    QCOMPARE(actual.compilerFlags, expected.compilerFlags);
+    QCOMPARE(actual.linkerFlags, expected.linkerFlags);
     QCOMPARE(actual.installScope, expected.installScope);
 }
 
@@ -110,6 +130,7 @@ private slots:
     void refusedWhole();
     void installScopeAndRuntimeRepo_data();
     void installScopeAndRuntimeRepo();
+    void olderFileMakesDesktopFiles();
     void unknownKeysKept();
     void replacesNotFollowsLink();
     void leavesNewerFileAlone();
@@ -232,6 +253,10 @@ void TestSettingsFile::refusedWhole_data()
         << with("runtime", 5) << SettingsFile::Damaged << "is damaged";
     QTest::newRow("text for a switch")
         << with("buildExecutable", QStringLiteral("yes")) << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("desktop as text")
+        << with("desktop", QStringLiteral("yes")) << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("number for a desktop text")
+        << with("desktop", QJsonObject { { "name", 5 } }) << SettingsFile::Damaged << "is damaged";
     QTest::newRow("unknown permission")
         << with("permissions", QJsonArray { QStringLiteral("ShareIpc"), QStringLiteral("Camera") })
         << SettingsFile::Damaged << "is damaged";
@@ -320,6 +345,27 @@ void TestSettingsFile::installScopeAndRuntimeRepo()
     const QJsonObject written = readJson(file);
     QCOMPARE(written.value(QStringLiteral("installScope")).toString(), writtenScope);
     QCOMPARE(written.value(QStringLiteral("runtimeRepo")).toString(), readRepo);
+}
+
+void TestSettingsFile::olderFileMakesDesktopFiles()
+{
+    // A file from before the desktop keys existed builds as the wizard does by default:
+    // with a generated desktop entry, icon and metainfo, and no extra flags.
+    QTemporaryDir tmp;
+    const BuildSettings settings = fullSettings(tmp.path());
+    QVERIFY(QDir().mkpath(settings.buildPath));
+    const QString file = settings.buildPath + QStringLiteral("/crateforge.json");
+    QJsonObject json = SettingsFile::toJson(settings, settings.buildPath);
+    for (const char *key : { "desktop", "compilerFlags", "linkerFlags" })
+        json.remove(QLatin1String(key));
+    QVERIFY(writeFile(file, QJsonDocument(json).toJson()));
+
+    BuildSettings read;
+    QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
+    QVERIFY(read.desktopFiles);
+    QVERIFY(read.desktop.name.isEmpty());
+    QVERIFY(read.desktop.iconFile.isEmpty());
+    QVERIFY(read.compilerFlags.isEmpty());
 }
 
 void TestSettingsFile::unknownKeysKept()
