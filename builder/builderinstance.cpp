@@ -77,6 +77,7 @@ BuilderInstancePrivate::~BuilderInstancePrivate()
     // A child still running is killed when its launcher goes; its end must not reach a
     // builder that is being destroyed.
     timer.stop();
+    stopHashing();
     compressor.disconnect(this);
     flatpakCui.disconnect(this);
     gccCui.disconnect(this);
@@ -294,6 +295,57 @@ void BuilderInstancePrivate::buildInstaller(bool firstPass)
         fail(BuilderInstance::PermissionDenied);
         return;
     }
+    if (firstPass) {
+        stubSize = -1;
+        startHashing();
+        return;
+    }
+    compileStub(false);
+}
+
+void BuilderInstancePrivate::startHashing()
+{
+    stopHashing();
+    hashStop = false;
+    hashResult.clear();
+    bundleSha256.clear();
+    const QString file = bundleFile;
+    hashThread
+        = QThread::create([this, file] { hashResult = fileChecksumHex(file, Sha256, &hashStop); });
+    connect(hashThread, SIGNAL(finished()), this, SLOT(onHashingFinished()));
+    hashThread->start();
+}
+
+void BuilderInstancePrivate::stopHashing()
+{
+    if (!hashThread)
+        return;
+    hashStop = true;
+    hashThread->wait();
+    delete hashThread;
+    hashThread = nullptr;
+}
+
+void BuilderInstancePrivate::onHashingFinished()
+{
+    // A thread stopped and deleted may still have its finished() on the way.
+    if (!hashThread || sender() != hashThread)
+        return;
+    hashThread->wait();
+    delete hashThread;
+    hashThread = nullptr;
+    if (step != CompilingStub)
+        return;
+    bundleSha256 = hashResult;
+    if (bundleSha256.isEmpty()) {
+        fail(BuilderInstance::BundleExportFailed);
+        return;
+    }
+    compileStub(true);
+}
+
+void BuilderInstancePrivate::compileStub(bool firstPass)
+{
     const InstallerTemplate::Compiler compiler = installerCompilerPath.isEmpty()
         ? InstallerTemplate::compiler()
         : InstallerTemplate::compiler(installerCompilerPath);
@@ -303,14 +355,7 @@ void BuilderInstancePrivate::buildInstaller(bool firstPass)
     gccCui.setSourceFiles({ QStringLiteral("header.c") });
 
     const QString stub = workingDir + QStringLiteral("/header");
-    if (firstPass) {
-        stubSize = -1;
-        bundleSha256 = fileChecksumHex(bundleFile, Sha256);
-        if (bundleSha256.isEmpty()) {
-            fail(BuilderInstance::BundleExportFailed);
-            return;
-        }
-    } else {
+    if (!firstPass) {
         const QFileInfo firstStub(stub);
         if (!firstStub.isFile()) {
             fail(BuilderInstance::CompilerFailed);

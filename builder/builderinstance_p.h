@@ -14,7 +14,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 // The whole state of a BuilderInstance: the manifest being built, one launcher of each
 // kind, the log timer, the build step, the settings and the module and source lists.
@@ -75,7 +78,15 @@ public:
     ManifestResult buildManifest();
     void buildRepository();
     void buildBundle();
+    // Checks the bundle and writes the stub's source; the first pass then hashes the bundle
+    // (see startHashing()), the second compiles at once.
     void buildInstaller(bool firstPass);
+    // Hashes the bundle on a thread of its own, so that a bundle of gigabytes does not
+    // freeze the window; onHashingFinished() goes on with the first compile.
+    void startHashing();
+    // Asks a running hash to end and waits for it (at most one chunk's reading).
+    void stopHashing();
+    void compileStub(bool firstPass);
     // The exported application's ref in the repository ("app/ID/ARCH/BRANCH") and its commit;
     // false when there is not exactly one for the app ID and branch.
     bool exportedCommit(QString *ref, QString *commit) const;
@@ -119,6 +130,11 @@ public:
     // source becomes an archive source only once tar has succeeded.
     int packingIndex = -1;
     QString packingArchive;
+    // The thread hashing the bundle, its stop flag and its result (read only once the
+    // thread has ended).
+    QThread *hashThread = nullptr;
+    std::atomic<bool> hashStop { false };
+    QString hashResult;
     // The bundle's SHA-256 and the stub length the second compile pass was given.
     QString bundleSha256;
     qint64 stubSize = -1;
@@ -142,6 +158,7 @@ public slots:
     void onGCCCuiError(GCCLauncher::ErrorCode errCode);
     void onGCCCuiStatusChanged(CommandLauncher::launcher_status status);
     void onTimerTimeout();
+    void onHashingFinished();
 };
 
 #endif // BUILDERINSTANCE_P_H

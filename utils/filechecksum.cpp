@@ -30,7 +30,7 @@ bool algorithmFor(int type, QCryptographicHash::Algorithm *algorithm)
 
 } // namespace
 
-QByteArray fileChecksum(const QString &path, int type)
+QByteArray fileChecksum(const QString &path, int type, const std::atomic<bool> *stop)
 {
     QCryptographicHash::Algorithm algorithm;
     if (!QFile::exists(path) || !algorithmFor(type, &algorithm))
@@ -58,6 +58,8 @@ QByteArray fileChecksum(const QString &path, int type)
     QByteArray buffer(int(chunkSize), Qt::Uninitialized);
     char *data = buffer.data();
     for (;;) {
+        if (stop && stop->load())
+            return QByteArray();
         const qint64 got = file.read(data, chunkSize);
         if (got < 0)
             return QByteArray(); // read error: no digest of a partial content
@@ -68,7 +70,7 @@ QByteArray fileChecksum(const QString &path, int type)
     return hash.result();
 }
 
-QString fileChecksumHex(const QString &path, int type)
+QString fileChecksumHex(const QString &path, int type, const std::atomic<bool> *stop)
 {
-    return QString::fromLatin1(fileChecksum(path, type).toHex());
+    return QString::fromLatin1(fileChecksum(path, type, stop).toHex());
 }

@@ -245,6 +245,8 @@ private slots:
     void installerFailures_data();
     void installerFailures();
     void stubLengthMismatch();
+    void bundleHashedWhileEventsFlow();
+    void destroyedWhileHashing();
     void executableNeverLosesBundle_data();
     void executableNeverLosesBundle();
 };
@@ -1384,6 +1386,80 @@ void TestBuilderInstance::stubLengthMismatch()
     QCOMPARE(rig.d->step, BuilderInstancePrivate::Idle);
     QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
     QCOMPARE(readFile(rig.path("header")), QByteArray("stub of eleven"));
+}
+
+namespace {
+
+const qint64 OneGiB = qint64(1) << 30;
+// SHA-256 of 1 GiB of zero bytes.
+const char ZeroGiBSha256[] = "49bc20df15e412a64472421e13fe86ff1c5165e18b2afccf160d4dc19fe68a14";
+
+// Once the export has written the bundle, makes it 1 GiB of zeros (sparse: no disk used).
+QMetaObject::Connection growBundleToOneGiB(BuilderInstance *builder, const QString &bundle)
+{
+    return QObject::connect(builder, &BuilderInstance::builder_staged, builder,
+        [bundle](BuilderInstance::BuilderStage stage) {
+            if (stage == BuilderInstance::BuildingExecutable)
+                QFile::resize(bundle, 0) && QFile::resize(bundle, OneGiB);
+        });
+}
+
+} // namespace
+
+void TestBuilderInstance::bundleHashedWhileEventsFlow()
+{
+    // Hashing a 1 GiB bundle takes seconds; a timer of the window's event loop keeps
+    // firing all the while.
+    Rig rig;
+    rig.builder.setBuildExecutable(true);
+    growBundleToOneGiB(&rig.builder, rig.path("demo"));
+    int ticksWhileHashing = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, [&] {
+        if (rig.d->hashThread)
+            ++ticksWhileHashing;
+    });
+    ticker.start();
+
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 finished"));
+    QVERIFY2(ticksWhileHashing > 1, QByteArray::number(ticksWhileHashing).constData());
+    const QMap<QString, QVariant> macros = rig.d->gccCui.macros();
+    QCOMPARE(macros.value("FLATPAK_BUNDLE_SHA256").toString(), QString(ZeroGiBSha256));
+    QCOMPARE(macros.value("FLATPAK_BUNDLE_SIZE").toLongLong(), OneGiB);
+    QCOMPARE(QFileInfo(rig.path("demo")).size(), rig.d->stubSize + OneGiB);
+    QCOMPARE(rig.d->hashThread, nullptr);
+}
+
+void TestBuilderInstance::destroyedWhileHashing()
+{
+    // The wizard closed while the bundle is hashed: the hashing stops, nothing more is
+    // reported, nothing crashes.
+    Rig rig;
+    auto *builder = new BuilderInstance;
+    builder->setBuilderToolPath(rig.builderTool);
+    builder->setFlatpakPath(rig.flatpakTool);
+    builder->setWorkingDir(rig.work);
+    builder->setBuildDir(rig.path("build"));
+    builder->setRepoDir(rig.path("repo"));
+    builder->setBundleFile(rig.path("demo"));
+    builder->setLogFile(rig.path("build_log.txt"));
+    builder->setAppID("org.example.Demo");
+    builder->setBuildExecutable(true);
+    builder->addSource(builder->addModule());
+    growBundleToOneGiB(builder, rig.path("demo"));
+    BuildWatch watch(builder);
+    builder->startBuild();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        BuilderInstancePrivate::get(builder)->hashThread || watch.ended(), BuildTimeout);
+    QVERIFY(BuilderInstancePrivate::get(builder)->hashThread);
+    delete builder;
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5"));
+    // Events the thread had posted go nowhere.
+    QCoreApplication::processEvents();
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5"));
 }
 
 void TestBuilderInstance::executableNeverLosesBundle_data()

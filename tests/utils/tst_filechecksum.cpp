@@ -271,6 +271,21 @@ private slots:
         QCOMPARE(fileChecksumHex(path, Sha1).size(), 40);
         QCOMPARE(fileChecksumHex(path, Sha256).size(), 64);
     }
+
+    // A hash on another thread is ended through the flag: once it is set no digest comes
+    // out; while it is clear the digest is the whole file's.
+    void stopFlag()
+    {
+        const QString path = tmp.filePath(QStringLiteral("stoppable"));
+        const QByteArray data = patterned(3 * MiB);
+        QVERIFY(writeFile(path, data));
+        std::atomic<bool> stop { false };
+        QCOMPARE(fileChecksum(path, Sha256, &stop),
+            QCryptographicHash::hash(data, QCryptographicHash::Sha256));
+        stop = true;
+        QVERIFY(fileChecksum(path, Sha256, &stop).isEmpty());
+        QVERIFY(fileChecksumHex(path, Sha256, &stop).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileChecksum)
