@@ -206,10 +206,14 @@ TestProcessResult TestOldSystem::runInTree(
 void TestOldSystem::hostProgramDoesNotStart()
 {
     // What the tree is for: a program linked as usual on this machine does not start there.
+    // Compiled here with plain gcc, so that a sanitizer build of the tests changes nothing.
     QTemporaryDir run(tree + QStringLiteral("/tmp/crateforge-XXXXXX"));
     QVERIFY(run.isValid());
-    FakeTool::install(run.path(), QStringLiteral("host-program"));
-    const TestProcessResult result = runInTree(run.path(), QStringLiteral("./host-program"), {});
+    QVERIFY(writeFile(run.filePath(QStringLiteral("hello.c")), "int main(void) { return 0; }\n"));
+    const TestProcessResult compiled = runTestProcess(QStringLiteral("/usr/bin/gcc"),
+        { QStringLiteral("-o"), QStringLiteral("hello"), QStringLiteral("hello.c") }, run.path());
+    QVERIFY2(compiled.ran && compiled.exitCode == 0, compiled.err.constData());
+    const TestProcessResult result = runInTree(run.path(), QStringLiteral("./hello"), {});
     QVERIFY(result.ran);
     QVERIFY(result.exitCode != 0);
     QVERIFY2(result.err.contains("GLIBC_2.3"), result.err.constData());
