@@ -48,7 +48,8 @@
 
 namespace {
 
-const char defaultProFileFilter[] = "Qt Project File (*.pro)(*.pro)";
+const char defaultProFileFilter[] = "Qt project files (*.pro)";
+const char allFilesFilter[] = "All files (*)";
 
 enum PageId {
     WelcomePage = 0,
@@ -260,8 +261,8 @@ void BuildWizard::on_pushButton_clicked()
 {
     if (proFileFilter.isEmpty())
         proFileFilter = QLatin1String(defaultProFileFilter);
-    const QString filter = QStringLiteral("All (*.*)(*.*)") + QStringLiteral(";;")
-        + QLatin1String(defaultProFileFilter) + QStringLiteral(";;");
+    const QString filter = QLatin1String(defaultProFileFilter) + QStringLiteral(";;")
+        + QLatin1String(allFilesFilter);
     const QString path = QFileDialog::getOpenFileName(
         this, tr("Open Qt Project File"), sourceDir, filter, &proFileFilter);
     if (path.isEmpty())
@@ -968,7 +969,7 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
                 .arg(buildPath));
         break;
     case BuilderInstance::BuildPathMissing:
-        showError(tr("Path not existed"), tr("The build path that you selected does not exists."));
+        showError(tr("Build path missing"), tr("The build path you selected does not exist."));
         break;
     case BuilderInstance::ProgramNotFound:
         showToolError(tr("Missing component"),
@@ -1017,8 +1018,8 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
         break;
     default:
         showToolError(tr("Unknown error"),
-            tr("Unknown error occured, we are not able to continue building. Please check build "
-               "log for more information."));
+            tr("An unknown error occurred; the build cannot go on. Please check the build log "
+               "for more information."));
         break;
     }
     setBuildRunning(false);

@@ -290,13 +290,13 @@ void tst_BuildProgress::errorBoxes_data()
         = QStringLiteral("Failed to create files or directories under build path:\n%1\n"
                          "Please make sure that you have the right permission.");
     const QString unknown
-        = QStringLiteral("Unknown error occured, we are not able to continue building. "
-                         "Please check build log for more information.");
+        = QStringLiteral("An unknown error occurred; the build cannot go on. Please check the "
+                         "build log for more information.");
 
     QTest::newRow("1 build path not writable")
         << ManifestBlocked << 0 << "Permission denied" << permission;
-    QTest::newRow("2 build path gone") << BuildPathGone << 0 << "Path not existed"
-                                       << "The build path that you selected does not exists.";
+    QTest::newRow("2 build path gone") << BuildPathGone << 0 << "Build path missing"
+                                       << "The build path you selected does not exist.";
     // Said as what happened, not as a permission problem.
     QTest::newRow("3 reported")
         << ReportedDuringBuild << 3 << "Build folder missing"

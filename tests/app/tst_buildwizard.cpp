@@ -148,19 +148,34 @@ void tst_BuildWizard::widgetTree_data()
     row("comboRuntimeVer", "QComboBox", "count", 0);
     row("frame", "QFrame", "frameShape", int(QFrame::NoFrame));
     row("frame", "QFrame", "geometry", QRect(0, 0, 381, 171));
-    row("checkRootFS", "QCheckBox", "text", "Accessing root file system");
+    row("checkRootFS", "QCheckBox", "text", "Every file on this computer");
     row("checkRootFS", "QCheckBox", "checked", true);
     row("checkRootFS", "QCheckBox", "geometry", QRect(10, 10, 311, 28));
-    row("checkX11", "QCheckBox", "text", "Accessing X11 service (GUI)");
+    row("checkX11", "QCheckBox", "text", "Windows on the X11 display");
     row("checkX11", "QCheckBox", "checked", true);
     row("checkX11", "QCheckBox", "geometry", QRect(10, 50, 311, 28));
-    row("checkSysBus", "QCheckBox", "text", "Accessing system bus on DBus");
+    row("checkSysBus", "QCheckBox", "text", "The D-Bus system bus");
     row("checkSysBus", "QCheckBox", "checked", true);
     row("checkSysBus", "QCheckBox", "geometry", QRect(10, 90, 311, 28));
-    row("checkNetwork", "QCheckBox", "text", "Network");
+    row("checkNetwork", "QCheckBox", "text", "Network and internet");
     row("checkNetwork", "QCheckBox", "checked", true);
     row("checkNetwork", "QCheckBox", "geometry", QRect(10, 130, 171, 28));
-    row("checkAudio", "QCheckBox", "text", "Sound device");
+    row("checkAudio", "QCheckBox", "text", "Sound");
+    // What each permission grants, in its tooltip; the host file system's also says what
+    // unticking it leaves.
+    row("checkRootFS", "QCheckBox", "toolTip",
+        "Ticked, the packaged application may read and change every file on this computer. "
+        "Unticked, it may read and change only the files in your home folder.");
+    row("checkX11", "QCheckBox", "toolTip",
+        "The packaged application may show its windows through the X11 display server (X11 "
+        "desktops, and XWayland on Wayland desktops).");
+    row("checkSysBus", "QCheckBox", "toolTip",
+        "The packaged application may talk to system services on the D-Bus system bus "
+        "(network, disks, power).");
+    row("checkNetwork", "QCheckBox", "toolTip",
+        "The packaged application may reach the local network and the internet.");
+    row("checkAudio", "QCheckBox", "toolTip",
+        "The packaged application may play and record sound (PulseAudio).");
     row("checkAudio", "QCheckBox", "checked", true);
     row("checkAudio", "QCheckBox", "geometry", QRect(190, 130, 171, 28));
     // Page 4
@@ -217,7 +232,7 @@ void tst_BuildWizard::windowAndPages()
 {
     BuildWizard wizard;
     QCOMPARE(wizard.objectName(), QStringLiteral("BuildWizard"));
-    QCOMPARE(wizard.windowTitle(), QStringLiteral("Wizard"));
+    QCOMPARE(wizard.windowTitle(), QStringLiteral("Crateforge"));
     QCOMPARE(wizard.size(), QSize(400, 308));
     QCOMPARE(wizard.wizardStyle(), QWizard::ClassicStyle);
     QVERIFY(!wizard.windowIcon().isNull());

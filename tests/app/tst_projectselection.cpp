@@ -147,8 +147,8 @@ void tst_ProjectSelection::projectDialogRemembersFolderAndFilter()
 {
     TempWalkFixture fixture;
     QVERIFY(fixture.create());
-    const QString allFiles = QStringLiteral("All (*.*)(*.*)");
-    const QString proFiles = QStringLiteral("Qt Project File (*.pro)(*.pro)");
+    const QString allFiles = QStringLiteral("All files (*)");
+    const QString proFiles = QStringLiteral("Qt project files (*.pro)");
 
     ModalAnswerer answerer;
     BuildWizard wizard;
@@ -164,7 +164,8 @@ void tst_ProjectSelection::projectDialogRemembersFolderAndFilter()
     QCOMPARE(first.title, QStringLiteral("Open Qt Project File"));
     QCOMPARE(first.fileMode, int(QFileDialog::ExistingFile));
     QCOMPARE(first.acceptMode, int(QFileDialog::AcceptOpen));
-    QCOMPARE(first.nameFilters.mid(0, 2), QStringList({ allFiles, proFiles }));
+    // Qt's own wording, the project files first, and no empty entry.
+    QCOMPARE(first.nameFilters, QStringList({ proFiles, allFiles }));
     QCOMPARE(first.selectedNameFilter, proFiles);
 
     const SeenDialog second = answerer.seen().at(1);

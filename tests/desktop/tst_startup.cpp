@@ -109,7 +109,7 @@ void TestStartup::startsShowsWizardAndQuitsWhenClosed()
 {
     QFETCH(QStringList, environment);
     const QString display = m_xvfb.display();
-    const QString title = QStringLiteral("Wizard");
+    const QString title = QStringLiteral("Crateforge");
     QVERIFY2(windowsTitled(display, title).isEmpty(), "a wizard of an earlier run is still there");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -265,7 +265,7 @@ void TestHostileWizard::buildPathConditions_data()
     QTest::addColumn<bool>("wellFinished");
 
     QTest::newRow("build path missing") << "missing"
-                                        << "Path not existed" << false;
+                                        << "Build path missing" << false;
     QTest::newRow("build path read-only") << "read-only"
                                           << "Permission denied" << false;
     QTest::newRow("build path immutable") << "immutable"
