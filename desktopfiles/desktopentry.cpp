@@ -92,7 +92,7 @@ QString DesktopEntry::categoriesValue(const QString &category)
 
 QString DesktopEntry::displayName(const QString &appId, const QString &name)
 {
-    const QString typed = singleLine(name);
+    QString typed = singleLine(name);
     if (!typed.isEmpty())
         return typed;
     return appId.section(QLatin1Char('.'), -1);

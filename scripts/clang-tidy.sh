@@ -28,7 +28,7 @@ tidy=$(command -v clang-tidy-14 || command -v clang-tidy) || {
 }
 
 # The folders holding the project's own code; generated files live in the build directory.
-own='(app|builder|icons|installer|launchers|manifest|utils|tests|fuzz|bench)'
+own='(app|builder|desktopfiles|icons|installer|launchers|manifest|utils|tests|fuzz|bench)'
 header_filter="^$top/$own/"
 
 if [ $# -gt 0 ]; then
