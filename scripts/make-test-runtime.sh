@@ -31,9 +31,12 @@ PLATFORM_PKGS="libqt5core5a libqt5gui5 libqt5widgets5 libqt5dbus5 libqt5network5
   libqt5concurrent5 libqt5printsupport5 libqt5sql5 libqt5sql5-sqlite libqt5test5
   libqt5xml5 fontconfig fonts-dejavu-core"
 # qmake comes with qtbase5-dev through qtchooser. flatpak-builder itself uses patch,
-# strip (binutils) and eu-strip (elfutils) inside the SDK; ccache serves flatpak-builder --ccache.
+# strip (binutils) and eu-strip (elfutils) inside the SDK; ccache serves flatpak-builder --ccache;
+# appstream-compose (appstream-util) turns an installed metainfo file into the app's catalogue
+# and reads SVG icons through gdk-pixbuf's SVG loader (librsvg2-common),
+# as the SDKs of the public runtimes do.
 SDK_PKGS="$PLATFORM_PKGS build-essential qtbase5-dev qtbase5-dev-tools qt5-qmake
-  pkgconf patch elfutils binutils git ccache"
+  pkgconf patch elfutils binutils git ccache appstream-util librsvg2-common"
 HOST_PKGS="flatpak flatpak-builder bubblewrap ostree fuse3 mmdebstrap git"
 
 # Bumped when the recipe changes; kept in the commit subject and compared on every run.

@@ -230,6 +230,14 @@ void TestWizardEndToEnd::startBuild(
     QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textExeCmd"))->text(),
         QStringLiteral("sampleapp"));
     QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textOwnName"))->text(), AppId);
+    // The desktop entry's proposals stay; a define in the compiler flags must reach the
+    // program through flatpak-builder's build options and the configure line.
+    QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textDisplayName"))->text(),
+        QStringLiteral("sampleapp"));
+    QVERIFY(!findChildOf<QCheckBox>(wizard, QStringLiteral("checkOwnDesktopFile"))->isChecked());
+    auto *flags = findChildOf<QLineEdit>(wizard, QStringLiteral("textCompilerFlags"));
+    flags->setFocus();
+    QTest::keyClicks(flags, QStringLiteral("-DSAMPLEAPP_BUILD_FLAG=42"));
 
     tabs->setCurrentWidget(findChildOf<QWidget>(wizard, QStringLiteral("tabEnvironment")));
     auto *runtime = findChildOf<QComboBox>(wizard, QStringLiteral("comboRuntime"));
@@ -313,8 +321,10 @@ void TestWizardEndToEnd::selfInstallingExecutableInstallsAndRuns()
 
     const QString log = findChildOf<QPlainTextEdit>(&wizard, QStringLiteral("textProgressDetails"))
                             ->toPlainText();
-    QVERIFY2(answerer.unexpected().isEmpty(),
-        qPrintable(answerer.unexpected().join('\n') + QStringLiteral("\n") + log.right(4000)));
+    // Qt Test cuts long messages: the end of the log, where the cause is, goes to stderr.
+    if (!answerer.unexpected().isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(log.right(8000)));
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));
     QVERIFY2(findChildOf<QLabel>(&wizard, QStringLiteral("labelBuildResult"))
                  ->text()
                  .startsWith(QStringLiteral("Building finished.")),
@@ -387,6 +397,56 @@ void TestWizardEndToEnd::selfInstallingExecutableInstallsAndRuns()
         { { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen") } }, QString(), 120000);
     QVERIFY2(app.ran && app.exitCode == 0, app.err.constData());
     QVERIFY2(app.out.contains("sampleapp self-test ok: "), (app.out + app.err).constData());
+    // The data file the project installs through $$PREFIX, and the define of the build options.
+    QVERIFY2(
+        app.out.contains("sampleapp data: installed through $$PREFIX/share"), app.out.constData());
+    QVERIFY2(app.out.contains("sampleapp build flag: 42"), app.out.constData());
+
+    // The desktop files the build made appear in the installation's exports, and the
+    // installed ones pass the validators.
+    const QString exports = QStringLiteral("/var/lib/flatpak/exports/share");
+    const QString desktopEntry
+        = exports + QStringLiteral("/applications/") + AppId + QStringLiteral(".desktop");
+    QFile entry(desktopEntry);
+    QVERIFY2(entry.open(QIODevice::ReadOnly), qPrintable(desktopEntry));
+    const QByteArray entryText = entry.readAll();
+    QVERIFY2(entryText.contains("\nName=sampleapp\n"), entryText.constData());
+    QVERIFY2(entryText.contains("\nIcon=" + AppId.toUtf8() + "\n"), entryText.constData());
+    QVERIFY2(entryText.contains("flatpak run "), entryText.constData());
+    QVERIFY2(QFileInfo::exists(exports + QStringLiteral("/icons/hicolor/scalable/apps/") + AppId
+                 + QStringLiteral(".svg")),
+        "no icon exported");
+
+    const Result location = run(Flatpak,
+        { QStringLiteral("info"), QStringLiteral("--system"), QStringLiteral("--show-location"),
+            AppId });
+    QVERIFY2(location.ran && location.exitCode == 0, location.err.constData());
+    const QString files
+        = QString::fromUtf8(location.out).trimmed() + QStringLiteral("/files/share");
+    const Result desktopCheck = run(QStringLiteral("desktop-file-validate"),
+        { files + QStringLiteral("/applications/") + AppId + QStringLiteral(".desktop") });
+    QVERIFY2(desktopCheck.ran && desktopCheck.exitCode == 0,
+        (desktopCheck.out + desktopCheck.err).constData());
+    // flatpak-builder keeps the metainfo under share/metainfo, or, depending on its version,
+    // moves it to share/appdata as ID.appdata.xml.
+    QString metainfo;
+    for (const QString &candidate :
+        { files + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
+            files + QStringLiteral("/appdata/") + AppId + QStringLiteral(".appdata.xml") }) {
+        if (metainfo.isEmpty() && QFileInfo::exists(candidate))
+            metainfo = candidate;
+    }
+    QVERIFY2(!metainfo.isEmpty(),
+        qPrintable(QStringLiteral("no metainfo installed; share/ holds: ")
+            + QDir(files).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ')));
+    const Result metainfoCheck = run(QStringLiteral("appstreamcli"),
+        { QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo });
+    QVERIFY2(metainfoCheck.ran && metainfoCheck.exitCode == 0,
+        (metainfoCheck.out + metainfoCheck.err).constData());
+    // The catalogue flatpak-builder composed from it names the application.
+    QVERIFY2(QFileInfo::exists(
+                 files + QStringLiteral("/app-info/xmls/") + AppId + QStringLiteral(".xml.gz")),
+        qPrintable(QDir(files + QStringLiteral("/app-info/xmls")).entryList().join(' ')));
 }
 
 void TestWizardEndToEnd::compileErrorEndsOnFailedPage()
