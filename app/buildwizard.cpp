@@ -138,6 +138,12 @@ BuildWizard::BuildWizard(QWidget *parent)
     ui->comboRuntime->lineEdit()->setPlaceholderText(tr("Choose or type a runtime"));
     ui->comboSDK->lineEdit()->setPlaceholderText(tr("Choose or type an SDK"));
     ui->comboRuntimeVer->lineEdit()->setPlaceholderText(tr("Choose or type a branch"));
+    // A screen reader reads the typing field of an editable combo box as a field of its own,
+    // and the caption's label names only the combo box.
+    ui->comboRuntime->lineEdit()->setAccessibleName(tr("Runtime"));
+    ui->comboSDK->lineEdit()->setAccessibleName(tr("SDK"));
+    ui->comboRuntimeVer->lineEdit()->setAccessibleName(tr("Version"));
+    ui->comboLicence->lineEdit()->setAccessibleName(tr("Licence"));
     auto *commands = new QCompleter(new QStringListModel(this), this);
     ui->textExeCmd->setCompleter(commands);
     ui->comboCategory->addItems(DesktopEntry::mainCategories());
