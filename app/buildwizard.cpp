@@ -1084,6 +1084,12 @@ void BuildWizard::showBuildResult()
                                          "as build log <a href=\"%1\">here</a>.")
                                           .arg(link));
     }
+    if (builder.logIncomplete())
+        ui->labelBuildResult->setText(ui->labelBuildResult->text() + QStringLiteral("<br>")
+            + tr("The build log is incomplete: some of the tools' output could not be written "
+                 "to %1 (a full disk or a write error).")
+                  .arg(builder.logFile())
+                  .toHtmlEscaped());
     if (!settingsNotKept.isEmpty())
         ui->labelBuildResult->setText(ui->labelBuildResult->text() + QStringLiteral("<br>")
             + settingsNotKept.toHtmlEscaped());

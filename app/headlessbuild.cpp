@@ -151,6 +151,12 @@ void HeadlessBuild::copyNewOutput()
 
 void HeadlessBuild::end(int exitStatus)
 {
+    if (builder->logIncomplete())
+        writeTo(stderr,
+            tr("crateforge: the build log %1 is incomplete: some of the tools' output could not "
+               "be written\n")
+                .arg(builder->logFile())
+                .toLocal8Bit());
     status = exitStatus;
     if (loop)
         loop->quit();

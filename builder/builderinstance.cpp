@@ -83,19 +83,57 @@ BuilderInstancePrivate::~BuilderInstancePrivate()
     gccCui.disconnect(this);
 }
 
+void BuilderInstancePrivate::keepLogOutput(const QByteArray &bytes)
+{
+    pendingLog += bytes;
+    const qint64 excess = pendingLog.size() - LogMemoryLimit;
+    if (excess > 0) {
+        pendingLog.remove(0, int(excess));
+        droppedLog += excess;
+        logLost = true;
+    }
+}
+
 bool BuilderInstancePrivate::flushLog(bool append)
 {
-    QFile file;
-    if (!openForWriting(file, logFile, append))
+    if (!append) {
+        pendingLog.clear();
+        droppedLog = 0;
+        logLost = false;
+    }
+    // Taken from the tools' buffers in any case: kept here, the amount is bounded.
+    keepLogOutput(compressor.readOutput());
+    keepLogOutput(flatpakCui.readOutput());
+    keepLogOutput(gccCui.readOutput());
+
+    const int fd = openDescriptorForWriting(logFile, append);
+    if (fd < 0)
         return false;
-    const qint64 sizeBefore = file.size();
-    file.write(compressor.readOutput());
-    file.write(flatpakCui.readOutput());
-    file.write(gccCui.readOutput());
-    file.close();
-    if (QFileInfo(logFile).size() > sizeBefore)
+    const QByteArray marker = droppedLog == 0
+        ? QByteArray()
+        : QByteArray("\n[crateforge: ") + QByteArray::number(droppedLog)
+            + " bytes of the tools' output were dropped here: the log could not be written]\n";
+    const QByteArray out = marker + pendingLog;
+    qint64 written = 0;
+    while (written < out.size()) {
+        const ssize_t n = ::write(fd, out.constData() + written, size_t(out.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // a full disk or an I/O error: the rest waits for the next flush
+        written += n;
+    }
+    // An error that shows only at close (a network file system) leaves no telling what
+    // reached the file.
+    if (::close(fd) != 0)
+        logLost = true;
+    if (written >= marker.size()) {
+        droppedLog = 0;
+        pendingLog.remove(0, int(written - marker.size()));
+    }
+    if (written > 0)
         emit q->output_updated();
-    return true;
+    return pendingLog.isEmpty() && droppedLog == 0;
 }
 
 bool BuilderInstancePrivate::prepareSources()
@@ -220,9 +258,8 @@ BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::addDesktopFiles()
         break;
     }
     if (!reason.isEmpty()) {
-        QFile log;
-        if (openForWriting(log, logFile, true))
-            log.write(QStringLiteral("Desktop files not made: %1.\n").arg(reason).toUtf8());
+        // Written with the tools' output, at the flush of the failure that follows.
+        keepLogOutput(QStringLiteral("Desktop files not made: %1.\n").arg(reason).toUtf8());
         return failure;
     }
 
@@ -815,6 +852,11 @@ QString BuilderInstance::failureReason() const
 QString BuilderInstance::partialFile() const
 {
     return d->partialFile;
+}
+
+bool BuilderInstance::logIncomplete() const
+{
+    return d->logLost || !d->pendingLog.isEmpty() || d->droppedLog > 0;
 }
 
 void BuilderInstance::advanceBuild()

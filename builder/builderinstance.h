@@ -196,6 +196,9 @@ public:
     // otherwise), and a partly written file that failure left behind (empty when none).
     QString failureReason() const;
     QString partialFile() const;
+    // Whether some of the tools' output of the last build is not in the log file (it could
+    // not be written; what was held in memory is written at the next flush that succeeds).
+    bool logIncomplete() const;
 
 signals:
     void builder_error(BuilderInstance::BuilderErrorCode errCode);

@@ -61,9 +61,13 @@ public:
 
     static BuilderInstancePrivate *get(BuilderInstance *builder) { return builder->d; }
 
-    // Appends the launchers' pending output to the log (or empties it first when append is
-    // false); true when the log file could be opened.
+    // Takes the launchers' pending output and appends what is kept in memory to the log (or
+    // empties the log, and forgets what an earlier build kept, when append is false); true
+    // when the log holds everything taken so far. What cannot be written stays in memory
+    // for the next flush, up to LogMemoryLimit bytes.
     bool flushLog(bool append);
+    // Keeps tool output for the log, dropping the oldest bytes beyond LogMemoryLimit.
+    void keepLogOutput(const QByteArray &bytes);
 
     // Packs the next directory source, sums local archives and fills the manifest's
     // modules; false while tar packs a directory or when a source was refused (the build
@@ -130,6 +134,13 @@ public:
     // source becomes an archive source only once tar has succeeded.
     int packingIndex = -1;
     QString packingArchive;
+    // Output taken from the tools that the log file does not hold yet (a full disk, an I/O
+    // error), the bytes of it dropped since the log was last written, and whether any
+    // output of this build is lost for good.
+    static constexpr qint64 LogMemoryLimit = 64 * 1048576;
+    QByteArray pendingLog;
+    qint64 droppedLog = 0;
+    bool logLost = false;
     // The thread hashing the bundle, its stop flag and its result (read only once the
     // thread has ended).
     QThread *hashThread = nullptr;

@@ -4,15 +4,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool openForWriting(QFile &file, const QString &path, bool append)
+int openDescriptorForWriting(const QString &path, bool append)
 {
     if (path.isEmpty())
-        return false;
+        return -1;
     const QByteArray name = QFile::encodeName(path);
     if (!append && ::unlink(name.constData()) != 0 && errno != ENOENT)
-        return false;
+        return -1;
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_EXCL);
-    const int fd = ::open(name.constData(), flags, 0644);
+    return ::open(name.constData(), flags, 0644);
+}
+
+bool openForWriting(QFile &file, const QString &path, bool append)
+{
+    const int fd = openDescriptorForWriting(path, append);
     if (fd < 0)
         return false;
     QIODevice::OpenMode mode = QIODevice::WriteOnly;

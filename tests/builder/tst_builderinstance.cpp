@@ -236,6 +236,9 @@ private slots:
     void logFlushedWhileToolRuns();
     void outputUpdated_data();
     void outputUpdated();
+    void logOnFullFileSystem_data();
+    void logOnFullFileSystem();
+    void logMemoryBounded();
 
     // Self-installing executable
     void installerLayout();
@@ -1234,6 +1237,90 @@ void TestBuilderInstance::outputUpdated()
     QCOMPARE(rig.log().isEmpty(), !toolsPrint);
 }
 
+void TestBuilderInstance::logOnFullFileSystem_data()
+{
+    QTest::addColumn<bool>("spaceReturns"); // the disk has room again once the export starts
+
+    QTest::newRow("space returns during the build") << true;
+    QTest::newRow("space never returns") << false;
+}
+
+void TestBuilderInstance::logOnFullFileSystem()
+{
+    QFETCH(bool, spaceReturns);
+    const QString needsRoot = TestMounts::unavailableReason();
+    if (!needsRoot.isEmpty())
+        QSKIP(qPrintable(needsRoot));
+
+    // The log alone on a small file system that fills up as flatpak-builder starts; the
+    // tool's output, taken while the disk is full, must not be lost.
+    Rig rig;
+    const QString logs = rig.tmp.path() + "/logs";
+    QVERIFY(QDir().mkpath(logs));
+    TestMounts mounts;
+    QVERIFY(mounts.mountTmpfs(logs, 256));
+    const QString log = logs + "/build_log.txt";
+    rig.builder.setLogFile(log);
+    QMap<QString, QString> slow = rig.builderSettings();
+    slow.insert("sleep-ms", "2500"); // the log timer flushes while it runs
+    FakeTool::configure(rig.builderTool, slow);
+    bool filled = false;
+    connect(&rig.builder, &BuilderInstance::builder_staged, &rig.builder,
+        [&](BuilderInstance::BuilderStage stage) {
+            if (stage == BuilderInstance::BuildingRepository)
+                filled = TestMounts::fillUp(logs);
+            else if (stage == BuilderInstance::ExportingBundle && spaceReturns)
+                QFile::remove(logs + "/filler");
+        });
+
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QVERIFY(filled);
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 finished"));
+    QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
+    if (spaceReturns) {
+        QCOMPARE(readFile(log), QByteArray("fb-out\nfb-err\nbb-out\nbb-err\n"));
+        QVERIFY(!rig.builder.logIncomplete());
+    } else {
+        QCOMPARE(readFile(log), QByteArray());
+        QVERIFY(rig.builder.logIncomplete());
+        // Kept in memory, and written by the next flush that finds room.
+        QVERIFY(QFile::remove(logs + "/filler"));
+        QVERIFY(rig.d->flushLog(true));
+        QCOMPARE(readFile(log), QByteArray("fb-out\nfb-err\nbb-out\nbb-err\n"));
+        QVERIFY(!rig.builder.logIncomplete());
+    }
+}
+
+void TestBuilderInstance::logMemoryBounded()
+{
+    // A log that cannot be written holds at most LogMemoryLimit bytes in memory; the oldest
+    // go first, and a line in the log says where and how many.
+    Rig rig;
+    rig.builder.setLogFile(rig.tmp.path() + "/gone/build_log.txt");
+    const qint64 limit = BuilderInstancePrivate::LogMemoryLimit;
+    const int first = int(limit - 1048576);
+    const int second = 3 * 1048576;
+    rig.d->keepLogOutput(QByteArray(first, 'a'));
+    rig.d->keepLogOutput(QByteArray(second, 'b'));
+    QVERIFY(!rig.d->flushLog(true));
+    QCOMPARE(qint64(rig.d->pendingLog.size()), limit);
+    QVERIFY(rig.builder.logIncomplete());
+
+    rig.builder.setLogFile(rig.path("build_log.txt"));
+    QVERIFY(rig.d->flushLog(true));
+    const QByteArray written = readFile(rig.path("build_log.txt"));
+    const QByteArray marker = "\n[crateforge: 2097152 bytes of the tools' output were dropped "
+                              "here: the log could not be written]\n";
+    QVERIFY(written.startsWith(marker));
+    QCOMPARE(qint64(written.size()), marker.size() + limit);
+    QCOMPARE(written.mid(marker.size()).count('a'), first - 2 * 1048576);
+    QVERIFY(written.endsWith(QByteArray(second, 'b')));
+    QVERIFY(rig.d->pendingLog.isEmpty());
+    // What was dropped stays missing.
+    QVERIFY(rig.builder.logIncomplete());
+}
+
 // ---------------------------------------------------------------------------------------
 // Self-installing executable (real gcc and strip)
 
@@ -1711,7 +1798,6 @@ void TestBuilderInstance::desktopFilesRefused()
         QVERIFY(FakeTool::runs(rig.builderRecord).isEmpty());
     }
 }
-
 
 QTEST_GUILESS_MAIN(TestBuilderInstance)
 #include "tst_builderinstance.moc"

@@ -263,30 +263,34 @@ void TestHostileWizard::buildPathConditions_data()
     QTest::addColumn<QString>("condition");
     QTest::addColumn<QString>("title"); // the box the user gets; empty for none
     QTest::addColumn<bool>("wellFinished");
+    // Whether the finish page says the log misses output: the tools' own, or the note that
+    // the desktop files could not be written into an unwritable build path.
+    QTest::addColumn<bool>("logIncomplete");
 
     QTest::newRow("build path missing") << "missing"
-                                        << "Build path missing" << false;
+                                        << "Build path missing" << false << false;
     QTest::newRow("build path read-only") << "read-only"
-                                          << "Permission denied" << false;
+                                          << "Permission denied" << false << true;
     QTest::newRow("build path immutable") << "immutable"
-                                          << "Permission denied" << false;
+                                          << "Permission denied" << false << true;
     QTest::newRow("build path on a full file system") << "full"
-                                                      << "Permission denied" << false;
+                                                      << "Permission denied" << false << true;
     QTest::newRow("manifest.json is a directory") << "manifest-dir"
-                                                  << "Permission denied" << false;
+                                                  << "Permission denied" << false << false;
     QTest::newRow("manifest.json immutable") << "manifest-immutable"
-                                             << "Permission denied" << false;
-    // The build goes on without a log: nothing the user needs is lost but the log itself.
+                                             << "Permission denied" << false << false;
+    // The build goes on without a log: nothing the user needs is lost but the log itself,
+    // and the finish page says so.
     QTest::newRow("log is a directory") << "log-dir"
-                                        << "" << true;
+                                        << "" << true << true;
     QTest::newRow("log immutable") << "log-immutable"
-                                   << "" << true;
+                                   << "" << true << true;
     QTest::newRow("target in a read-only directory") << "target-read-only"
-                                                     << "Bundle exporting failed" << false;
+                                                     << "Bundle exporting failed" << false << false;
     // The bundle is written, then cannot be replaced by the executable: it stays as it was.
     QTest::newRow("bundle cannot be replaced by the executable")
         << "bundle-immutable"
-        << "Installer not written" << false;
+        << "Installer not written" << false << false;
 }
 
 void TestHostileWizard::buildPathConditions()
@@ -294,6 +298,7 @@ void TestHostileWizard::buildPathConditions()
     QFETCH(QString, condition);
     QFETCH(QString, title);
     QFETCH(bool, wellFinished);
+    QFETCH(bool, logIncomplete);
 
     Walk walk;
     QVERIFY(walk.create());
@@ -352,6 +357,10 @@ void TestHostileWizard::buildPathConditions()
                 }
             });
     }
+    // The tools talk: what they say cannot reach a log that cannot be written.
+    if (condition.startsWith(QLatin1String("log-")))
+        FakeTool::configure(walk.fixture.fakeBuilder,
+            { { "record", walk.fixture.record }, { "stdout", "fb-out\\n" } });
     walk.snapshot();
     if (!title.isEmpty())
         walk.answerer.expectMessageBox();
@@ -359,6 +368,9 @@ void TestHostileWizard::buildPathConditions()
     CHECK_OUTCOME(walk, title, wellFinished);
     if (title == QLatin1String("Permission denied"))
         QVERIFY(walk.answerer.seen().last().text.contains(path));
+    QCOMPARE(labelText(walk.wizard.get(), "labelBuildResult")
+                 .contains(QLatin1String("The build log is incomplete")),
+        logIncomplete);
     if (!bundle.isEmpty()) {
         // The box says where the bundle is and that nothing half-written was left.
         const QString text = walk.answerer.seen().last().text;
