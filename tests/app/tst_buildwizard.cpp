@@ -16,9 +16,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QtTest>
 
 // The wizard's frame: its widget tree, page navigation with the tool check and the
@@ -44,6 +46,7 @@ private slots:
     void backIsDisabledOnceTheBuildStarts();
 
     void linksWorkFromTheKeyboard();
+    void configTabTitlesAreWholeAtFirstSize();
     void aboutWindowIsCreatedOnceAndFixed();
 };
 
@@ -472,6 +475,41 @@ void tst_BuildWizard::backIsDisabledOnceTheBuildStarts()
     QVERIFY(!wizard.button(QWizard::BackButton)->isEnabled());
     QVERIFY(WizardWalk::waitForFinishPage(&wizard));
     QVERIFY(!wizard.button(QWizard::BackButton)->isEnabled());
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildWizard::configTabTitlesAreWholeAtFirstSize()
+{
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    auto *tabs = findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"));
+    QTabBar *bar = tabs->tabBar();
+    QTRY_VERIFY(bar->isVisible() && bar->width() > 0);
+    // The window as the wizard sized it itself: every title whole, in the bar and in the window.
+    const QRect window = wizard.rect();
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        QVERIFY2(bar->rect().contains(tab),
+            qPrintable(QStringLiteral("tab %1 (%2) lies outside the tab bar")
+                           .arg(i)
+                           .arg(bar->tabText(i))));
+        QVERIFY2(window.contains(QRect(bar->mapTo(&wizard, tab.topLeft()), tab.size())),
+            qPrintable(
+                QStringLiteral("tab %1 (%2) lies outside the window").arg(i).arg(bar->tabText(i))));
+        const int textWidth = bar->fontMetrics().horizontalAdvance(bar->tabText(i));
+        QVERIFY2(tab.width() > textWidth,
+            qPrintable(QStringLiteral("tab %1 (%2) is narrower than its title")
+                           .arg(i)
+                           .arg(bar->tabText(i))));
+    }
+    // No scroll arrows: they would mean a title is out of sight.
+    const QList<QToolButton *> arrows = bar->findChildren<QToolButton *>();
+    for (QToolButton *arrow : arrows)
+        QVERIFY(!arrow->isVisible());
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
