@@ -15,7 +15,7 @@ build=${CF_FUZZ_BUILD_DIR:-$top/build-fuzz}
 seconds=${1:-60}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(manifest stub)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(manifest stub runtimes)
 
 cc=$(command -v clang-14 || command -v clang) && cxx=$(command -v clang++-14 || command -v clang++) || {
     echo "fuzz.sh: clang is not installed (apt-get install clang libclang-rt-14-dev)" >&2
