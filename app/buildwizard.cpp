@@ -21,6 +21,7 @@
 #include "stagetext.h"
 #include "terminalline.h"
 #include "toollogerrors.h"
+#include "wrappedtextdelegate.h"
 
 #include <QAbstractButton>
 #include <QCollator>
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -134,6 +136,10 @@ BuildWizard::BuildWizard(QWidget *parent)
 
     ui->tableModule->setHorizontalHeaderLabels({ tr("ID"), tr("Type"), tr("Path / URL") });
     ui->tableModule->hideColumn(0);
+    // The project's path or git URL shows whole: the column breaks it onto further lines and
+    // the rows grow to hold them.
+    ui->tableModule->setItemDelegateForColumn(2, new WrappedTextDelegate(ui->tableModule));
+    ui->tableModule->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // The lists hold what is installed; a name that is not may be typed in.
     ui->comboRuntime->lineEdit()->setPlaceholderText(tr("Choose or type a runtime"));
     ui->comboSDK->lineEdit()->setPlaceholderText(tr("Choose or type an SDK"));

@@ -47,6 +47,7 @@ private slots:
 
     void linksWorkFromTheKeyboard();
     void configTabTitlesAreWholeAtFirstSize();
+    void longProjectUrlShowsWhole();
     void aboutWindowIsCreatedOnceAndFixed();
 };
 
@@ -510,6 +511,44 @@ void tst_BuildWizard::configTabTitlesAreWholeAtFirstSize()
     const QList<QToolButton *> arrows = bar->findChildren<QToolButton *>();
     for (QToolButton *arrow : arrows)
         QVERIFY(!arrow->isVisible());
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_BuildWizard::longProjectUrlShowsWhole()
+{
+    // A git URL far wider than the module table's column.
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create(QStringLiteral("demo.pro"),
+        QStringLiteral("a-project-kept-in-a-folder-with-a-rather-long-name/and-a-subfolder")));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"))->setCurrentIndex(1);
+    auto *table = findChildOf<QTableWidget>(&wizard, QStringLiteral("tableModule"));
+    table->setCurrentCell(-1, -1);
+    QTRY_VERIFY(table->viewport()->isVisible());
+    const QModelIndex url = table->model()->index(0, 2);
+    QVERIFY(url.data().toString().endsWith(QStringLiteral("/and-a-subfolder")));
+    const QRect cell = table->visualRect(url);
+    const QFontMetrics metrics = table->fontMetrics();
+    const int lines = metrics.horizontalAdvance(url.data().toString()) / cell.width() + 1;
+    QVERIFY2(lines >= 2, "the URL is not wider than its column: the fixture shows nothing");
+    QVERIFY(table->viewport()->rect().contains(cell));
+    QVERIFY2(cell.height() >= lines * metrics.lineSpacing(),
+        qPrintable(QStringLiteral("a cell %1 pixels high for %2 lines of text")
+                       .arg(cell.height())
+                       .arg(lines)));
+
+    // The last line is drawn: text in the cell's bottom band, not only in its first line.
+    const QImage picture = table->viewport()->grab(cell).toImage();
+    const QRgb background = picture.pixel(picture.width() - 1, 0);
+    int inked = 0;
+    for (int y = picture.height() - metrics.lineSpacing(); y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            inked += picture.pixel(x, y) != background ? 1 : 0;
+    }
+    QVERIFY2(inked > 0, "nothing drawn in the cell's last line");
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
