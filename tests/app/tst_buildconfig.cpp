@@ -590,8 +590,10 @@ void tst_BuildConfig::permissionBits()
         { "checkSysBus", sysBus }, { "checkNetwork", network }, { "checkAudio", audio } };
     for (const auto &box : boxes) {
         auto *check = findChildOf<QCheckBox>(&wizard, QString::fromLatin1(box.first));
+        // On the box itself: a click right of a short caption is outside the check box's
+        // active area, as it is for a user.
         if (check->isChecked() != box.second)
-            QTest::mouseClick(check, Qt::LeftButton);
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
         QCOMPARE(check->isChecked(), box.second);
     }
     WizardWalk::startBuild(&wizard, fixture);
