@@ -40,7 +40,7 @@ SDK_PKGS="$PLATFORM_PKGS build-essential qtbase5-dev qtbase5-dev-tools qt5-qmake
 HOST_PKGS="flatpak flatpak-builder bubblewrap ostree fuse3 mmdebstrap git"
 
 # Bumped when the recipe changes; kept in the commit subject and compared on every run.
-RECIPE_VERSION=1
+RECIPE_VERSION=2
 STAMP="crateforge-test-runtime v${RECIPE_VERSION} ${CF_RT_SUITE} $(echo "$SDK_PKGS $PLATFORM_PKGS" | tr -s ' \n' ' ' | md5sum | cut -c1-12)"
 REPO="$CF_RT_WORK/repo"
 T0=$SECONDS
@@ -121,7 +121,10 @@ make_runtime_dir() { # tree dir id
     rm -f "$dir"/files/etc/{shadow,gshadow,shadow-,gshadow-,passwd-,group-,.pwd.lock}
     # flatpak regenerates ld.so.cache per app only when the runtime has bin/ldconfig.
     [ -e "$dir/files/bin/ldconfig" ] || ln -s ../sbin/ldconfig "$dir/files/bin/ldconfig"
-    echo /app/lib >"$dir/files/etc/ld.so.conf.d/00-flatpak-app.conf"
+    # An empty ld.so.conf, as the freedesktop runtimes ship it, makes flatpak write its own:
+    # /app/lib and the extensions' folders first. Debian's loader finds the runtime's own
+    # libraries in its built-in multiarch folders.
+    : >"$dir/files/etc/ld.so.conf"
     printf '[Runtime]\nname=%s\nruntime=%s/%s/%s\nsdk=%s/%s/%s\n' "$id" \
         "$CF_RT_PLATFORM" "$ARCH" "$CF_RT_BRANCH" "$CF_RT_SDK" "$ARCH" "$CF_RT_BRANCH" >"$dir/metadata"
 }
