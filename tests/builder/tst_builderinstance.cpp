@@ -31,24 +31,6 @@ namespace {
 
 const int BuildTimeout = 60000;
 
-// Bytes as the fake tool's settings file escapes them (NUL, line feed and backslash).
-QByteArray fakeEscaped(const QByteArray &bytes)
-{
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 64);
-    for (const char c : bytes) {
-        if (c == '\0')
-            out += "\\0";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // A builder set up through configureBuilder(), as the wizard sets it up, with fake flatpak
 // tools that record their runs: flatpak-builder prints a line on each channel, flatpak
 // build-bundle prints one on each and writes the bundle file.
@@ -142,7 +124,7 @@ struct Rig {
     void setBundleContent(const QByteArray &bytes)
     {
         QByteArray conf = "record=" + flatpakRecord.toUtf8() + "\ntouch-arg=3\ncontent=";
-        conf += fakeEscaped(bytes) + '\n';
+        conf += FakeTool::escapedSetting(bytes) + '\n';
         writeFile(flatpakTool + QStringLiteral(".fake"), conf);
     }
 

@@ -54,23 +54,6 @@ QByteArray payload()
     return bytes;
 }
 
-// The fake tool's settings file escapes NUL, line feed and backslash.
-QByteArray fakeEscaped(const QByteArray &bytes)
-{
-    QByteArray out;
-    for (const char c : bytes) {
-        if (c == '\0')
-            out += "\\0";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 class TestOldSystem : public QObject {
@@ -156,8 +139,8 @@ QString TestOldSystem::buildInstaller(const QString &compiler, const QString &di
     BuilderInstance builder;
     builder.setBuilderToolPath(FakeTool::install(tools, QStringLiteral("flatpak-builder")));
     const QString flatpak = FakeTool::install(tools, QStringLiteral("flatpak"));
-    writeFile(
-        flatpak + QStringLiteral(".fake"), "touch-arg=3\ncontent=" + fakeEscaped(payload()) + '\n');
+    writeFile(flatpak + QStringLiteral(".fake"),
+        "touch-arg=3\ncontent=" + FakeTool::escapedSetting(payload()) + '\n');
     builder.setFlatpakPath(flatpak);
     builder.setInstallerCompilerPath(compiler);
 

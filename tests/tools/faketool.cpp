@@ -62,3 +62,20 @@ QList<FakeTool::Run> FakeTool::runs(const QString &recordFile)
     }
     return result;
 }
+
+QByteArray FakeTool::escapedSetting(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 64);
+    for (const char c : bytes) {
+        if (c == '\0')
+            out += "\\0";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}

@@ -1,6 +1,7 @@
 #ifndef FAKETOOL_H
 #define FAKETOOL_H
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -21,6 +22,9 @@ public:
         const QString &dir, const QString &name, const QMap<QString, QString> &settings = {});
     // Replaces the settings of an installed fake program.
     static void configure(const QString &toolPath, const QMap<QString, QString> &settings);
+    // A value for a settings file written by hand: NUL, line feed and backslash escaped as
+    // faketool.c reads them.
+    static QByteArray escapedSetting(const QByteArray &bytes);
     // Every run recorded in a record file, oldest first.
     static QList<Run> runs(const QString &recordFile);
 };
