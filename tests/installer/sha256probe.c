@@ -3,7 +3,10 @@
  *
  *   sha256probe [-p] -s TEXT        the bytes of TEXT
  *   sha256probe [-p] -r COUNT CHAR  CHAR repeated COUNT times
- *   sha256probe [-p] -f FILE        the content of FILE
+ *   sha256probe [-p] -f FILE        the content of FILE, read in pieces of 64 KiB as the stub
+ *                                   and sha256sum read it, so that a timed run compares like
+ *                                   with like (hashing a mapped 200 MiB file is slower than
+ *                                   hashing the same bytes from a small buffer)
  *
  * -p uses the portable code even where the CPU's SHA instructions exist; -c N before the input
  * hands the data to the hash in pieces of N bytes, as the stub hands it what it reads. */
@@ -11,12 +14,19 @@
 #include "header.c"
 #undef main
 
-#include <sys/mman.h>
-#include <sys/stat.h>
+static int print_digest(struct sha256 *hash)
+{
+    unsigned char digest[32];
+    int i;
+    sha256_final(hash, digest);
+    for (i = 0; i < 32; ++i)
+        printf("%02x", digest[i]);
+    putchar('\n');
+    return 0;
+}
 
 int main(int argc, char **argv)
 {
-    unsigned char digest[32];
     const unsigned char *data = (const unsigned char *)"";
     size_t length = 0, piece = 0, done = 0;
     struct sha256 hash;
@@ -42,16 +52,18 @@ int main(int argc, char **argv)
         memset(buffer, argv[i + 2][0], length);
         data = buffer;
     } else if (i + 1 < argc && strcmp(argv[i], "-f") == 0) {
-        struct stat st;
+        static unsigned char buffer[1 << 16];
         const int fd = open(argv[i + 1], O_RDONLY);
-        if (fd < 0 || fstat(fd, &st) != 0)
+        ssize_t got;
+        if (fd < 0)
             return 2;
-        length = (size_t)st.st_size;
-        if (length) {
-            data = mmap(NULL, length, PROT_READ, MAP_SHARED, fd, 0);
-            if (data == MAP_FAILED)
-                return 2;
-        }
+        sha256_init(&hash);
+        while ((got = read(fd, buffer, piece && piece < sizeof buffer ? piece : sizeof buffer)) > 0)
+            sha256_update(&hash, buffer, (size_t)got);
+        if (got < 0)
+            return 2;
+        close(fd);
+        return print_digest(&hash);
     } else {
         fputs("usage: sha256probe [-p] [-c N] -s TEXT | -r COUNT CHAR | -f FILE\n", stderr);
         return 2;
@@ -62,9 +74,5 @@ int main(int argc, char **argv)
         sha256_update(&hash, data + done, n);
         done += n;
     } while (done < length);
-    sha256_final(&hash, digest);
-    for (i = 0; i < 32; ++i)
-        printf("%02x", digest[i]);
-    putchar('\n');
-    return 0;
+    return print_digest(&hash);
 }
