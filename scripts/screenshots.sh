@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Takes a picture of every wizard page and of the About window on a virtual X server and saves
+# Takes a picture of every wizard page and of the About window on a private X server and saves
 # them as PNG files (by default into docs/, where the README shows them).
 #
 #   scripts/screenshots.sh [OUTPUT_DIR]
 #
 # Builds what it needs in $CF_BUILD_DIR (default: build/), setting the project up first when
-# that folder is not configured yet. Needs xvfb-run (Debian package xvfb).
+# that folder is not configured yet. Needs Xvfb (Debian package xvfb); the program starts its own
+# private X server.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,14 +23,13 @@ if grep -q '^CRATEFORGE_BUILD_TESTS:BOOL=OFF' "$build/CMakeCache.txt"; then
 fi
 cmake --build "$build" --target cf_screenshots -j"$(nproc)"
 
-command -v xvfb-run >/dev/null 2>&1 || {
-    echo "screenshots: xvfb-run is missing (apt-get install xvfb xauth)" >&2
+command -v Xvfb >/dev/null 2>&1 || {
+    echo "screenshots: Xvfb is missing (apt-get install xvfb)" >&2
     exit 1
 }
 mkdir -p "$out"
-# A fixed language and the X11 platform whatever the calling desktop uses, so that the
-# pictures do not depend on who takes them.
+# A fixed language and no scaling whatever the calling desktop uses, so that the pictures do
+# not depend on who takes them.
 env -u WAYLAND_DISPLAY -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
-    -u QT_AUTO_SCREEN_SCALE_FACTOR LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    -u QT_AUTO_SCREEN_SCALE_FACTOR LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     "$build/tests/desktop/cf_screenshots" "$out"

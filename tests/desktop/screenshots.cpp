@@ -3,7 +3,8 @@
 //
 //   cf_screenshots OUTPUT-DIR
 //
-// Run it on an X server (scripts/screenshots.sh starts a virtual one). The project, the build
+// It starts a private X server of its own (one 1280x1024 screen), so that the pictures do not
+// depend on the caller's desktop; scripts/screenshots.sh runs it. The project, the build
 // path and a small runtime tree are made in a temporary folder; the build on pages 4 and 5 runs
 // stand-ins for flatpak-builder and flatpak, so it takes seconds and needs no flatpak runtime.
 // Exits 1 when a page cannot be reached or a picture cannot be saved.
@@ -12,6 +13,7 @@
 #include "faketool.h"
 #include "testfiles.h"
 #include "wizardtestsupport.h"
+#include "xvfbserver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -234,6 +237,14 @@ bool walk(BuildWizard *wizard, ModalAnswerer *answerer, const Fixture &fixture)
 
 int main(int argc, char **argv)
 {
+    // The X server must exist before the application object connects to it.
+    XvfbServer xvfb;
+    if (!xvfb.start()) {
+        std::fprintf(stderr, "cf_screenshots: %s\n", qPrintable(xvfb.errorString()));
+        return 1;
+    }
+    setenv("DISPLAY", xvfb.display().toLatin1().constData(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     // Qt's own file dialog, whatever the desktop, so that the walk can answer it.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);

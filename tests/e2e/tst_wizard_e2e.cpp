@@ -9,7 +9,7 @@
 #include "testprocess.h"
 #include "testruntime.h"
 #include "wizardtestsupport.h"
-#include "xvfbdisplay.h"
+#include "xvfbserver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -482,12 +482,12 @@ void TestWizardEndToEnd::compileErrorEndsOnFailedPage()
 // The X server must exist before the application object connects to it.
 int main(int argc, char **argv)
 {
-    XvfbDisplay xvfb;
+    XvfbServer xvfb;
     if (!xvfb.start()) {
-        std::fprintf(stderr, "tst_wizard_e2e: %s\n", xvfb.errorString().c_str());
+        std::fprintf(stderr, "tst_wizard_e2e: %s\n", qPrintable(xvfb.errorString()));
         return 1;
     }
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    setenv("DISPLAY", xvfb.display().toLatin1().constData(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     // A real build takes minutes; Qt Test's own limit per test function is 5 minutes.
     setenv("QTEST_FUNCTION_TIMEOUT", "1700000", 0);

@@ -1,11 +1,14 @@
 #ifndef XVFBSERVER_H
 #define XVFBSERVER_H
 
-#include <QProcess>
 #include <QString>
 
-// A private X server (Xvfb) for one test: it picks a free display number itself and stops
-// with the object.
+#include <sys/types.h>
+
+// A private X server (Xvfb, one 1280x1024 screen of depth 24) for the tests that need a real
+// one. It picks a free display number itself, start() returns once it accepts clients, and it
+// stops with the object. It uses no Qt event machinery, so it may be started before the test's
+// QApplication exists (which then connects to it) and stopped after it is gone.
 class XvfbServer {
 public:
     XvfbServer() = default;
@@ -13,7 +16,7 @@ public:
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;
 
-    // Starts the server and waits until it accepts clients. Returns false (and says why in
+    // Starts the server and waits until it serves clients. Returns false (and says why in
     // errorString()) when it could not start.
     bool start();
     void stop();
@@ -23,7 +26,7 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    QProcess m_process;
+    pid_t m_pid = -1;
     QString m_display;
     QString m_error;
 };
