@@ -8,6 +8,7 @@
 #include "testgit.h"
 #include "testprocess.h"
 #include "testqmakeprojects.h"
+#include "testruntime.h"
 #include "wizardtestsupport.h"
 
 #include <QApplication>
@@ -49,14 +50,8 @@ private slots:
 
 void tst_SubdirsEndToEnd::initTestCase()
 {
-    for (const char *ref : { "org.example.Platform//5.15", "org.example.Sdk//5.15" }) {
-        const TestProcessResult info
-            = run({ QStringLiteral("info"), QStringLiteral("--system"), QString::fromLatin1(ref) });
-        QVERIFY2(info.ran && info.exitCode == 0,
-            qPrintable(QString::fromLatin1(ref)
-                + QStringLiteral(" is not installed; run scripts/make-test-runtime.sh as root "
-                                 "first")));
-    }
+    const QString unavailable = TestRuntime::unavailableReason();
+    QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable));
     removeApp();
 }
 
@@ -79,13 +74,7 @@ void tst_SubdirsEndToEnd::subdirsProjectInstallsAndRuns()
     fixture.runtimeRoot = QString();
     QVERIFY(writeSubdirsSample(fixture.projectDir));
     QVERIFY(QDir().mkpath(fixture.buildPath));
-    QVERIFY(runGit(fixture.projectDir,
-        { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-            QStringLiteral("main") }));
-    QVERIFY(runGit(fixture.projectDir, { QStringLiteral("add"), QStringLiteral(".") }));
-    QVERIFY(runGit(fixture.projectDir,
-        { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-            QStringLiteral("sample") }));
+    QVERIFY(gitInitAndCommitAll(fixture.projectDir));
 
     ModalAnswerer answerer;
     BuildWizard wizard;
@@ -95,11 +84,10 @@ void tst_SubdirsEndToEnd::subdirsProjectInstallsAndRuns()
         QStringLiteral("greeter"));
     findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))->setText(AppId);
     findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))
-        ->setCurrentText(QStringLiteral("org.example.Platform"));
-    findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))
-        ->setCurrentText(QStringLiteral("org.example.Sdk"));
+        ->setCurrentText(TestRuntime::Platform);
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))->setCurrentText(TestRuntime::Sdk);
     findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))
-        ->setCurrentText(QStringLiteral("5.15"));
+        ->setCurrentText(TestRuntime::Version);
     findChildOf<QCheckBox>(&wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
     wizard.next();
     QCOMPARE(wizard.currentId(), 4);

@@ -212,13 +212,7 @@ bool WalkFixture::create(
     pro.write("QT += widgets\nSOURCES += main.cpp\n");
     pro.close();
     // Projects are kept in git: the project folder is a work tree with the project committed.
-    if (!runGit(projectDir,
-            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-                QStringLiteral("master") })
-        || !runGit(projectDir, { QStringLiteral("add"), QStringLiteral(".") })
-        || !runGit(projectDir,
-            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                QStringLiteral("project") }))
+    if (!gitInitAndCommitAll(projectDir, QStringLiteral("master")))
         return false;
 
     for (const char *path : { "org.kde.Platform/%1/5.15-23.08", "org.kde.Sdk/%1/5.15-23.08",

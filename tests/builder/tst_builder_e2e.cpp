@@ -12,6 +12,7 @@
 #include "configurebuilder.h"
 #include "runtimeorigin.h"
 #include "testfiles.h"
+#include "testgit.h"
 #include "testprocess.h"
 #include "testruntime.h"
 
@@ -123,17 +124,8 @@ private:
 
 void TestBuilderEndToEnd::initTestCase()
 {
-    QVERIFY2(QFileInfo(QStringLiteral("/usr/bin/flatpak-builder")).isExecutable(),
-        "/usr/bin/flatpak-builder is missing");
-    for (const QString &ref : { Platform, Sdk }) {
-        const Result info = run(QStringLiteral("/usr/bin/flatpak"),
-            { QStringLiteral("info"), QStringLiteral("--system"),
-                ref + QStringLiteral("//") + RuntimeVersion });
-        QVERIFY2(info.ran && info.exitCode == 0,
-            qPrintable(ref
-                + QStringLiteral(" is not installed; run "
-                                 "scripts/make-test-runtime.sh as root first")));
-    }
+    const QString unavailable = TestRuntime::unavailableReason();
+    QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable));
     removeApp();
 }
 
@@ -193,25 +185,7 @@ bool TestBuilderEndToEnd::makeSample(const QString &dir, const char *mainSource)
         || !writeFile(extra + QStringLiteral("/greeting.h"),
             "#define GREETING \"hello from the directory source\"\n"))
         return false;
-    const QStringList identity
-        = { QStringLiteral("-c"), QStringLiteral("user.name=Crateforge Test"), QStringLiteral("-c"),
-              QStringLiteral("user.email=test@example.invalid") };
-    const QList<QStringList> steps = {
-        { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-            QStringLiteral("main") },
-        { QStringLiteral("add"), QStringLiteral("demo.pro"), QStringLiteral("main.cpp") },
-        identity
-            + QStringList { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                QStringLiteral("sample") },
-    };
-    for (const QStringList &args : steps) {
-        const Result git = run(QStringLiteral("git"), args, project);
-        if (!git.ran || git.exitCode != 0) {
-            qWarning("git %s: %s", qPrintable(args.join(' ')), git.out.constData());
-            return false;
-        }
-    }
-    return true;
+    return gitInitAndCommitAll(project);
 }
 
 // Sets the builder up as the wizard does for the project in dir/project, with the build
@@ -357,8 +331,7 @@ void TestBuilderEndToEnd::runtimeArrivesWithTheInstaller()
     const RuntimeOrigin origin = findRuntimeOrigin(
         { QStringLiteral("/var/lib/flatpak/runtime") }, Platform, RuntimeVersion);
     QCOMPARE(origin.remote, QStringLiteral("crateforge-test"));
-    QCOMPARE(origin.repoFileUrl,
-        QStringLiteral("file:///var/tmp/crateforge-test-runtime/crateforge-test.flatpakrepo"));
+    QCOMPARE(origin.repoFileUrl, TestRuntime::RepoFile);
 
     QVERIFY2(buildSharedInstaller(), qPrintable(sharedLog));
     QTemporaryDir tmp;

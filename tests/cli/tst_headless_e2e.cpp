@@ -6,6 +6,7 @@
 #include "settingsfile.h"
 #include "testfiles.h"
 #include "testgit.h"
+#include "testruntime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,16 +46,8 @@ private:
 void TestHeadlessEndToEnd::initTestCase()
 {
     QVERIFY(tmp.isValid());
-    QVERIFY2(QFileInfo(QStringLiteral("/usr/bin/flatpak-builder")).isExecutable(),
-        "/usr/bin/flatpak-builder is missing");
-    for (const QString &ref :
-        { QStringLiteral("org.example.Platform//5.15"), QStringLiteral("org.example.Sdk//5.15") }) {
-        const TestProcessResult info = runTestProcess(
-            QStringLiteral("flatpak"), { QStringLiteral("info"), QStringLiteral("--system"), ref });
-        QVERIFY2(info.ran && info.exitCode == 0,
-            qPrintable(
-                ref + QStringLiteral(" is not installed; run scripts/make-test-runtime.sh")));
-    }
+    const QString unavailable = TestRuntime::unavailableReason();
+    QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable));
 }
 
 QString TestHeadlessEndToEnd::makeProject(const QString &root, const char *main)
@@ -62,14 +55,7 @@ QString TestHeadlessEndToEnd::makeProject(const QString &root, const char *main)
     const QString project = root + QStringLiteral("/demo");
     if (!QDir().mkpath(project) || !QDir().mkpath(root + QStringLiteral("/kept"))
         || !writeFile(project + QStringLiteral("/demo.pro"), demoPro)
-        || !writeFile(project + QStringLiteral("/main.cpp"), main)
-        || !runGit(project,
-            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-                QStringLiteral("main") })
-        || !runGit(project, { QStringLiteral("add"), QStringLiteral(".") })
-        || !runGit(project,
-            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                QStringLiteral("demo") }))
+        || !writeFile(project + QStringLiteral("/main.cpp"), main) || !gitInitAndCommitAll(project))
         return QString();
 
     BuildSettings settings;
@@ -80,9 +66,9 @@ QString TestHeadlessEndToEnd::makeProject(const QString &root, const char *main)
     settings.appId = QStringLiteral("org.crateforge.HeadlessDemo");
     settings.branch = QStringLiteral("master");
     settings.command = QStringLiteral("demo");
-    settings.runtime = QStringLiteral("org.example.Platform");
-    settings.runtimeVersion = QStringLiteral("5.15");
-    settings.sdk = QStringLiteral("org.example.Sdk");
+    settings.runtime = TestRuntime::Platform;
+    settings.runtimeVersion = TestRuntime::Version;
+    settings.sdk = TestRuntime::Sdk;
     settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::FilesystemHome;
     settings.moduleName = QStringLiteral("demo");
     BuildSettings::Source git;

@@ -1,5 +1,6 @@
 // The real program under a real X server: it starts, shows the wizard's window and ends with
 // status 0 when the window is closed the way a window manager closes it.
+#include "testprocess.h"
 #include "xvfbserver.h"
 
 #include <QProcess>
@@ -9,44 +10,19 @@
 
 namespace {
 
-struct Run {
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-    bool ok() const { return status == QProcess::NormalExit && code == 0; }
-};
-
 // Runs a short-lived X client on the given display to its end.
-Run runClient(const QString &display, const QString &program, const QStringList &args)
+TestProcessResult runClient(const QString &display, const QString &program, const QStringList &args)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    process.setProcessEnvironment(env);
-    process.setProgram(program);
-    process.setArguments(args);
-    process.start();
-    Run run;
-    if (!process.waitForStarted(30000) || !process.waitForFinished(60000)) {
-        run.err = process.errorString().toLocal8Bit();
-        process.kill();
-        process.waitForFinished(30000);
-        return run;
-    }
-    run.status = process.exitStatus();
-    run.code = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runTestProcess(program, args, QString(), { { QStringLiteral("DISPLAY"), display } },
+        QProcess::SeparateChannels, 60000);
 }
 
 // The ids of the windows titled `title`, from the server's whole window tree.
 QStringList windowsTitled(const QString &display, const QString &title)
 {
-    const Run tree = runClient(
+    const TestProcessResult tree = runClient(
         display, QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") });
-    if (!tree.ok())
+    if (!tree.succeeded())
         return {};
     const QRegularExpression line(
         QStringLiteral("^\\s*(0x[0-9a-f]+) \"%1\":").arg(QRegularExpression::escape(title)),
@@ -60,9 +36,9 @@ QStringList windowsTitled(const QString &display, const QString &title)
 
 bool isViewable(const QString &display, const QString &window)
 {
-    const Run info
+    const TestProcessResult info
         = runClient(display, QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
-    return info.ok() && info.out.contains("Map State: IsViewable");
+    return info.succeeded() && info.out.contains("Map State: IsViewable");
 }
 
 // The first window titled `title` that is mapped and viewable, or an empty text.
@@ -143,13 +119,13 @@ void TestStartup::startsShowsWizardAndQuitsWhenClosed()
             + QString::fromLocal8Bit(app.readAllStandardError())));
 
     // The window icon comes from the program's resources; a missing resource leaves none.
-    const Run icon = runClient(display, QStringLiteral("xprop"),
+    const TestProcessResult icon = runClient(display, QStringLiteral("xprop"),
         { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON") });
-    QVERIFY(icon.ok());
+    QVERIFY(icon.succeeded());
     QVERIFY2(icon.out.startsWith("_NET_WM_ICON(CARDINAL) = "), icon.out.constData());
 
-    const Run close = runClient(display, QStringLiteral(CF_WMDELETE), { window });
-    QVERIFY2(close.ok(), close.err.constData());
+    const TestProcessResult close = runClient(display, QStringLiteral(CF_WMDELETE), { window });
+    QVERIFY2(close.succeeded(), close.err.constData());
 
     QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, 60000);
     const QByteArray err = app.readAllStandardError();

@@ -6,6 +6,7 @@
 
 #include "buildwizard.h"
 #include "testfiles.h"
+#include "testgit.h"
 #include "testprocess.h"
 #include "testruntime.h"
 #include "wizardtestsupport.h"
@@ -40,10 +41,7 @@ const QString FlatpakBuilder = QStringLiteral("/usr/bin/flatpak-builder");
 using TestRuntime::Platform;
 using TestRuntime::Sdk;
 const QString &RuntimeVersion = TestRuntime::Version;
-// The .flatpakrepo file scripts/make-test-runtime.sh writes beside the test runtime's
-// repository, the remote the installed runtime came from.
-const QString RuntimeRepoFile
-    = QStringLiteral("file:///var/tmp/crateforge-test-runtime/crateforge-test.flatpakrepo");
+const QString &RuntimeRepoFile = TestRuntime::RepoFile;
 // What the wizard proposes for tests/data/sampleapp/sampleapp.pro.
 const QString AppId = QStringLiteral("com.example.sampleapp");
 const int BuildTimeout = 1200000;
@@ -115,15 +113,8 @@ private:
 void TestWizardEndToEnd::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QVERIFY2(QFileInfo(FlatpakBuilder).isExecutable(), "/usr/bin/flatpak-builder is missing");
-    for (const QString &ref : { Platform, Sdk }) {
-        const Result info = run(Flatpak,
-            { QStringLiteral("info"), QStringLiteral("--system"),
-                ref + QStringLiteral("//") + RuntimeVersion });
-        QVERIFY2(info.ran && info.exitCode == 0,
-            qPrintable(ref
-                + QStringLiteral(" is not installed; run scripts/make-test-runtime.sh as root")));
-    }
+    const QString unavailable = TestRuntime::unavailableReason();
+    QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable));
     removeApp();
 }
 
@@ -161,21 +152,7 @@ void TestWizardEndToEnd::makeSample(const QString &dir, bool broken)
         QVERIFY(main.open(QIODevice::Append));
         main.write("\nint brokenSampleValue() { return undeclared_sample_symbol; }\n");
     }
-    const QStringList identity
-        = { QStringLiteral("-c"), QStringLiteral("user.name=Crateforge Test"), QStringLiteral("-c"),
-              QStringLiteral("user.email=test@example.invalid") };
-    const QList<QStringList> steps = {
-        { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-            QStringLiteral("main") },
-        { QStringLiteral("add"), QStringLiteral(".") },
-        identity
-            + QStringList { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                QStringLiteral("sample") },
-    };
-    for (const QStringList &args : steps) {
-        const Result git = run(QStringLiteral("git"), args, {}, project);
-        QVERIFY2(git.ran && git.exitCode == 0, git.err.constData());
-    }
+    QVERIFY(gitInitAndCommitAll(project));
 }
 
 void TestWizardEndToEnd::pressNext(BuildWizard *wizard, int expectedId)

@@ -7,6 +7,7 @@
 #include "hostilesupport.h"
 #include "manifestcontainer.h"
 #include "testfiles.h"
+#include "testgit.h"
 #include "testruntime.h"
 #include "wizardtestsupport.h"
 
@@ -798,31 +799,15 @@ void TestHostileWizard::closeDuringBuild()
 bool TestHostileWizard::prepareRealBuild(Walk &walk)
 {
     const QString realBuilder = QStringLiteral("/usr/bin/flatpak-builder");
-    if (!QFileInfo(realBuilder).isExecutable()) {
-        QTest::qSkip("flatpak-builder is not installed", __FILE__, __LINE__);
-        return false;
-    }
-    if (!runTool(QStringLiteral("/usr/bin/flatpak"),
-            { QStringLiteral("info"), QStringLiteral("--system"),
-                TestRuntime::Sdk + QStringLiteral("//") + TestRuntime::Version })) {
-        QTest::qSkip("the local test runtime is not installed (scripts/make-test-runtime.sh)",
-            __FILE__, __LINE__);
+    const QString unavailable = TestRuntime::unavailableReason();
+    if (!unavailable.isEmpty()) {
+        QTest::qSkip(qPrintable(unavailable), __FILE__, __LINE__);
         return false;
     }
     [&] {
         QVERIFY(walk.create());
         const QString project = walk.fixture.projectDir;
-        const QString git = QStringLiteral("/usr/bin/git");
-        QVERIFY(runTool(git,
-            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-                QStringLiteral("main"), project }));
-        QVERIFY(runTool(
-            git, { QStringLiteral("-C"), project, QStringLiteral("add"), QStringLiteral(".") }));
-        QVERIFY(runTool(git,
-            { QStringLiteral("-C"), project, QStringLiteral("-c"), QStringLiteral("user.name=Test"),
-                QStringLiteral("-c"), QStringLiteral("user.email=test@example.org"),
-                QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                QStringLiteral("init") }));
+        QVERIFY(gitInitAndCommitAll(project));
         QVERIFY(walk.toConfigPage());
         findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboRuntime"))
             ->setCurrentText(TestRuntime::Platform);

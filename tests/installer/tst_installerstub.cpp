@@ -5,6 +5,7 @@
 #include "installertemplate.h"
 #include "payloadjoiner.h"
 #include "testfiles.h"
+#include "testprocess.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -52,52 +53,22 @@ QString cStringLiteral(const QString &text)
     return literal + QLatin1Char('"');
 }
 
-struct ProcessResult {
-    bool started = false;
-    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
-    int exitCode = -1;
-    QByteArray standardOutput;
-    QByteArray standardError;
-};
-
-ProcessResult runProcess(const QString &program, const QStringList &arguments,
-    const QString &workingDir,
-    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(workingDir);
-    process.setProcessEnvironment(environment);
-    process.start();
-    ProcessResult result;
-    result.started = process.waitForStarted(30000);
-    if (result.started && !process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished(30000);
-    }
-    result.exitStatus = process.exitStatus();
-    result.exitCode = process.exitCode();
-    result.standardOutput = process.readAllStandardOutput();
-    result.standardError = process.readAllStandardError();
-    return result;
-}
-
 // The exit code and standard error of a run, for failure messages.
-QString outcome(const ProcessResult &run)
+QString outcome(const TestProcessResult &run)
 {
     return QStringLiteral("exit code %1, standard error: %2")
         .arg(run.exitCode)
-        .arg(QString::fromLocal8Bit(run.standardError));
+        .arg(QString::fromLocal8Bit(run.err));
 }
 
 QString sha256sum(const QString &file)
 {
-    const ProcessResult run = runProcess(QStringLiteral("sha256sum"), { file }, QDir::rootPath());
+    const TestProcessResult run
+        = runTestProcess(QStringLiteral("sha256sum"), { file }, QDir::rootPath());
     if (run.exitStatus != QProcess::NormalExit || run.exitCode != 0)
         return QString();
     // A name with a backslash makes sha256sum start its line with one.
-    const QByteArray line = run.standardOutput;
+    const QByteArray line = run.out;
     return QString::fromLatin1(line.mid(line.startsWith('\\') ? 1 : 0, 64));
 }
 
@@ -250,10 +221,10 @@ public:
         return environment;
     }
 
-    ProcessResult run(const QString &program = QString(), const QStringList &arguments = {},
+    TestProcessResult run(const QString &program = QString(), const QStringList &arguments = {},
         const QString &workingDir = QString()) const
     {
-        return runProcess(program.isEmpty() ? installer() : program, arguments,
+        return runTestProcessInEnvironment(program.isEmpty() ? installer() : program, arguments,
             workingDir.isEmpty() ? runDir() : workingDir, environment());
     }
 
@@ -284,16 +255,15 @@ private:
     qint64 compilePass(const QStringList &arguments)
     {
         const QString dir = path("build");
-        const ProcessResult gcc = runProcess(compiler, arguments, dir);
+        const TestProcessResult gcc = runTestProcess(compiler, arguments, dir);
         if (!gcc.started || gcc.exitStatus != QProcess::NormalExit || gcc.exitCode != 0) {
-            m_error = QStringLiteral("gcc failed: ") + QString::fromLocal8Bit(gcc.standardError);
+            m_error = QStringLiteral("gcc failed: ") + QString::fromLocal8Bit(gcc.err);
             return -1;
         }
-        const ProcessResult strip
-            = runProcess(QStringLiteral("strip"), { dir + QStringLiteral("/header") }, dir);
+        const TestProcessResult strip
+            = runTestProcess(QStringLiteral("strip"), { dir + QStringLiteral("/header") }, dir);
         if (!strip.started || strip.exitStatus != QProcess::NormalExit || strip.exitCode != 0) {
-            m_error
-                = QStringLiteral("strip failed: ") + QString::fromLocal8Bit(strip.standardError);
+            m_error = QStringLiteral("strip failed: ") + QString::fromLocal8Bit(strip.err);
             return -1;
         }
         return QFileInfo(dir + QStringLiteral("/header")).size();
@@ -374,14 +344,14 @@ void TestInstallerStub::initTestCase()
     QVERIFY2(InstallerTemplate::writeTo(m_probeDir.path(), &error), qPrintable(error));
     QVERIFY(QFile::copy(QStringLiteral(CF_SOURCE_DIR "/tests/installer/sha256probe.c"),
         m_probeDir.filePath(QStringLiteral("sha256probe.c"))));
-    const ProcessResult gcc = runProcess(QStringLiteral("/usr/bin/gcc"),
+    const TestProcessResult gcc = runTestProcess(QStringLiteral("/usr/bin/gcc"),
         { QStringLiteral("-O2"), QStringLiteral("-Wall"), QStringLiteral("-Wextra"),
             QStringLiteral("-Werror"), QStringLiteral("-osha256probe"),
             QStringLiteral("sha256probe.c") },
         m_probeDir.path());
     QVERIFY(gcc.started);
     QCOMPARE(gcc.exitStatus, QProcess::NormalExit);
-    QVERIFY2(gcc.exitCode == 0, gcc.standardError.constData());
+    QVERIFY2(gcc.exitCode == 0, gcc.err.constData());
     m_probe = m_probeDir.filePath(QStringLiteral("sha256probe"));
 }
 
@@ -426,10 +396,10 @@ void TestInstallerStub::sha256KnownVectors()
     QFETCH(QStringList, input);
     QFETCH(QString, digest);
 
-    const ProcessResult probe = runProcess(m_probe, input, m_probeDir.path());
+    const TestProcessResult probe = runTestProcess(m_probe, input, m_probeDir.path());
     QCOMPARE(probe.exitStatus, QProcess::NormalExit);
     QCOMPARE(probe.exitCode, 0);
-    QCOMPARE(QString::fromLatin1(probe.standardOutput.trimmed()), digest);
+    QCOMPARE(QString::fromLatin1(probe.out.trimmed()), digest);
 }
 
 void TestInstallerStub::sha256AgreesWithSha256sum_data()
@@ -471,10 +441,10 @@ void TestInstallerStub::sha256AgreesWithSha256sum()
     if (piece > 0)
         arguments << QStringLiteral("-c") << QString::number(piece);
     arguments << QStringLiteral("-f") << file;
-    const ProcessResult probe = runProcess(m_probe, arguments, dir.path());
+    const TestProcessResult probe = runTestProcess(m_probe, arguments, dir.path());
     QCOMPARE(probe.exitStatus, QProcess::NormalExit);
     QCOMPARE(probe.exitCode, 0);
-    QCOMPARE(QString::fromLatin1(probe.standardOutput.trimmed()), expected);
+    QCOMPARE(QString::fromLatin1(probe.out.trimmed()), expected);
 }
 
 void TestInstallerStub::passesGiveTheSameLength_data()
@@ -542,12 +512,12 @@ void TestInstallerStub::passesGiveTheSameLength()
         arguments << InstallerTemplate::compiler(compiler).arguments << warnings
                   << QStringLiteral("header.c");
 
-        const ProcessResult gcc = runProcess(compiler, arguments, dir.path());
+        const TestProcessResult gcc = runTestProcess(compiler, arguments, dir.path());
         QVERIFY(gcc.started);
         QCOMPARE(gcc.exitStatus, QProcess::NormalExit);
         QCOMPARE(gcc.exitCode, 0);
-        QCOMPARE(QString::fromLocal8Bit(gcc.standardError), QString());
-        const ProcessResult strip = runProcess(
+        QCOMPARE(QString::fromLocal8Bit(gcc.err), QString());
+        const TestProcessResult strip = runTestProcess(
             QStringLiteral("strip"), { dir.filePath(QStringLiteral("header")) }, dir.path());
         QCOMPARE(strip.exitStatus, QProcess::NormalExit);
         QCOMPARE(strip.exitCode, 0);
@@ -602,12 +572,13 @@ void TestInstallerStub::installOutcome()
         rig.xmessage = rig.path("tools/no-such-xmessage");
     }
     QVERIFY2(rig.build(randomBytes(70000, 7)), qPrintable(rig.error()));
-    const ProcessResult run = runProcess(rig.installer(), {}, rig.runDir(), environment);
+    const TestProcessResult run
+        = runTestProcessInEnvironment(rig.installer(), {}, rig.runDir(), environment);
 
     QVERIFY(run.started);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == exitCode, qPrintable(outcome(run)));
-    QVERIFY(run.standardOutput.contains("Starting flatpak to install bundle file...\n"));
+    QVERIFY(run.out.contains("Starting flatpak to install bundle file...\n"));
     const QList<FakeTool::Run> flatpakRuns = FakeTool::runs(rig.flatpakRecord());
     if (flatpakMissing) {
         QVERIFY(flatpakRuns.isEmpty());
@@ -616,7 +587,7 @@ void TestInstallerStub::installOutcome()
         QCOMPARE(flatpakRuns.first().args, installArguments(rig.copyName()));
         QCOMPARE(flatpakRuns.first().cwd, rig.runDir());
     }
-    QVERIFY(QString::fromUtf8(run.standardError).contains(message + QLatin1Char('\n')));
+    QVERIFY(QString::fromUtf8(run.err).contains(message + QLatin1Char('\n')));
     const QList<FakeTool::Run> windows = FakeTool::runs(rig.xmessageRecord());
     if (xmessage == QLatin1String("missing")) {
         QVERIFY(windows.isEmpty());
@@ -636,7 +607,7 @@ void TestInstallerStub::copyHandedToFlatpakIsTheBundle()
     const QByteArray payload = randomBytes(3 * 1048576 + 12345, 11);
     QVERIFY2(rig.build(payload), qPrintable(rig.error()));
 
-    const ProcessResult run = rig.run();
+    const TestProcessResult run = rig.run();
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
     QCOMPARE(rig.captured("args").split(QLatin1Char('\n')), installArguments(rig.copyName()));
@@ -698,12 +669,12 @@ void TestInstallerStub::damagedInstallerRefused()
     }
     installer.close();
 
-    const ProcessResult run = rig.run();
+    const TestProcessResult run = rig.run();
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 1, qPrintable(outcome(run)));
     QVERIFY(!QFileInfo::exists(rig.flatpakRecord()));
-    QVERIFY(!run.standardOutput.contains("Starting flatpak"));
-    QVERIFY(QString::fromUtf8(run.standardError).contains(kDamagedText));
+    QVERIFY(!run.out.contains("Starting flatpak"));
+    QVERIFY(QString::fromUtf8(run.err).contains(kDamagedText));
     const QList<FakeTool::Run> windows = FakeTool::runs(rig.xmessageRecord());
     QCOMPARE(windows.size(), 1);
     QCOMPARE(windows.first().args, xmessageArguments(kDamagedText));
@@ -740,7 +711,7 @@ void TestInstallerStub::stubWithoutChecksumChecksLength()
     }
     installer.close();
 
-    const ProcessResult run = rig.run();
+    const TestProcessResult run = rig.run();
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == exitCode, qPrintable(outcome(run)));
     QCOMPARE(FakeTool::runs(rig.flatpakRecord()).size(), exitCode == 0 ? 1 : 0);
@@ -755,7 +726,7 @@ void TestInstallerStub::stubWithoutSettingsRefusesToRun()
     QVERIFY(rig.isValid());
     rig.useFakeFlatpak();
     QVERIFY(InstallerTemplate::writeTo(rig.path("build")));
-    const ProcessResult gcc = runProcess(QStringLiteral("/usr/bin/gcc"),
+    const TestProcessResult gcc = runTestProcess(QStringLiteral("/usr/bin/gcc"),
         { QStringLiteral("-O2"), QStringLiteral("-o") + rig.installer(),
             QStringLiteral("-DFPBUNDLE_INSTALLER_FLATPAK_EXECPATH=") + cStringLiteral(rig.flatpak),
             QStringLiteral("-DFPBUNDLE_INSTALLER_XMESSAGE_EXECPATH=")
@@ -765,7 +736,7 @@ void TestInstallerStub::stubWithoutSettingsRefusesToRun()
     QCOMPARE(gcc.exitStatus, QProcess::NormalExit);
     QCOMPARE(gcc.exitCode, 0);
 
-    const ProcessResult run = rig.run();
+    const TestProcessResult run = rig.run();
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 1, qPrintable(outcome(run)));
     QVERIFY(!QFileInfo::exists(rig.flatpakRecord()));
@@ -808,7 +779,7 @@ void TestInstallerStub::entryAtCopyNameNotFollowed()
         QVERIFY(writeFile(copy, "left over from an earlier run"));
     }
 
-    const ProcessResult run = rig.run();
+    const TestProcessResult run = rig.run();
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
     QCOMPARE(rig.captured("args").split(QLatin1Char('\n')), installArguments(rig.copyName()));
@@ -844,7 +815,7 @@ void TestInstallerStub::startedFromAnywhere()
     rig.useFakeFlatpak();
     QVERIFY2(rig.build(randomBytes(9000, 17)), qPrintable(rig.error()));
 
-    ProcessResult run;
+    TestProcessResult run;
     if (how == QLatin1String("absolute")) {
         run = rig.run();
     } else if (how == QLatin1String("relative")) {
@@ -890,11 +861,11 @@ void TestInstallerStub::messageTextPassedUnchanged()
     rig.useFakeFlatpak();
     QVERIFY2(rig.build(randomBytes(3000, 19)), qPrintable(rig.error()));
 
-    const ProcessResult run = rig.run();
+    const TestProcessResult run = rig.run();
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
     const QString message = kInstalledText.arg(appId);
-    QVERIFY(QString::fromUtf8(run.standardError).contains(message));
+    QVERIFY(QString::fromUtf8(run.err).contains(message));
     const QList<FakeTool::Run> windows = FakeTool::runs(rig.xmessageRecord());
     QCOMPARE(windows.size(), 1);
     QCOMPARE(windows.first().args, xmessageArguments(message));
@@ -913,7 +884,7 @@ void TestInstallerStub::slashInAppIdKeepsCopyInPlace()
     rig.useFakeFlatpak();
     QVERIFY2(rig.build(randomBytes(3000, 23)), qPrintable(rig.error()));
 
-    const ProcessResult run = rig.run();
+    const TestProcessResult run = rig.run();
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
     const QList<FakeTool::Run> flatpakRuns = FakeTool::runs(rig.flatpakRecord());
@@ -966,7 +937,8 @@ void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory()
             = QStringList { QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner"),
                   QStringLiteral("--"), rig.installer() };
     }
-    const ProcessResult run = runProcess(program, arguments, readOnly, environment);
+    const TestProcessResult run
+        = runTestProcessInEnvironment(program, arguments, readOnly, environment);
     QFile::setPermissions(readOnly, QFile::permissions(readOnly) | QFile::WriteOwner);
 
     QVERIFY(run.started);
@@ -979,7 +951,7 @@ void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory()
         const QString message = QStringLiteral("Critical Error\n\nFailed to open \"%1\" for "
                                                "writing, aborting.")
                                     .arg(rig.copyName());
-        QVERIFY(QString::fromUtf8(run.standardError).contains(message));
+        QVERIFY(QString::fromUtf8(run.err).contains(message));
         QCOMPARE(FakeTool::runs(rig.xmessageRecord()).first().args, xmessageArguments(message));
         return;
     }
@@ -1005,14 +977,14 @@ void TestInstallerStub::failedWriteRemovesCopy()
     QVERIFY2(rig.build(randomBytes(200000, 37)), qPrintable(rig.error()));
 
     // A file size limit stops the copy half-way.
-    const ProcessResult run = rig.run(QStringLiteral("prlimit"),
+    const TestProcessResult run = rig.run(QStringLiteral("prlimit"),
         { QStringLiteral("--fsize=100000"), QStringLiteral("--"), rig.installer() });
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 1, qPrintable(outcome(run)));
     QVERIFY(!QFileInfo::exists(rig.flatpakRecord()));
     const QString message
         = QStringLiteral("Critical Error\n\nFailed to write \"%1\", aborting.").arg(rig.copyName());
-    QVERIFY(QString::fromUtf8(run.standardError).contains(message));
+    QVERIFY(QString::fromUtf8(run.err).contains(message));
     QCOMPARE(FakeTool::runs(rig.xmessageRecord()).size(), 1);
     QCOMPARE(FakeTool::runs(rig.xmessageRecord()).first().args, xmessageArguments(message));
     QCOMPARE(rig.leftovers(), QStringList());
@@ -1038,30 +1010,29 @@ void TestInstallerStub::needsNoNewCLibrary()
     rig.useFakeFlatpak();
     QVERIFY2(rig.build(randomBytes(3000, 53)), qPrintable(rig.error()));
 
-    const ProcessResult headers = runProcess(
+    const TestProcessResult headers = runTestProcess(
         QStringLiteral("readelf"), { QStringLiteral("-lW"), rig.installer() }, rig.runDir());
     QCOMPARE(headers.exitCode, 0);
-    const ProcessResult symbols = runProcess(
+    const TestProcessResult symbols = runTestProcess(
         QStringLiteral("objdump"), { QStringLiteral("-T"), rig.installer() }, rig.runDir());
     if (InstallerTemplate::compiler(compiler).staticLink) {
         // No program interpreter: nothing of the system's C library is used.
-        QVERIFY2(!headers.standardOutput.contains("INTERP"), headers.standardOutput.constData());
+        QVERIFY2(!headers.out.contains("INTERP"), headers.out.constData());
     } else {
         // Every glibc symbol version is one that glibc 2.17 (2012) already had.
         const QRegularExpression version(QStringLiteral("GLIBC_2\\.(\\d+)"));
-        QRegularExpressionMatchIterator it
-            = version.globalMatch(QString::fromLatin1(symbols.standardOutput));
+        QRegularExpressionMatchIterator it = version.globalMatch(QString::fromLatin1(symbols.out));
         int versions = 0;
         for (; it.hasNext(); ++versions) {
             const QRegularExpressionMatch match = it.next();
             QVERIFY2(match.captured(1).toInt() <= 17, qPrintable(match.captured()));
         }
-        QVERIFY2(versions > 0, symbols.standardOutput.constData());
+        QVERIFY2(versions > 0, symbols.out.constData());
     }
-    const ProcessResult check = rig.run(rig.installer(), { QStringLiteral("--check") });
+    const TestProcessResult check = rig.run(rig.installer(), { QStringLiteral("--check") });
     QCOMPARE(check.exitStatus, QProcess::NormalExit);
     QVERIFY2(check.exitCode == 0, qPrintable(outcome(check)));
-    const ProcessResult install = rig.run();
+    const TestProcessResult install = rig.run();
     QVERIFY2(install.exitCode == 0, qPrintable(outcome(install)));
     QCOMPARE(FakeTool::runs(rig.flatpakRecord()).size(), 1);
     QCOMPARE(rig.leftovers(), QStringList());
@@ -1186,11 +1157,11 @@ void TestInstallerStub::commandLineOptions()
     if (extracted)
         entries << QStringLiteral("out.flatpak");
 
-    const ProcessResult run = rig.run(rig.installer(), arguments);
+    const TestProcessResult run = rig.run(rig.installer(), arguments);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == exitCode, qPrintable(outcome(run)));
-    const QString standardOutput = QString::fromUtf8(run.standardOutput);
-    const QString standardError = QString::fromUtf8(run.standardError);
+    const QString standardOutput = QString::fromUtf8(run.out);
+    const QString standardError = QString::fromUtf8(run.err);
     QVERIFY2(standardOutput.contains(QString(output).replace(QLatin1String("%sum"), sum)),
         qPrintable(standardOutput));
     QVERIFY2(standardError.contains(errors), qPrintable(standardError));
@@ -1255,7 +1226,7 @@ void TestInstallerStub::installScope()
     rig.useFakeFlatpak();
     QVERIFY2(rig.build(randomBytes(5000, 43)), qPrintable(rig.error()));
 
-    const ProcessResult run
+    const TestProcessResult run
         = rig.run(rig.installer(), option.isEmpty() ? QStringList() : QStringList { option });
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
@@ -1265,9 +1236,9 @@ void TestInstallerStub::installScope()
     expected[2] = scope;
     QCOMPARE(flatpakRuns.first().args, expected);
     // The help names the scope the stub installs into by default.
-    const ProcessResult help = rig.run(rig.installer(), { QStringLiteral("--help") });
-    QVERIFY(help.standardOutput.contains(
-        builtIn == 1 ? "(for the current user unless" : "(for all users unless"));
+    const TestProcessResult help = rig.run(rig.installer(), { QStringLiteral("--help") });
+    QVERIFY(
+        help.out.contains(builtIn == 1 ? "(for the current user unless" : "(for all users unless"));
 }
 
 void TestInstallerStub::installedAlready_data()
@@ -1309,7 +1280,7 @@ void TestInstallerStub::installedAlready()
                              .arg(answer));
     QVERIFY2(rig.build(randomBytes(5000, 47)), qPrintable(rig.error()));
 
-    const ProcessResult run = rig.run();
+    const TestProcessResult run = rig.run();
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
     const QString scope = builtIn == 1 ? QStringLiteral("--user") : QStringLiteral("--system");
@@ -1471,7 +1442,7 @@ void TestInstallerStub::payloadLargerThan2GiB()
         QVERIFY(installer.write(tail) == tail.size());
     }
 
-    const ProcessResult run = rig.run();
+    const TestProcessResult run = rig.run();
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
     QCOMPARE(rig.captured("size").toLongLong(), payloadSize);

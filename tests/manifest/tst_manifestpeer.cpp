@@ -15,6 +15,7 @@
 #include "manifestcontainer.h"
 #include "manifestfixtures.h"
 #include "testfiles.h"
+#include "testprocess.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,48 +35,25 @@ namespace {
 
 const QString flatpakBuilder = QStringLiteral("/usr/bin/flatpak-builder");
 
-struct ShowResult {
-    bool started = false;
-    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ShowResult showManifest(const QByteArray &text)
+TestProcessResult showManifest(const QByteArray &text)
 {
-    ShowResult r;
     QTemporaryDir dir;
     if (!dir.isValid())
-        return r;
+        return {};
     const QString home = dir.filePath(QStringLiteral("home"));
     const QString work = dir.filePath(QStringLiteral("work"));
     QDir().mkpath(home);
     QDir().mkpath(work);
     const QString path = dir.filePath(QStringLiteral("manifest.json"));
     if (!writeFile(path, text))
-        return r;
+        return {};
 
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.remove(QStringLiteral("G_MESSAGES_DEBUG"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(work);
-    process.start(flatpakBuilder, { QStringLiteral("--show-manifest"), path });
-    if (!process.waitForStarted(10000))
-        return r;
-    r.started = true;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    r.exitStatus = process.exitStatus();
-    r.exitCode = process.exitCode();
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
+    return runTestProcessInEnvironment(flatpakBuilder, { QStringLiteral("--show-manifest"), path },
+        work, env, QProcess::SeparateChannels, 60000);
 }
 
 // Values flatpak-builder treats as its default and leaves out of its canonical output.
@@ -171,7 +149,7 @@ private slots:
         const QByteArray old = R"({"app-id": "com.example.demo",
             "build-options": {"cPPflags": "-DX", "strip": true, "no-debuginfo": true},
             "modules": []})";
-        const ShowResult r = showManifest(old);
+        const TestProcessResult r = showManifest(old);
         QVERIFY(r.started);
         QCOMPARE(r.exitStatus, QProcess::NormalExit);
         QCOMPARE(r.exitCode, 0);
@@ -335,7 +313,7 @@ private slots:
     {
         QFETCH(ContainerPtr, container);
         const QByteArray text = container->toJson();
-        const ShowResult r = showManifest(text);
+        const TestProcessResult r = showManifest(text);
         QVERIFY2(r.started, "flatpak-builder could not be started");
         QCOMPARE(r.exitStatus, QProcess::NormalExit);
         QVERIFY2(r.exitCode == 0, (r.err + "\n" + text).constData());

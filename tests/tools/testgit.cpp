@@ -17,11 +17,10 @@ bool runGit(const QString &dir, const QStringList &args)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool gitInitAndCommitAll(const QString &dir)
+bool gitInitAndCommitAll(const QString &dir, const QString &branch)
 {
-    return runGit(dir,
-               { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-                   QStringLiteral("main") })
+    return runGit(
+               dir, { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), branch })
         && runGit(dir, { QStringLiteral("add"), QStringLiteral(".") })
         && runGit(dir,
             { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),

@@ -8,7 +8,7 @@
 // error output passed through. True when it ran and exited 0.
 bool runGit(const QString &dir, const QStringList &args);
 
-// Makes dir a new repository on branch "main" and commits everything in it.
-bool gitInitAndCommitAll(const QString &dir);
+// Makes dir a new repository on the given branch and commits everything in it.
+bool gitInitAndCommitAll(const QString &dir, const QString &branch = QStringLiteral("main"));
 
 #endif // TESTGIT_H

@@ -9,6 +9,14 @@ namespace TestRuntime {
 inline const QString Platform = QStringLiteral("org.example.Platform");
 inline const QString Sdk = QStringLiteral("org.example.Sdk");
 inline const QString Version = QStringLiteral("5.15");
+// The .flatpakrepo file the script writes beside the runtime's repository: the remote the
+// installed runtime came from.
+inline const QString RepoFile
+    = QStringLiteral("file:///var/tmp/crateforge-test-runtime/crateforge-test.flatpakrepo");
+
+// Why a build with the real tools cannot run here (flatpak-builder missing, the runtime or
+// the SDK not installed in the system installation), or an empty text when it can.
+QString unavailableReason();
 } // namespace TestRuntime
 
 #endif // TESTRUNTIME_H
