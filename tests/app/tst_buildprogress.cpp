@@ -18,24 +18,76 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+
+// What a row of the error box table does to the fixture and the wizard, on page 3, before
+// the build starts.
+using ErrorSetUp = std::function<void(
+    const TempWalkFixture &fixture, BuildWizard *wizard, ModalAnswerer *answerer)>;
+Q_DECLARE_METATYPE(ErrorSetUp)
+
+namespace {
+
+// The build runs long enough for an error to be reported while flatpak-builder runs.
+void slowBuilder(const TempWalkFixture &fixture, BuildWizard *, ModalAnswerer *)
+{
+    FakeTool::configure(fixture.fakeBuilder, { { "sleep-ms", "2000" } });
+}
+
+// The tool check has passed; the program goes missing before the build runs it.
+void builderRemoved(const TempWalkFixture &fixture, BuildWizard *, ModalAnswerer *)
+{
+    QVERIFY(QFile::remove(fixture.fakeBuilder));
+}
+
+void builderFails(const TempWalkFixture &fixture, BuildWizard *, ModalAnswerer *)
+{
+    FakeTool::configure(fixture.fakeBuilder, { { "exit", "1" } });
+}
+
+// flatpak ends well but writes no bundle.
+void noBundleWritten(const TempWalkFixture &fixture, BuildWizard *, ModalAnswerer *)
+{
+    FakeTool::configure(fixture.fakeFlatpak, {});
+}
+
+void buildPathRemoved(const TempWalkFixture &fixture, BuildWizard *, ModalAnswerer *)
+{
+    QVERIFY(QDir(fixture.buildPath).removeRecursively());
+}
+
+// A folder stands where the manifest is written.
+void manifestBlocked(const TempWalkFixture &fixture, BuildWizard *, ModalAnswerer *)
+{
+    QVERIFY(QDir(fixture.buildPath).mkdir(QStringLiteral("manifest.json")));
+}
+
+// The main module gets a directory source whose folder does not exist.
+void directorySourceMissing(
+    const TempWalkFixture &fixture, BuildWizard *wizard, ModalAnswerer *answerer)
+{
+    findChildOf<QTabWidget>(wizard, QStringLiteral("tabConfig"))->setCurrentIndex(1);
+    findChildOf<QPushButton>(wizard, QStringLiteral("buttonModuleAdd"))->click();
+    const QString missing = fixture.root + QStringLiteral("/no-such-folder");
+    answerer->expect([missing](QWidget *dialog) {
+        dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(3);
+        dialog->findChild<QLineEdit *>(QStringLiteral("textURL"))->setText(missing);
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Ok)
+            ->click();
+    });
+    findChildOf<QTableWidget>(wizard, QStringLiteral("tableModule"))->setCurrentCell(1, 1);
+    findChildOf<QPushButton>(wizard, QStringLiteral("buttonModuleConfig"))->click();
+    QCOMPARE(answerer->pending(), 0);
+}
+
+} // namespace
 
 // Pages 4 and 5: stages, the log view, the error boxes and the result, with the real
 // builder running fake build tools.
 class tst_BuildProgress : public QObject {
     Q_OBJECT
-
-public:
-    enum Scenario {
-        ReportedDuringBuild, // the error arrives while flatpak-builder runs
-        BuilderMissing,
-        BuilderFails,
-        NoBundle,
-        BuildPathGone,
-        ManifestBlocked,
-        DirectorySourceMissing,
-    };
-    Q_ENUM(Scenario)
 
 private slots:
     void initTestCase();
@@ -281,11 +333,15 @@ void tst_BuildProgress::detailsButtons()
 
 void tst_BuildProgress::errorBoxes_data()
 {
-    QTest::addColumn<Scenario>("scenario");
-    QTest::addColumn<int>("code"); // reported code, for ReportedDuringBuild
+    QTest::addColumn<ErrorSetUp>("setUp");
+    QTest::addColumn<BuilderInstance::BuilderErrorCode>("code");
+    // The code is handed to the wizard while the build runs, as the builder reports it, for
+    // the errors no set-up here can provoke; otherwise the builder must report it itself.
+    QTest::addColumn<bool>("reported");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text"); // %1: the build path
 
+    using B = BuilderInstance;
     const QString permission
         = QStringLiteral("Failed to create files or directories under build path:\n%1\n"
                          "Please make sure that you have the right permission.");
@@ -293,49 +349,56 @@ void tst_BuildProgress::errorBoxes_data()
         = QStringLiteral("An unknown error occurred; the build cannot go on. Please check the "
                          "build log for more information.");
 
-    QTest::newRow("1 build path not writable")
-        << ManifestBlocked << 0 << "Permission denied" << permission;
-    QTest::newRow("2 build path gone") << BuildPathGone << 0 << "Build path missing"
-                                       << "The build path you selected does not exist.";
+    QTest::newRow("1 build path not writable") << ErrorSetUp(manifestBlocked) << B::PermissionDenied
+                                               << false << "Permission denied" << permission;
+    QTest::newRow("2 build path gone")
+        << ErrorSetUp(buildPathRemoved) << B::BuildPathMissing << false << "Build path missing"
+        << "The build path you selected does not exist.";
     // Said as what happened, not as a permission problem.
     QTest::newRow("3 reported")
-        << ReportedDuringBuild << 3 << "Build folder missing"
+        << ErrorSetUp(slowBuilder) << B::RepoDirEmpty << true << "Build folder missing"
         << "The build was given no folder for its repository under the build path:\n%1\nThe "
            "build was stopped; please start it again.";
     QTest::newRow("4 reported")
-        << ReportedDuringBuild << 4 << "Build folder missing"
+        << ErrorSetUp(slowBuilder) << B::BuildDirEmpty << true << "Build folder missing"
         << "The build was given no folder for its build directory under the build path:\n%1\n"
            "The build was stopped; please start it again.";
     QTest::newRow("129 flatpak-builder missing")
-        << BuilderMissing << 0 << "Missing component"
+        << ErrorSetUp(builderRemoved) << B::ProgramNotFound << false << "Missing component"
         << "A program needed for the build could not be found or started. Please make sure that "
            "flatpak-builder and flatpak are installed, and check the build log for more "
            "information.";
     QTest::newRow("130 reported")
-        << ReportedDuringBuild << 130 << "Build tool busy"
+        << ErrorSetUp(slowBuilder) << B::ProgramBusy << true << "Build tool busy"
         << "A build tool was asked to start while it was still running an earlier step. The "
            "build was stopped; please start it again.";
     QTest::newRow("131 no bundle")
-        << NoBundle << 0 << "Bundle exporting failed"
+        << ErrorSetUp(noBundleWritten) << B::BundleExportFailed << false
+        << "Bundle exporting failed"
         << "Failed to export built repository as flatpak bundle file. Aborted.";
-    QTest::newRow("132 reported") << ReportedDuringBuild << 132 << "Compiler failed"
-                                  << "Failed to build additional sources with compiler in the host "
-                                     "system.";
+    QTest::newRow("132 reported")
+        << ErrorSetUp(slowBuilder) << B::CompilerFailed << true << "Compiler failed"
+        << "Failed to build additional sources with compiler in the host system.";
     QTest::newRow("133 directory source missing")
-        << DirectorySourceMissing << 0 << "Compressor failed"
+        << ErrorSetUp(directorySourceMissing) << B::CompressorFailed << false << "Compressor failed"
         << "Failed to prepare build sources with compressor in the host system. Aborted.";
     QTest::newRow("134 flatpak-builder fails")
-        << BuilderFails << 0 << "Repository building failed"
+        << ErrorSetUp(builderFails) << B::RepositoryBuildFailed << false
+        << "Repository building failed"
         << "flatpak-builder failed to build the repository. Please check the build log for the "
            "reason.";
-    QTest::newRow("255 reported") << ReportedDuringBuild << 255 << "Unknown error" << unknown;
-    QTest::newRow("unlisted code") << ReportedDuringBuild << 77 << "Unknown error" << unknown;
+    QTest::newRow("255 reported") << ErrorSetUp(slowBuilder) << B::UnknownError << true
+                                  << "Unknown error" << unknown;
+    // A value outside the list, as a newer builder might send.
+    QTest::newRow("unlisted code")
+        << ErrorSetUp(slowBuilder) << B::BuilderErrorCode(77) << true << "Unknown error" << unknown;
 }
 
 void tst_BuildProgress::errorBoxes()
 {
-    QFETCH(Scenario, scenario);
-    QFETCH(int, code);
+    QFETCH(ErrorSetUp, setUp);
+    QFETCH(BuilderInstance::BuilderErrorCode, code);
+    QFETCH(bool, reported);
     QFETCH(QString, title);
     QFETCH(QString, text);
 
@@ -349,49 +412,16 @@ void tst_BuildProgress::errorBoxes()
     QSignalSpy finished(&builder, &BuilderInstance::builder_finished);
     QSignalSpy errors(&builder, &BuilderInstance::builder_error);
 
-    switch (scenario) {
-    case ReportedDuringBuild:
-        FakeTool::configure(fixture.fakeBuilder, { { "sleep-ms", "2000" } });
-        break;
-    case BuilderMissing:
-        // The tool check has passed; the program goes missing before the build runs it.
-        QVERIFY(QFile::remove(fixture.fakeBuilder));
-        break;
-    case BuilderFails:
-        FakeTool::configure(fixture.fakeBuilder, { { "exit", "1" } });
-        break;
-    case NoBundle:
-        FakeTool::configure(fixture.fakeFlatpak, {});
-        break;
-    case BuildPathGone:
-        QVERIFY(QDir(fixture.buildPath).removeRecursively());
-        break;
-    case ManifestBlocked:
-        QVERIFY(QDir(fixture.buildPath).mkdir(QStringLiteral("manifest.json")));
-        break;
-    case DirectorySourceMissing:
-        findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"))->setCurrentIndex(1);
-        findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleAdd"))->click();
-        answerer.expect([&fixture](QWidget *dialog) {
-            dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(3);
-            dialog->findChild<QLineEdit *>(QStringLiteral("textURL"))
-                ->setText(fixture.root + QStringLiteral("/no-such-folder"));
-            dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
-                ->button(QDialogButtonBox::Ok)
-                ->click();
-        });
-        findChildOf<QTableWidget>(&wizard, QStringLiteral("tableModule"))->setCurrentCell(1, 1);
-        findChildOf<QPushButton>(&wizard, QStringLiteral("buttonModuleConfig"))->click();
-        QCOMPARE(answerer.pending(), 0);
-        break;
-    }
+    setUp(fixture, &wizard, &answerer);
+    if (QTest::currentTestFailed())
+        return;
     answerer.expectMessageBox();
 
     WizardWalk::startBuild(&wizard, fixture);
-    if (scenario == ReportedDuringBuild) {
+    if (reported) {
         QCOMPARE(wizard.currentId(), 4);
         QVERIFY(QMetaObject::invokeMethod(&wizard, "onBuilderError", Qt::DirectConnection,
-            Q_ARG(BuilderInstance::BuilderErrorCode, BuilderInstance::BuilderErrorCode(code))));
+            Q_ARG(BuilderInstance::BuilderErrorCode, code)));
     }
     QVERIFY(WizardWalk::waitForFinishPage(&wizard));
     QCOMPARE(answerer.pending(), 0);
@@ -401,13 +431,14 @@ void tst_BuildProgress::errorBoxes()
     QCOMPARE(box.text, text.contains(QLatin1String("%1")) ? text.arg(fixture.buildPath) : text);
     QCOMPARE(labelText(&wizard, "labelBuildResult"), failureText(fixture.buildPath));
     QVERIFY(!wizard.button(QWizard::BackButton)->isEnabled());
-    if (scenario == ReportedDuringBuild) {
+    if (reported) {
         // The build itself goes on to its end, which changes nothing visible any more.
         QVERIFY(finished.wait(30000) || finished.size() == 1);
         QCOMPARE(wizard.currentId(), 5);
         QCOMPARE(labelText(&wizard, "labelBuildResult"), failureText(fixture.buildPath));
     } else {
         QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().at(0).value<BuilderInstance::BuilderErrorCode>(), code);
         QCOMPARE(finished.size(), 0);
     }
     QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));

@@ -148,9 +148,14 @@ QJsonObject manifestJson(const Rig &rig)
     return QJsonDocument::fromJson(readFile(rig.path(QStringLiteral("manifest.json")))).object();
 }
 
+// A row's way to the location its source names, from a path of the test (the archive it
+// names, or the folder to make what it names in); empty when that could not be made.
+using SourceLocation = std::function<QString(const QString &path)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(SourceLocation)
 
 class TestBuilderInstance : public QObject {
     Q_OBJECT
@@ -528,123 +533,105 @@ void TestBuilderInstance::noSourceWritesNoManifest()
 void TestBuilderInstance::prepareArchiveSources_data()
 {
     QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("urlForm"); // "file-url", "path" or "missing"
+    QTest::addColumn<SourceLocation>("location");
     QTest::addColumn<QByteArray>("presetChecksum");
     QTest::addColumn<QString>("checksumType");
-    QTest::addColumn<QString>("checksum"); // "file", "preset" or "none"
+    QTest::addColumn<QByteArray>("checksum"); // what the source carries afterwards
 
-    QTest::newRow("file url") << "archive"
-                              << "file-url" << QByteArray() << "md5"
-                              << "file";
-    QTest::newRow("plain path") << "archive"
-                                << "path" << QByteArray() << "md5"
-                                << "file";
-    QTest::newRow("checksum kept") << "archive"
-                                   << "file-url" << QByteArray("0123456789abcdef") << ""
-                                   << "preset";
+    const SourceLocation fileUrl
+        = [](const QString &archive) { return QStringLiteral("file://") + archive; };
+    const SourceLocation plainPath = [](const QString &archive) { return archive; };
+    const SourceLocation missingFile
+        = [](const QString &) { return QStringLiteral("file:///nonexistent/x.tar"); };
+    const QByteArray fileSum = QCryptographicHash::hash("archive bytes", QCryptographicHash::Md5);
+
+    QTest::newRow("file url") << "archive" << fileUrl << QByteArray() << "md5" << fileSum;
+    QTest::newRow("plain path") << "archive" << plainPath << QByteArray() << "md5" << fileSum;
+    QTest::newRow("checksum kept") << "archive" << fileUrl << QByteArray("0123456789abcdef") << ""
+                                   << QByteArray("0123456789abcdef");
     // A download cannot be summed here; an empty "md5" member would be refused.
-    QTest::newRow("missing file") << "archive"
-                                  << "missing" << QByteArray() << ""
-                                  << "none";
-    QTest::newRow("other letter case") << "Archive"
-                                       << "file-url" << QByteArray() << ""
-                                       << "none";
-    QTest::newRow("git") << "git"
-                         << "file-url" << QByteArray() << ""
-                         << "none";
+    QTest::newRow("missing file") << "archive" << missingFile << QByteArray() << "" << QByteArray();
+    QTest::newRow("other letter case")
+        << "Archive" << fileUrl << QByteArray() << "" << QByteArray();
+    QTest::newRow("git") << "git" << fileUrl << QByteArray() << "" << QByteArray();
 }
 
 void TestBuilderInstance::prepareArchiveSources()
 {
     QFETCH(QString, type);
-    QFETCH(QString, urlForm);
+    QFETCH(SourceLocation, location);
     QFETCH(QByteArray, presetChecksum);
     QFETCH(QString, checksumType);
-    QFETCH(QString, checksum);
+    QFETCH(QByteArray, checksum);
 
     Rig rig;
     const QString archive = rig.tmp.path() + QStringLiteral("/src.tar");
     writeFile(archive, "archive bytes");
     AppSource &source = rig.d->modules.sourceList[0];
     source.type = type;
-    source.url = urlForm == QLatin1String("path") ? archive
-        : urlForm == QLatin1String("missing")     ? QStringLiteral("file:///nonexistent/x.tar")
-                                                  : QStringLiteral("file://") + archive;
+    source.url = location(archive);
     source.checksum = presetChecksum;
 
     QVERIFY(rig.d->prepareSources());
     const AppSource &after = rig.d->modules.sourceList.at(0);
     QCOMPARE(after.checksumType, checksumType);
-    if (checksum == QLatin1String("file"))
-        QCOMPARE(
-            after.checksum, QCryptographicHash::hash("archive bytes", QCryptographicHash::Md5));
-    else if (checksum == QLatin1String("preset"))
-        QCOMPARE(after.checksum, presetChecksum);
-    else
-        QVERIFY(after.checksum.isEmpty());
+    QCOMPARE(after.checksum, checksum);
     QCOMPARE(rig.d->manifest.modules().size(), 1);
     QCOMPARE(rig.d->manifest.modules().at(0).sources.at(0).checksum, after.checksum);
 }
 
 void TestBuilderInstance::sourcesThatAreNoFiles_data()
 {
-    QTest::addColumn<int>("type"); // BuilderInstance::SourceType
-    QTest::addColumn<QString>("node"); // what stands at the location
-    QTest::addColumn<QString>("form"); // "url" (file://...) or "path"
+    QTest::addColumn<BuilderInstance::SourceType>("type");
+    QTest::addColumn<SourceLocation>("node"); // what stands at the location
+    QTest::addColumn<bool>("asUrl"); // named as file://... rather than as a plain path
     QTest::addColumn<QString>("kind"); // how the refusal names it; empty: accepted
 
+    const SourceLocation fifo = [](const QString &dir) {
+        const QString path = dir + QStringLiteral("/src.tar");
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+    };
+    // Reads from it never end.
+    const SourceLocation zeroDevice = [](const QString &) { return QStringLiteral("/dev/zero"); };
+    const SourceLocation folder = [](const QString &dir) {
+        const QString path = dir + QStringLiteral("/src.tar");
+        return QDir().mkpath(path) ? path : QString();
+    };
+    const SourceLocation file = [](const QString &dir) {
+        const QString path = dir + QStringLiteral("/real.tar");
+        return writeFile(path, "archive bytes") ? path : QString();
+    };
+    const SourceLocation linkToFile = [file](const QString &dir) {
+        const QString path = dir + QStringLiteral("/src.tar");
+        const QString real = file(dir);
+        return !real.isEmpty() && QFile::link(real, path) ? path : QString();
+    };
+
     using B = BuilderInstance;
-    QTest::newRow("archive is a FIFO") << int(B::ArchiveSource) << "fifo"
-                                       << "url"
-                                       << "a FIFO";
-    QTest::newRow("archive is a FIFO, plain path") << int(B::ArchiveSource) << "fifo"
-                                                   << "path"
-                                                   << "a FIFO";
-    QTest::newRow("archive is a device that never ends") << int(B::ArchiveSource) << "/dev/zero"
-                                                         << "url"
-                                                         << "a device";
-    QTest::newRow("archive is a folder") << int(B::ArchiveSource) << "folder"
-                                         << "url"
-                                         << "a folder";
-    QTest::newRow("file source is a FIFO") << int(B::FileSource) << "fifo"
-                                           << "url"
-                                           << "a FIFO";
-    QTest::newRow("patch source is a FIFO") << int(B::PatchSource) << "fifo"
-                                            << "path"
-                                            << "a FIFO";
-    QTest::newRow("archive is a link to a file") << int(B::ArchiveSource) << "link"
-                                                 << "url"
-                                                 << "";
-    QTest::newRow("archive is a file") << int(B::ArchiveSource) << "file"
-                                       << "url"
-                                       << "";
+    QTest::newRow("archive is a FIFO") << B::ArchiveSource << fifo << true << "a FIFO";
+    QTest::newRow("archive is a FIFO, plain path") << B::ArchiveSource << fifo << false << "a FIFO";
+    QTest::newRow("archive is a device that never ends")
+        << B::ArchiveSource << zeroDevice << true << "a device";
+    QTest::newRow("archive is a folder") << B::ArchiveSource << folder << true << "a folder";
+    QTest::newRow("file source is a FIFO") << B::FileSource << fifo << true << "a FIFO";
+    QTest::newRow("patch source is a FIFO") << B::PatchSource << fifo << false << "a FIFO";
+    QTest::newRow("archive is a link to a file") << B::ArchiveSource << linkToFile << true << "";
+    QTest::newRow("archive is a file") << B::ArchiveSource << file << true << "";
 }
 
 void TestBuilderInstance::sourcesThatAreNoFiles()
 {
-    QFETCH(int, type);
-    QFETCH(QString, node);
-    QFETCH(QString, form);
+    QFETCH(BuilderInstance::SourceType, type);
+    QFETCH(SourceLocation, node);
+    QFETCH(bool, asUrl);
     QFETCH(QString, kind);
 
     Rig rig;
-    QString path = rig.tmp.path() + "/src.tar";
-    if (node == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (node == "folder") {
-        QVERIFY(QDir().mkpath(path));
-    } else if (node == "file" || node == "link") {
-        QVERIFY(writeFile(rig.tmp.path() + "/real.tar", "archive bytes"));
-        if (node == "link")
-            QVERIFY(QFile::link(rig.tmp.path() + "/real.tar", path));
-        else
-            path = rig.tmp.path() + "/real.tar";
-    } else {
-        path = node;
-    }
+    const QString path = node(rig.tmp.path());
+    QVERIFY(!path.isEmpty());
     const int id = rig.builder.addSource(rig.moduleId);
-    rig.builder.setSourceType(id, BuilderInstance::SourceType(type));
-    rig.builder.setSourceLocation(id, form == "url" ? "file://" + path : path);
+    rig.builder.setSourceType(id, type);
+    rig.builder.setSourceLocation(id, asUrl ? "file://" + path : path);
 
     // A FIFO opened for reading would wait for a writer: the build would never end.
     BuildWatch watch(&rig.builder);
