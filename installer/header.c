@@ -130,13 +130,17 @@ typedef void (*sha256_blocks_fn)(uint32_t state[8], const unsigned char *data, s
              | (uint32_t)data[4 * (i) + 2] << 8 | data[4 * (i) + 3])                               \
                 : (w[i] += SHA256_SMALL1(w[((i) + 14) & 15]) + w[((i) + 9) & 15]                   \
                         + SHA256_SMALL0(w[((i) + 1) & 15])))
-/* One round with the working variables renamed instead of moved. */
+/* One round with the working variables renamed instead of moved. The majority of a, b, c is
+ * b ^ ((a ^ b) & (b ^ c)); this round's a ^ b is the next round's b ^ c, kept in bc, which saves
+ * an operation per round. */
 #define SHA256_ROUND(a, b, c, d, e, f, g, h, i)                                                    \
     do {                                                                                           \
         const uint32_t t1 = (h) + SHA256_BIG1(e) + ((g) ^ ((e) & ((f) ^ (g))))                     \
             + sha256_k[round + (i)] + SHA256_WORD(i);                                              \
+        const uint32_t ab = (a) ^ (b);                                                             \
         (d) += t1;                                                                                 \
-        (h) = t1 + SHA256_BIG0(a) + (((a) & (b)) | ((c) & ((a) | (b))));                           \
+        (h) = t1 + SHA256_BIG0(a) + ((b) ^ (ab & bc));                                             \
+        bc = ab;                                                                                   \
     } while (0)
 
 static void sha256_blocks_portable(uint32_t state[8], const unsigned char *data, size_t blocks)
@@ -147,6 +151,7 @@ static void sha256_blocks_portable(uint32_t state[8], const unsigned char *data,
     for (; blocks > 0; --blocks, data += 64) {
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+        uint32_t bc = b ^ c;
         int round;
         for (round = 0; round < 64; round += 16) {
             SHA256_ROUND(a, b, c, d, e, f, g, h, 0);
