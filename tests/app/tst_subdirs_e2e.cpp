@@ -33,8 +33,7 @@ TestProcessResult run(const QStringList &args, int timeoutMs = 300000)
 
 void removeApp()
 {
-    run({ QStringLiteral("uninstall"), QStringLiteral("--system"), QStringLiteral("-y"),
-        QStringLiteral("--noninteractive"), AppId });
+    TestRuntime::uninstallApp(AppId);
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -229,20 +228,7 @@ void TestBuilderEndToEnd::configure(
 // refused or failed bundle install leaves behind.
 void TestBuilderEndToEnd::removeApp()
 {
-    run(QStringLiteral("/usr/bin/flatpak"),
-        { QStringLiteral("uninstall"), QStringLiteral("--system"), QStringLiteral("-y"),
-            QStringLiteral("--noninteractive"), AppId });
-    const Result remotes = run(QStringLiteral("/usr/bin/flatpak"),
-        { QStringLiteral("remotes"), QStringLiteral("--system"), QStringLiteral("--show-disabled"),
-            QStringLiteral("--columns=name") });
-    const QRegularExpression origin(QStringLiteral("^testpipeline[0-9]*-origin$"));
-    for (const QByteArray &line : remotes.out.split('\n')) {
-        const QString name = QString::fromUtf8(line).trimmed();
-        if (origin.match(name).hasMatch())
-            run(QStringLiteral("/usr/bin/flatpak"),
-                { QStringLiteral("remote-delete"), QStringLiteral("--system"),
-                    QStringLiteral("--force"), name });
-    }
+    TestRuntime::uninstallApp(AppId, QStringLiteral("testpipeline"));
 }
 
 void TestBuilderEndToEnd::checkAppRuns(

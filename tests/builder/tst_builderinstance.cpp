@@ -5,6 +5,7 @@
 #include "buildsettings.h"
 #include "buildwatch.h"
 #include "configurebuilder.h"
+#include "demobuildsettings.h"
 #include "faketool.h"
 #include "hostilesupport.h"
 #include "testfiles.h"
@@ -63,21 +64,10 @@ struct Rig {
 
         builder.setBuilderToolPath(builderTool);
         builder.setFlatpakPath(flatpakTool);
-        settings.buildPath = work;
-        settings.packageFile = path("demo");
-        settings.appId = QStringLiteral("org.example.Demo");
-        settings.runtime = QStringLiteral("org.example.Platform");
-        settings.runtimeVersion = QStringLiteral("5.15");
-        settings.sdk = QStringLiteral("org.example.Sdk");
-        settings.command = QStringLiteral("demo");
+        settings = demoBuildSettings(work, QStringLiteral("org.example.Demo"));
         settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
             | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome;
-        settings.moduleName = QStringLiteral("demo");
-        BuildSettings::Source git;
-        git.type = BuilderInstance::GitSource;
-        git.location = QStringLiteral("file:///srv/demo");
-        git.version = QStringLiteral("master");
-        settings.sources = { git };
+        settings.sources[0].version = QStringLiteral("master");
         // No project file yet: the configure script comes only with addScriptSource().
         moduleId = configureBuilder(builder, settings);
         gitSource = builder.getSourceList(moduleId).constFirst();

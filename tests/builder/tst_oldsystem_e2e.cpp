@@ -9,6 +9,7 @@
 #include "buildsettings.h"
 #include "buildwatch.h"
 #include "configurebuilder.h"
+#include "demobuildsettings.h"
 #include "faketool.h"
 #include "testfiles.h"
 #include "testprocess.h"
@@ -144,19 +145,8 @@ QString TestOldSystem::buildInstaller(const QString &compiler, const QString &di
     builder.setFlatpakPath(flatpak);
     builder.setInstallerCompilerPath(compiler);
 
-    BuildSettings settings;
-    settings.buildPath = work;
+    BuildSettings settings = demoBuildSettings(work, AppId);
     settings.packageFile = work + QStringLiteral("/demo-installer");
-    settings.appId = AppId;
-    settings.runtime = QStringLiteral("org.example.Platform");
-    settings.runtimeVersion = QStringLiteral("5.15");
-    settings.sdk = QStringLiteral("org.example.Sdk");
-    settings.command = QStringLiteral("demo");
-    settings.moduleName = QStringLiteral("demo");
-    BuildSettings::Source git;
-    git.type = BuilderInstance::GitSource;
-    git.location = QStringLiteral("file:///srv/demo");
-    settings.sources = { git };
     settings.buildExecutable = true;
     configureBuilder(builder, settings);
 

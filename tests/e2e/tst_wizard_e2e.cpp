@@ -127,20 +127,7 @@ void TestWizardEndToEnd::cleanup()
 // leaves behind when it is refused.
 void TestWizardEndToEnd::removeApp()
 {
-    run(Flatpak,
-        { QStringLiteral("uninstall"), QStringLiteral("--system"), QStringLiteral("-y"),
-            QStringLiteral("--noninteractive"), AppId });
-    const Result remotes = run(Flatpak,
-        { QStringLiteral("remotes"), QStringLiteral("--system"), QStringLiteral("--show-disabled"),
-            QStringLiteral("--columns=name") });
-    const QRegularExpression origin(QStringLiteral("^sampleapp[0-9]*-origin$"));
-    for (const QByteArray &line : remotes.out.split('\n')) {
-        const QString name = QString::fromUtf8(line).trimmed();
-        if (origin.match(name).hasMatch())
-            run(Flatpak,
-                { QStringLiteral("remote-delete"), QStringLiteral("--system"),
-                    QStringLiteral("--force"), name });
-    }
+    TestRuntime::uninstallApp(AppId, QStringLiteral("sampleapp"));
 }
 
 void TestWizardEndToEnd::makeSample(const QString &dir, bool broken)

@@ -7,6 +7,7 @@
 #include "buildsettings.h"
 #include "buildwatch.h"
 #include "configurebuilder.h"
+#include "demobuildsettings.h"
 #include "faketool.h"
 #include "hostilesupport.h"
 #include "testfiles.h"
@@ -57,20 +58,8 @@ struct Machine {
             return false;
         builder.setBuilderToolPath(builderTool);
         builder.setFlatpakPath(flatpak);
-        BuildSettings settings;
-        settings.buildPath = work;
-        settings.packageFile = work + QStringLiteral("/demo");
-        settings.appId = appId;
-        settings.runtime = QStringLiteral("org.example.Platform");
-        settings.runtimeVersion = QStringLiteral("5.15");
-        settings.sdk = QStringLiteral("org.example.Sdk");
-        settings.command = QStringLiteral("demo");
+        BuildSettings settings = demoBuildSettings(work, appId);
         settings.buildExecutable = true;
-        settings.moduleName = QStringLiteral("demo");
-        BuildSettings::Source git;
-        git.type = BuilderInstance::GitSource;
-        git.location = QStringLiteral("file:///srv/demo");
-        settings.sources = { git };
         configureBuilder(builder, settings);
         return true;
     }

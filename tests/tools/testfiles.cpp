@@ -1,6 +1,8 @@
 #include "testfiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 QByteArray readFile(const QString &path)
 {
@@ -21,4 +23,14 @@ QString writePlainFile(const QString &path)
         || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
         return QString();
     return path;
+}
+
+bool writeTree(const QString &root, const QMap<QString, QByteArray> &files)
+{
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        const QString path = root + QLatin1Char('/') + it.key();
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !writeFile(path, it.value()))
+            return false;
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 #define TESTFILES_H
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 // Whole-file reads and writes for the tests of every area.
@@ -13,5 +14,7 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // Writes a small shell script that is not executable (owner may read and write only), as
 // a program that cannot be started. Returns path; empty when it could not be written.
 QString writePlainFile(const QString &path);
+// Writes each file of files (path relative to root → content), making the folders.
+bool writeTree(const QString &root, const QMap<QString, QByteArray> &files);
 
 #endif // TESTFILES_H

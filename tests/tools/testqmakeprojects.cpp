@@ -1,19 +1,6 @@
 #include "testqmakeprojects.h"
 #include "testfiles.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-bool writeTree(const QString &root, const QMap<QString, QByteArray> &files)
-{
-    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        const QString path = root + QLatin1Char('/') + it.key();
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !writeFile(path, it.value()))
-            return false;
-    }
-    return true;
-}
-
 bool writeSubdirsSample(const QString &root)
 {
     return writeTree(root,

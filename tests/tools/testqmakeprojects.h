@@ -1,14 +1,9 @@
 #ifndef TESTQMAKEPROJECTS_H
 #define TESTQMAKEPROJECTS_H
 
-#include <QByteArray>
-#include <QMap>
 #include <QString>
 
 // Small qmake projects shaped the way projects are kept in the wild, written by the tests.
-
-// Writes each file of files (path relative to root → content), making the folders.
-bool writeTree(const QString &root, const QMap<QString, QByteArray> &files);
 
 // A subdirs project that builds: top.pro lists a shared library "core" (installed by no
 // rule of its own), a static library "util" (whose rule would install it), a plugin

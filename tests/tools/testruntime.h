@@ -17,6 +17,11 @@ inline const QString RepoFile
 // Why a build with the real tools cannot run here (flatpak-builder missing, the runtime or
 // the SDK not installed in the system installation), or an empty text when it can.
 QString unavailableReason();
+
+// Uninstalls the application appId from the system installation, if it is there. With an
+// origin prefix, also drops the disabled "<prefix>-origin" remotes (with a number after the
+// prefix when there are several) that installing a bundle leaves behind when it is refused.
+void uninstallApp(const QString &appId, const QString &originPrefix = QString());
 } // namespace TestRuntime
 
 #endif // TESTRUNTIME_H

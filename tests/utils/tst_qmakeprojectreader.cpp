@@ -1,4 +1,5 @@
 #include "qmakeprojectreader.h"
+#include "testfiles.h"
 #include "testqmakeprojects.h"
 
 #include <QtTest>

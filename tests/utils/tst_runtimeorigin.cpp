@@ -30,16 +30,6 @@ QByteArray remoteConfig(const QString &remote, const QString &url, const QString
     return config;
 }
 
-bool writeFiles(const QString &root, const Files &files)
-{
-    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        const QString path = root + QLatin1Char('/') + it.key();
-        if (!QDir().mkpath(QFileInfo(path).path()) || !writeFile(path, it.value()))
-            return false;
-    }
-    return true;
-}
-
 const char platformDir[] = "inst/runtime/org.kde.Platform/x86_64/5.15-23.08";
 const char flathubFile[] = "https://dl.flathub.org/repo/flathub.flatpakrepo";
 
@@ -158,7 +148,7 @@ void TestRuntimeOrigin::localRepoFile()
     Files placed;
     for (auto it = files.constBegin(); it != files.constEnd(); ++it)
         placed.insert(it.key(), QByteArray(it.value()).replace("ROOT/", root.toUtf8() + '/'));
-    QVERIFY(writeFiles(root, placed));
+    QVERIFY(writeTree(root, placed));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/repos/repo/objects")));
 
     const QString url = QStringLiteral("file://") + root + QStringLiteral("/repos/repo");
@@ -234,7 +224,7 @@ void TestRuntimeOrigin::originOfInstalledRuntime()
 
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    QVERIFY(writeFiles(tmp.path(), files));
+    QVERIFY(writeTree(tmp.path(), files));
     const QString installation = tmp.filePath(QStringLiteral("inst"));
     const RuntimeOrigin origin = findRuntimeOrigin(
         { installation + QStringLiteral("/runtime") }, "org.kde.Platform", "5.15-23.08");
@@ -253,7 +243,7 @@ void TestRuntimeOrigin::installationsInOrder()
     QVERIFY(tmp.isValid());
     const QString path
         = QStringLiteral("/runtime/org.kde.Platform/x86_64/5.15-23.08/active/deploy");
-    QVERIFY(writeFiles(tmp.path(),
+    QVERIFY(writeTree(tmp.path(),
         { { "system" + path, deployData("flathub") },
             { "system/repo/config", remoteConfig("flathub", "https://dl.flathub.org/repo/", "") },
             { "user" + path, deployData("corp") },
@@ -299,7 +289,7 @@ void TestRuntimeOrigin::namesStayInsideTheTree()
     // Every one of these would reach a deploy file if it were joined into the path.
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    QVERIFY(writeFiles(tmp.path(),
+    QVERIFY(writeTree(tmp.path(),
         { { "inst/runtime/org.kde.Platform/active/deploy", deployData("flathub") },
             { "inst/runtime/org.kde.Platform/x86_64/active/deploy", deployData("flathub") },
             { "inst/runtime/org.kde.Platform/x86_64/x86_64/5.15/active/deploy",
