@@ -23,6 +23,13 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
+// What a row puts where the wizard looks for flatpak-builder, made in the folder dir;
+// returns that path, empty when it could not be made.
+using ToolAt = std::function<QString(const QString &dir)>;
+Q_DECLARE_METATYPE(ToolAt)
+
 // The wizard's frame: its widget tree, page navigation with the tool check and the
 // silent returns, and the About window.
 class tst_BuildWizard : public QObject {
@@ -302,25 +309,28 @@ void tst_BuildWizard::toolCheckWithRealFlatpakBuilder()
 
 void tst_BuildWizard::toolCheckFailure_data()
 {
-    QTest::addColumn<QString>("tool"); // under the test's folder
-    QTest::addColumn<QString>("kind"); // "none", "plain" or "hanging"
+    QTest::addColumn<ToolAt>("tool");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("missing") << "no-such-flatpak-builder"
-                             << "none"
-                             << "Missing component"
+    const ToolAt missing
+        = [](const QString &dir) { return dir + QStringLiteral("/no-such-flatpak-builder"); };
+    const ToolAt notExecutable = [](const QString &dir) {
+        return writePlainFile(dir + QStringLiteral("/flatpak-builder"));
+    };
+    const ToolAt hanging = [](const QString &dir) {
+        return FakeTool::install(
+            dir, QStringLiteral("flatpak-builder"), { { "sleep-ms", "600000" } });
+    };
+
+    QTest::newRow("missing") << missing << "Missing component"
                              << "Flatpak-builder isn't detected. Please install flatpak-builder "
                                 "and try again.";
     QTest::newRow("not executable")
-        << "flatpak-builder"
-        << "plain"
-        << "Component error"
+        << notExecutable << "Component error"
         << "Flatpak-builder cannot be started. Please check if you have the right permission to "
            "run flatpak-builder.";
-    QTest::newRow("hanging") << "flatpak-builder"
-                             << "hanging"
-                             << "Component error"
+    QTest::newRow("hanging") << hanging << "Component error"
                              << "Flatpak-builder does not respond: \"flatpak-builder --version\" "
                                 "was still running after 5 seconds. Please check your "
                                 "flatpak-builder installation and try again.";
@@ -328,18 +338,14 @@ void tst_BuildWizard::toolCheckFailure_data()
 
 void tst_BuildWizard::toolCheckFailure()
 {
-    QFETCH(QString, tool);
-    QFETCH(QString, kind);
+    QFETCH(ToolAt, tool);
     QFETCH(QString, title);
     QFETCH(QString, text);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QString path = dir.filePath(tool);
-    if (kind == QLatin1String("plain"))
-        QCOMPARE(writePlainFile(path), path);
-    else if (kind == QLatin1String("hanging"))
-        path = FakeTool::install(dir.path(), tool, { { "sleep-ms", "600000" } });
+    const QString path = tool(dir.path());
+    QVERIFY(!path.isEmpty());
 
     ModalAnswerer answerer;
     answerer.expectMessageBox();

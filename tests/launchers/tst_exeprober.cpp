@@ -5,7 +5,25 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using Settings = QMap<QString, QString>;
+// What a row puts where the prober is pointed, made in the folder dir; returns that path.
+using ProgramAt = std::function<QString(const QString &dir)>;
+Q_DECLARE_METATYPE(ProgramAt)
+Q_DECLARE_METATYPE(ExeProber::ProbeResult)
+
+namespace {
+
+// The fake tool with the given settings.
+ProgramAt fakeTool(const Settings &settings)
+{
+    return [settings](const QString &dir) {
+        return FakeTool::install(dir, QStringLiteral("flatpak-builder"), settings);
+    };
+}
+
+} // namespace
 
 class TestExeProber : public QObject {
     Q_OBJECT
@@ -32,55 +50,49 @@ void TestExeProber::init()
 
 void TestExeProber::probe_data()
 {
-    QTest::addColumn<QString>("program"); // "fake", "plain", "directory" or "missing"
-    QTest::addColumn<Settings>("settings");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<ProgramAt>("program");
+    QTest::addColumn<ExeProber::ProbeResult>("result");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("output");
 
-    QTest::newRow("exits 0") << "fake"
-                             << Settings { { "stdout", "flatpak-builder 1.2.3\\n" },
-                                    { "stderr", "note\\n" } }
-                             << int(ExeProber::ProbeOk) << 0
-                             << QByteArray("flatpak-builder 1.2.3\n");
+    const ProgramAt plainFile = [](const QString &dir) {
+        return writePlainFile(dir + QStringLiteral("/flatpak-builder"));
+    };
+    const ProgramAt folder = [](const QString &dir) { return dir; };
+    const ProgramAt missing
+        = [](const QString &dir) { return dir + QStringLiteral("/missing/flatpak-builder"); };
+
+    QTest::newRow("exits 0") << fakeTool(
+        { { "stdout", "flatpak-builder 1.2.3\\n" }, { "stderr", "note\\n" } })
+                             << ExeProber::ProbeOk << 0 << QByteArray("flatpak-builder 1.2.3\n");
     QTest::newRow("exits 1 is still ok")
-        << "fake" << Settings { { "exit", "1" } } << int(ExeProber::ProbeOk) << 1 << QByteArray();
+        << fakeTool({ { "exit", "1" } }) << ExeProber::ProbeOk << 1 << QByteArray();
     QTest::newRow("not executable")
-        << "plain" << Settings {} << int(ExeProber::ProbeNotStarted) << -1 << QByteArray();
-    QTest::newRow("directory") << "directory" << Settings {} << int(ExeProber::ProbeNotStarted)
-                               << -1 << QByteArray();
-    QTest::newRow("killed by a signal") << "fake" << Settings { { "signal", "9" } }
-                                        << int(ExeProber::ProbeCrashed) << -1 << QByteArray();
-    QTest::newRow("segfault") << "fake" << Settings { { "signal", "11" } }
-                              << int(ExeProber::ProbeCrashed) << -1 << QByteArray();
+        << plainFile << ExeProber::ProbeNotStarted << -1 << QByteArray();
+    QTest::newRow("directory") << folder << ExeProber::ProbeNotStarted << -1 << QByteArray();
+    QTest::newRow("killed by a signal")
+        << fakeTool({ { "signal", "9" } }) << ExeProber::ProbeCrashed << -1 << QByteArray();
+    QTest::newRow("segfault") << fakeTool({ { "signal", "11" } }) << ExeProber::ProbeCrashed << -1
+                              << QByteArray();
     // Killed with its process group when the time is up, instead of blocking the caller.
-    QTest::newRow("hangs") << "fake" << Settings { { "sleep-ms", "600000" } }
-                           << int(ExeProber::ProbeTimedOut) << -1 << QByteArray();
-    QTest::newRow("missing path") << "missing" << Settings {} << int(ExeProber::ProbeNotFound) << -1
-                                  << QByteArray();
+    QTest::newRow("hangs") << fakeTool({ { "sleep-ms", "600000" } }) << ExeProber::ProbeTimedOut
+                           << -1 << QByteArray();
+    QTest::newRow("missing path") << missing << ExeProber::ProbeNotFound << -1 << QByteArray();
 }
 
 void TestExeProber::probe()
 {
-    QFETCH(QString, program);
-    QFETCH(Settings, settings);
-    QFETCH(int, result);
+    QFETCH(ProgramAt, program);
+    QFETCH(ExeProber::ProbeResult, result);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, output);
 
-    QString path;
-    if (program == QLatin1String("fake"))
-        path = FakeTool::install(tmp->path(), "flatpak-builder", settings);
-    else if (program == QLatin1String("plain"))
-        path = writePlainFile(tmp->filePath("flatpak-builder"));
-    else if (program == QLatin1String("directory"))
-        path = tmp->path();
-    else
-        path = tmp->filePath("missing/flatpak-builder");
+    const QString path = program(tmp->path());
+    QVERIFY(!path.isEmpty());
 
     ExeProber prober;
     prober.setArguments({ "--version" });
-    QCOMPARE(prober.probe(path), result);
+    QCOMPARE(prober.probe(path), int(result));
     if (exitCode >= 0)
         QCOMPARE(prober.exitCode(), exitCode);
     QCOMPARE(prober.output(), output);
