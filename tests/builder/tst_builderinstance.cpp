@@ -287,29 +287,30 @@ void TestBuilderInstance::sourceIdsAndOwners()
 
 void TestBuilderInstance::sourceTypes_data()
 {
-    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("value"); // what a caller passes, in and out of the enum's range
     QTest::addColumn<QString>("storedText");
-    QTest::addColumn<int>("reported");
+    QTest::addColumn<BuilderInstance::SourceType>("reported");
     QTest::addColumn<QString>("displayName");
 
+    using B = BuilderInstance;
     // A source starts as "git"; values outside 1 to 8 leave that text.
-    QTest::newRow("unknown") << 0 << "git" << 2 << "Unknown";
-    QTest::newRow("archive") << 1 << "archive" << 1 << "Archive File";
-    QTest::newRow("git") << 2 << "git" << 2 << "Git Repo";
-    QTest::newRow("bzr") << 3 << "bzr" << 3 << "Bzr Repo";
-    QTest::newRow("file") << 4 << "file" << 4 << "Single File";
-    QTest::newRow("script") << 5 << "script" << 5 << "Script File";
-    QTest::newRow("shell") << 6 << "shell" << 6 << "Shell Command";
-    QTest::newRow("patch") << 7 << "patch" << 7 << "Patch File";
-    QTest::newRow("directory") << 8 << "custom_directory" << 8 << "Directory";
-    QTest::newRow("nine") << 9 << "git" << 2 << "Unknown";
+    QTest::newRow("unknown") << 0 << "git" << B::GitSource << "Unknown";
+    QTest::newRow("archive") << 1 << "archive" << B::ArchiveSource << "Archive File";
+    QTest::newRow("git") << 2 << "git" << B::GitSource << "Git Repo";
+    QTest::newRow("bzr") << 3 << "bzr" << B::BzrSource << "Bzr Repo";
+    QTest::newRow("file") << 4 << "file" << B::FileSource << "Single File";
+    QTest::newRow("script") << 5 << "script" << B::ScriptSource << "Script File";
+    QTest::newRow("shell") << 6 << "shell" << B::ShellSource << "Shell Command";
+    QTest::newRow("patch") << 7 << "patch" << B::PatchSource << "Patch File";
+    QTest::newRow("directory") << 8 << "custom_directory" << B::DirectorySource << "Directory";
+    QTest::newRow("nine") << 9 << "git" << B::GitSource << "Unknown";
 }
 
 void TestBuilderInstance::sourceTypes()
 {
     QFETCH(int, value);
     QFETCH(QString, storedText);
-    QFETCH(int, reported);
+    QFETCH(BuilderInstance::SourceType, reported);
     QFETCH(QString, displayName);
 
     BuilderInstance builder;
@@ -317,7 +318,7 @@ void TestBuilderInstance::sourceTypes()
     builder.setSourceType(id, BuilderInstance::GitSource);
     builder.setSourceType(id, static_cast<BuilderInstance::SourceType>(value));
     QCOMPARE(BuilderInstancePrivate::get(&builder)->modules.sourceList.at(0).type, storedText);
-    QCOMPARE(static_cast<int>(builder.getSourceType(id)), reported);
+    QCOMPARE(builder.getSourceType(id), reported);
     QCOMPARE(BuilderInstance::sourceTypeName(static_cast<BuilderInstance::SourceType>(value)),
         displayName);
 }
@@ -325,23 +326,24 @@ void TestBuilderInstance::sourceTypes()
 void TestBuilderInstance::sourceTypeFromText_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("reported");
-    QTest::newRow("archive") << "archive" << 1;
-    QTest::newRow("letter case differs") << "Archive" << 0;
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("kind not offered") << "extra-data" << 0;
-    QTest::newRow("directory") << "custom_directory" << 8;
-    QTest::newRow("directory, other case") << "Custom_Directory" << 0;
+    QTest::addColumn<BuilderInstance::SourceType>("reported");
+    using B = BuilderInstance;
+    QTest::newRow("archive") << "archive" << B::ArchiveSource;
+    QTest::newRow("letter case differs") << "Archive" << B::UnknownSource;
+    QTest::newRow("empty") << "" << B::UnknownSource;
+    QTest::newRow("kind not offered") << "extra-data" << B::UnknownSource;
+    QTest::newRow("directory") << "custom_directory" << B::DirectorySource;
+    QTest::newRow("directory, other case") << "Custom_Directory" << B::UnknownSource;
 }
 
 void TestBuilderInstance::sourceTypeFromText()
 {
     QFETCH(QString, text);
-    QFETCH(int, reported);
+    QFETCH(BuilderInstance::SourceType, reported);
     BuilderInstance builder;
     const int id = builder.addSource(builder.addModule());
     BuilderInstancePrivate::get(&builder)->modules.sourceList[0].type = text;
-    QCOMPARE(static_cast<int>(builder.getSourceType(id)), reported);
+    QCOMPARE(builder.getSourceType(id), reported);
 }
 
 void TestBuilderInstance::sourceLocation_data()
@@ -1321,7 +1323,7 @@ void TestBuilderInstance::installerLayout()
 
 void TestBuilderInstance::installerKnowsScopeAndCommit_data()
 {
-    QTest::addColumn<int>("scope"); // BuilderInstance::InstallScope
+    QTest::addColumn<BuilderInstance::InstallScope>("scope");
     QTest::addColumn<QString>("branch");
     QTest::addColumn<QStringList>("refs"); // under the repository's refs/heads/app/ID/
     QTest::addColumn<QString>("content"); // of each ref file
@@ -1329,8 +1331,8 @@ void TestBuilderInstance::installerKnowsScopeAndCommit_data()
 
     const QString commit = QStringLiteral("0123456789abcdef").repeated(4) + QLatin1Char('\n');
     const QStringList one { QStringLiteral("x86_64/master") };
-    const int system = BuilderInstance::SystemInstall;
-    const int user = BuilderInstance::UserInstall;
+    const BuilderInstance::InstallScope system = BuilderInstance::SystemInstall;
+    const BuilderInstance::InstallScope user = BuilderInstance::UserInstall;
     QTest::newRow("for all users") << system << "master" << one << commit << true;
     QTest::newRow("per user") << user << "master" << one << commit << true;
     QTest::newRow("other branch") << system << "stable" << QStringList { "x86_64/stable" } << commit
@@ -1347,7 +1349,7 @@ void TestBuilderInstance::installerKnowsScopeAndCommit_data()
 
 void TestBuilderInstance::installerKnowsScopeAndCommit()
 {
-    QFETCH(int, scope);
+    QFETCH(BuilderInstance::InstallScope, scope);
     QFETCH(QString, branch);
     QFETCH(QStringList, refs);
     QFETCH(QString, content);
@@ -1355,7 +1357,7 @@ void TestBuilderInstance::installerKnowsScopeAndCommit()
 
     Rig rig;
     rig.builder.setBuildExecutable(true);
-    rig.builder.setInstallScope(BuilderInstance::InstallScope(scope));
+    rig.builder.setInstallScope(scope);
     rig.builder.setBranch(branch);
     const QString appRefs = rig.path("repo/refs/heads/app/org.example.Demo/");
     for (const QString &ref : refs) {
@@ -1371,7 +1373,8 @@ void TestBuilderInstance::installerKnowsScopeAndCommit()
     QVERIFY(runBuild(rig, watch));
     QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 finished"));
     const QMap<QString, QVariant> macros = rig.d->gccCui.macros();
-    QCOMPARE(macros.value("FLATPAK_INSTALL_USER").toInt(), scope);
+    // The stub reads the scope as the number the enum gives it.
+    QCOMPARE(macros.value("FLATPAK_INSTALL_USER").toInt(), int(scope));
     QCOMPARE(
         macros.value("FLATPAK_BUNDLE_COMMIT").toString(), found ? content.trimmed() : QString());
     QCOMPARE(macros.value("FLATPAK_BUNDLE_REF").toString(),

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(CommandLine::ExitStatus)
+
 class TestCommandLine : public QObject {
     Q_OBJECT
 
@@ -95,52 +97,52 @@ void TestCommandLine::refusedBeforeAnythingRuns_data()
     QTest::addColumn<QStringList>("args");
     // The file's content for the rows that bring their own; empty: the arguments say it all.
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("status");
+    QTest::addColumn<CommandLine::ExitStatus>("status");
     QTest::addColumn<QString>("message");
 
     const QString file = QStringLiteral("FILE");
     QTest::newRow("unknown command") << QStringList { "package", file } << QByteArray()
-                                     << int(CommandLine::UsageError) << "unknown command 'package'";
+                                     << CommandLine::UsageError << "unknown command 'package'";
     QTest::newRow("unknown option") << QStringList { "build", file, "--fast" } << QByteArray()
-                                    << int(CommandLine::UsageError) << "fast";
-    QTest::newRow("no file") << QStringList { "build" } << QByteArray()
-                             << int(CommandLine::UsageError) << "one settings file";
+                                    << CommandLine::UsageError << "fast";
+    QTest::newRow("no file") << QStringList { "build" } << QByteArray() << CommandLine::UsageError
+                             << "one settings file";
     QTest::newRow("two files") << QStringList { "build", file, file } << QByteArray()
-                               << int(CommandLine::UsageError) << "one settings file";
+                               << CommandLine::UsageError << "one settings file";
     QTest::newRow("both package kinds")
         << QStringList { "build", file, "--executable", "--bundle" } << QByteArray()
-        << int(CommandLine::UsageError) << "exclude each other";
+        << CommandLine::UsageError << "exclude each other";
     QTest::newRow("build path without value")
-        << QStringList { "build", file, "--build-path" } << QByteArray()
-        << int(CommandLine::UsageError) << "build-path";
+        << QStringList { "build", file, "--build-path" } << QByteArray() << CommandLine::UsageError
+        << "build-path";
     QTest::newRow("missing file") << QStringList { "build", "/nonexistent/crateforge.json" }
-                                  << QByteArray() << int(CommandLine::SettingsUnreadable)
+                                  << QByteArray() << CommandLine::SettingsUnreadable
                                   << "cannot be read";
     QTest::newRow("damaged") << QStringList { "build", file }
                              << QByteArray("{\"format\": \"crateforge-settings\", \"vers")
-                             << int(CommandLine::SettingsRefused) << "is damaged";
+                             << CommandLine::SettingsRefused << "is damaged";
     QTest::newRow("other kind of JSON")
         << QStringList { "build", file }
         << QByteArray("{\"app-id\": \"org.example.Demo\", \"modules\": []}")
-        << int(CommandLine::SettingsRefused) << "is not a Crateforge settings file";
+        << CommandLine::SettingsRefused << "is not a Crateforge settings file";
     QTest::newRow("newer version")
         << QStringList { "build", file }
         << QByteArray("{\"format\": \"crateforge-settings\", \"version\": 2}")
-        << int(CommandLine::SettingsRefused) << "newer version of Crateforge";
+        << CommandLine::SettingsRefused << "newer version of Crateforge";
     QTest::newRow("project not there")
         << QStringList { "build", file }
         << QByteArray("{\"format\": \"crateforge-settings\", \"version\": 1, \"projectFile\": "
                       "\"gone/demo.pro\", \"sourceDir\": \"gone\", \"buildPath\": \".\", "
                       "\"packageFile\": \"demo\", \"appId\": \"com.example.demo\", \"runtime\": "
                       "\"r\", \"runtimeVersion\": \"1\", \"sdk\": \"s\"}")
-        << int(CommandLine::SettingsRefused) << "does not exist";
+        << CommandLine::SettingsRefused << "does not exist";
 }
 
 void TestCommandLine::refusedBeforeAnythingRuns()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, content);
-    QFETCH(int, status);
+    QFETCH(CommandLine::ExitStatus, status);
     QFETCH(QString, message);
 
     const QString file = content.isEmpty() ? goodFile : tmp.filePath("row.json");
@@ -152,7 +154,7 @@ void TestCommandLine::refusedBeforeAnythingRuns()
 
     const TestProcessResult run = runHeadless(args);
     QVERIFY(run.ran);
-    QCOMPARE(run.exitCode, status);
+    QCOMPARE(run.exitCode, int(status));
     QCOMPARE(run.out, QByteArray());
     const QString err = QString::fromLocal8Bit(run.err);
     QVERIFY2(

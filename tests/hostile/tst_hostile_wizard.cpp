@@ -650,43 +650,40 @@ void TestHostileWizard::logGrowsBy100MiB()
 
 void TestHostileWizard::sourceEntries_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<BuilderInstance::SourceType>("type");
     QTest::addColumn<QString>("location"); // %1: the user's world folder
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("logText"); // what flatpak-builder says in the log
 
-    QTest::newRow("unknown kind") << int(BuilderInstance::UnknownSource) << "file://%1/notes.txt"
+    QTest::newRow("unknown kind") << BuilderInstance::UnknownSource << "file://%1/notes.txt"
                                   << "Repository building failed"
                                   << "";
-    QTest::newRow("empty location") << int(BuilderInstance::GitSource) << ""
+    QTest::newRow("empty location") << BuilderInstance::GitSource << ""
                                     << "Repository building failed"
                                     << "No URL or path specified";
-    QTest::newRow("remote URL") << int(BuilderInstance::GitSource)
-                                << "https://example.invalid/demo.git"
+    QTest::newRow("remote URL") << BuilderInstance::GitSource << "https://example.invalid/demo.git"
                                 << "Repository building failed"
                                 << "example.invalid";
     QTest::newRow("missing local archive")
-        << int(BuilderInstance::ArchiveSource) << "file://%1/missing.tar"
+        << BuilderInstance::ArchiveSource << "file://%1/missing.tar"
         << "Repository building failed"
         << "missing.tar";
-    QTest::newRow("missing local file")
-        << int(BuilderInstance::FileSource) << "file://%1/missing.txt"
-        << "Repository building failed"
-        << "missing.txt";
-    QTest::newRow("missing local directory")
-        << int(BuilderInstance::DirectorySource) << "%1/missing-dir"
-        << "Compressor failed"
-        << "";
+    QTest::newRow("missing local file") << BuilderInstance::FileSource << "file://%1/missing.txt"
+                                        << "Repository building failed"
+                                        << "missing.txt";
+    QTest::newRow("missing local directory") << BuilderInstance::DirectorySource << "%1/missing-dir"
+                                             << "Compressor failed"
+                                             << "";
     // A name ending in ".fifo" is made a FIFO: read, it would hold the build forever.
     QTest::newRow("local archive is a FIFO")
-        << int(BuilderInstance::ArchiveSource) << "file://%1/source.fifo"
+        << BuilderInstance::ArchiveSource << "file://%1/source.fifo"
         << "Source not usable"
         << "";
 }
 
 void TestHostileWizard::sourceEntries()
 {
-    QFETCH(int, type);
+    QFETCH(BuilderInstance::SourceType, type);
     QFETCH(QString, location);
     QFETCH(QString, title);
     QFETCH(QString, logText);
@@ -697,7 +694,7 @@ void TestHostileWizard::sourceEntries()
     // The entry as the source dialog would store it.
     BuilderInstance &builder = walk.builder();
     const int source = builder.addSource(BuildWizardTestAccess::mainModuleId(walk.wizard.get()));
-    builder.setSourceType(source, BuilderInstance::SourceType(type));
+    builder.setSourceType(source, type);
     const QString entered
         = location.contains(QLatin1String("%1")) ? location.arg(walk.world) : location;
     builder.setSourceLocation(source, entered);
