@@ -146,33 +146,34 @@ void tst_DialogConfigModule::showSelectsTheType()
 void tst_DialogConfigModule::okStoresTheType_data()
 {
     QTest::addColumn<int>("index");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<BuilderInstance::SourceType>("type");
 
-    QTest::newRow("none selected") << -1 << 0;
-    QTest::newRow("Git") << 0 << 2;
-    QTest::newRow("Bzr") << 1 << 3;
-    QTest::newRow("Patch") << 2 << 7;
-    QTest::newRow("Directory") << 3 << 8;
-    QTest::newRow("Archive source") << 4 << 1;
-    QTest::newRow("Single file") << 5 << 4;
-    QTest::newRow("Inline script") << 6 << 5;
-    QTest::newRow("Shell command") << 7 << 6;
+    using B = BuilderInstance;
+    QTest::newRow("none selected") << -1 << B::UnknownSource;
+    QTest::newRow("Git") << 0 << B::GitSource;
+    QTest::newRow("Bzr") << 1 << B::BzrSource;
+    QTest::newRow("Patch") << 2 << B::PatchSource;
+    QTest::newRow("Directory") << 3 << B::DirectorySource;
+    QTest::newRow("Archive source") << 4 << B::ArchiveSource;
+    QTest::newRow("Single file") << 5 << B::FileSource;
+    QTest::newRow("Inline script") << 6 << B::ScriptSource;
+    QTest::newRow("Shell command") << 7 << B::ShellSource;
 }
 
 void tst_DialogConfigModule::okStoresTheType()
 {
     QFETCH(int, index);
-    QFETCH(int, type);
+    QFETCH(BuilderInstance::SourceType, type);
 
     DialogConfigModule dialog;
-    dialog.type = 8;
+    dialog.type = BuilderInstance::DirectorySource;
     ModalAnswerer answerer;
     answerer.expect([index](QWidget *shown) {
         combo(shown)->setCurrentIndex(index);
         press(shown, QDialogButtonBox::Ok);
     });
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
-    QCOMPARE(dialog.type, type);
+    QCOMPARE(dialog.type, int(type));
     QVERIFY(dialog.isHidden());
 }
 
@@ -361,18 +362,18 @@ void tst_DialogConfigModule::checksumAndDestination()
 // The chooser button picks a folder for folder-like sources, a file for the others.
 void tst_DialogConfigModule::chooser_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<BuilderInstance::SourceType>("type");
     QTest::addColumn<bool>("folder");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("directory") << 8 << true << "";
-    QTest::newRow("git") << 2 << true << "file://";
-    QTest::newRow("archive") << 1 << false << "";
-    QTest::newRow("patch") << 7 << false << "";
+    QTest::newRow("directory") << BuilderInstance::DirectorySource << true << "";
+    QTest::newRow("git") << BuilderInstance::GitSource << true << "file://";
+    QTest::newRow("archive") << BuilderInstance::ArchiveSource << false << "";
+    QTest::newRow("patch") << BuilderInstance::PatchSource << false << "";
 }
 
 void tst_DialogConfigModule::chooser()
 {
-    QFETCH(int, type);
+    QFETCH(BuilderInstance::SourceType, type);
     QFETCH(bool, folder);
     QFETCH(QString, prefix);
 
