@@ -7,7 +7,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using Settings = QMap<QString, QString>;
+// Points a row's launcher at its program, made in the folder dir; false when that failed.
+using PointAt = std::function<bool(CommandLauncher &launcher, const QString &dir)>;
+Q_DECLARE_METATYPE(PointAt)
 
 class TestCommandLauncher : public QObject {
     Q_OBJECT
@@ -184,33 +189,37 @@ void TestCommandLauncher::programAndWorkingDirWithSpaces()
 
 void TestCommandLauncher::startFailureIsReportedOnceFromEventLoop_data()
 {
-    QTest::addColumn<QString>("program"); // "fake" installs the fake program
+    QTest::addColumn<PointAt>("program");
     QTest::addColumn<QString>("workingDir");
 
-    QTest::newRow("missing program") << QStringLiteral("missing") << QString();
-    QTest::newRow("not executable") << QStringLiteral("plain") << QString();
-    QTest::newRow("directory") << QStringLiteral(".") << QString();
-    QTest::newRow("missing working dir") << QStringLiteral("fake") << QStringLiteral("no/such/dir");
+    // setProgramPath refuses a missing file: take one that vanishes after being set.
+    const PointAt vanishing = [](CommandLauncher &launcher, const QString &dir) {
+        const QString path = FakeTool::install(dir, QStringLiteral("vanishing"));
+        return launcher.setProgramPath(path) && QFile::remove(path);
+    };
+    const PointAt notExecutable = [](CommandLauncher &launcher, const QString &dir) {
+        return launcher.setProgramPath(writePlainFile(dir + QStringLiteral("/plain")));
+    };
+    const PointAt folder = [](CommandLauncher &launcher, const QString &dir) {
+        return launcher.setProgramPath(dir);
+    };
+    const PointAt fake = [](CommandLauncher &launcher, const QString &dir) {
+        return launcher.setProgramPath(FakeTool::install(dir, QStringLiteral("tool")));
+    };
+
+    QTest::newRow("missing program") << vanishing << QString();
+    QTest::newRow("not executable") << notExecutable << QString();
+    QTest::newRow("directory") << folder << QString();
+    QTest::newRow("missing working dir") << fake << QStringLiteral("no/such/dir");
 }
 
 void TestCommandLauncher::startFailureIsReportedOnceFromEventLoop()
 {
-    QFETCH(QString, program);
+    QFETCH(PointAt, program);
     QFETCH(QString, workingDir);
 
     CommandLauncher launcher;
-    if (program == QLatin1String("fake")) {
-        QVERIFY(launcher.setProgramPath(FakeTool::install(tmp->path(), "tool")));
-    } else if (program == QLatin1String("plain")) {
-        QVERIFY(launcher.setProgramPath(writePlainFile(tmp->filePath("plain"))));
-    } else if (program == QLatin1String(".")) {
-        QVERIFY(launcher.setProgramPath(tmp->path()));
-    } else {
-        // setProgramPath refuses a missing file: take one that vanishes after being set.
-        const QString vanishing = FakeTool::install(tmp->path(), "vanishing");
-        QVERIFY(launcher.setProgramPath(vanishing));
-        QVERIFY(QFile::remove(vanishing));
-    }
+    QVERIFY(program(launcher, tmp->path()));
     if (!workingDir.isEmpty())
         launcher.setWorkingDir(tmp->filePath(workingDir));
 
