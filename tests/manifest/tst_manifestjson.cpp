@@ -11,6 +11,7 @@
 
 using ContainerPtr = QSharedPointer<ManifestContainer>;
 Q_DECLARE_METATYPE(ContainerPtr)
+Q_DECLARE_METATYPE(ManifestContainer::LoadResult)
 
 namespace {
 
@@ -273,7 +274,7 @@ private slots:
         ManifestContainer c;
         const QByteArray text = "{\"build-options\": " + options
             + ", \"modules\": [{\"name\": \"m\", \"sources\": []}]}";
-        QCOMPARE(c.fromJson(text), 0);
+        QCOMPARE(c.fromJson(text), int(ManifestContainer::LoadOk));
         QCOMPARE(c.buildOptions().cppflags, expected);
     }
 
@@ -431,7 +432,7 @@ private slots:
         QCOMPARE(s.at(2).toObject().keys(), QStringList { "type" });
 
         ManifestContainer d;
-        QCOMPARE(d.fromJson(c.toJson()), 0);
+        QCOMPARE(d.fromJson(c.toJson()), int(ManifestContainer::LoadOk));
         const QList<AppSource> back = d.modules().at(0).sources;
         QCOMPARE(back.at(0).url, QStringLiteral("/home/u/fix.patch"));
         QCOMPARE(back.at(1).url, QStringLiteral("rel/x.patch"));
@@ -441,7 +442,7 @@ private slots:
         QCOMPARE(e.fromJson(R"({"build-options": {"strip": true}, "modules": [{"name": "m",
                  "sources": [{"type": "archive", "path": "/a.tar"},
                              {"type": "patch", "url": "u.patch", "path": "p.patch"}]}]})"),
-            0);
+            int(ManifestContainer::LoadOk));
         QCOMPARE(e.modules().at(0).sources.at(0).url, QString());
         QCOMPARE(e.modules().at(0).sources.at(1).url, QStringLiteral("u.patch"));
     }
@@ -532,10 +533,12 @@ private slots:
         QCOMPARE(c.modules().size(), 1); // never emptied
 
         ManifestContainer missing;
-        QCOMPARE(missing.fromJson(R"({"build-options": {"strip": true}})"), 2);
+        QCOMPARE(missing.fromJson(R"({"build-options": {"strip": true}})"),
+            int(ManifestContainer::LoadIncomplete));
         QCOMPARE(missing.buildOptions().strip, true);
         ManifestContainer wrongType;
-        QCOMPARE(wrongType.fromJson(R"({"build-options": {"strip": true}, "modules": {}})"), 2);
+        QCOMPARE(wrongType.fromJson(R"({"build-options": {"strip": true}, "modules": {}})"),
+            int(ManifestContainer::LoadIncomplete));
     }
 
     void fromJsonWithoutBuildOptions_data()
@@ -557,7 +560,7 @@ private slots:
         const QByteArray text = "{" + member + R"("app-id": "a.b.c", "separate-locales": true,
             "tags": ["x", 5, ""], "finish-args": ["--f"],
             "modules": [{"name": "m", "sources": []}]})";
-        QCOMPARE(c.fromJson(text), 2);
+        QCOMPARE(c.fromJson(text), int(ManifestContainer::LoadIncomplete));
         QCOMPARE(c.appID(), QStringLiteral("a.b.c"));
         QCOMPARE(c.branch(), QString());
         QCOMPARE(c.sepLocale(), true);
@@ -574,7 +577,7 @@ private slots:
         c.setAppID(QStringLiteral("x"));
         c.setSepLocale(true);
         c.setTags({ QStringLiteral("t") });
-        QCOMPARE(c.fromJson("[1, 2]"), 2);
+        QCOMPARE(c.fromJson("[1, 2]"), int(ManifestContainer::LoadIncomplete));
         QCOMPARE(c.appID(), QString());
         QCOMPARE(c.sepLocale(), false);
         QVERIFY(c.tags().isEmpty());
@@ -604,7 +607,7 @@ private slots:
                              {"type": "git"}]},
                 {"name": "flags-missing", "sources": []}
             ]})";
-        QCOMPARE(c.fromJson(text), 0);
+        QCOMPARE(c.fromJson(text), int(ManifestContainer::LoadOk));
         const QList<AppModule> ms = c.modules();
         QCOMPARE(names(ms),
             (QStringList {
@@ -648,7 +651,7 @@ private slots:
             "build-options": {"cflags": 1, "strip": 1, "no-debuginfo": "yes",
                               "config-opts": "x", "make-args": [true, "m"]},
             "modules": [{"name": 3, "no-autogen": "true", "sources": [{"type": 1}]}]})";
-        QCOMPARE(c.fromJson(text), 0);
+        QCOMPARE(c.fromJson(text), int(ManifestContainer::LoadOk));
         verifyEmptyTopLevel(c);
         QCOMPARE(c.buildOptions().cflags, QString());
         QCOMPARE(c.buildOptions().strip, false);
@@ -664,11 +667,11 @@ private slots:
     void roundTrip_data()
     {
         QTest::addColumn<ContainerPtr>("container");
-        QTest::addColumn<int>("expectedResult");
+        QTest::addColumn<ManifestContainer::LoadResult>("expectedResult");
 
         {
             ContainerPtr c(new ManifestContainer);
-            QTest::newRow("new container, no modules") << c << 2;
+            QTest::newRow("new container, no modules") << c << ManifestContainer::LoadIncomplete;
         }
         {
             ContainerPtr c(new ManifestContainer);
@@ -686,7 +689,7 @@ private slots:
             flags.noMakeInstall = true;
             flags.sources = { source("git", "https://git.example.com/r.git") };
             c->addModule(flags);
-            QTest::newRow("every field") << c << 0;
+            QTest::newRow("every field") << c << ManifestContainer::LoadOk;
         }
         {
             // What a build that generates or renames the desktop files writes.
@@ -705,7 +708,8 @@ private slots:
             m.sources = { file, dir, source("patch", "/p/fix.patch") };
             m.postInstall = { QStringLiteral("install -Dm644 a 'b c'") };
             c->addModule(m);
-            QTest::newRow("renamed desktop file and icon, ldflags, local paths") << c << 0;
+            QTest::newRow("renamed desktop file and icon, ldflags, local paths")
+                << c << ManifestContainer::LoadOk;
         }
         {
             ContainerPtr c(new ManifestContainer);
@@ -716,7 +720,7 @@ private slots:
             AppModule m;
             m.noAutogen = false;
             c->addModule(m); // nameless module without sources: still an object
-            QTest::newRow("all flags false, empty names") << c << 0;
+            QTest::newRow("all flags false, empty names") << c << ManifestContainer::LoadOk;
         }
         {
             ContainerPtr c(new ManifestContainer);
@@ -727,7 +731,8 @@ private slots:
             m.name = QStringLiteral("same");
             c->addModule(m);
             c->addModule(m);
-            QTest::newRow("duplicate module names, cppflags alone") << c << 0;
+            QTest::newRow("duplicate module names, cppflags alone")
+                << c << ManifestContainer::LoadOk;
         }
         {
             ContainerPtr c(new ManifestContainer);
@@ -740,18 +745,19 @@ private slots:
                 source("shell", {}, {}, { "a\nb", "\"quoted\" 'single' $VAR" }),
                 source("file", "file:///tmp/a b.txt", {}, {}, "renamed.txt", "md5", emptyMd5) };
             c->addModule(m);
-            QTest::newRow("single empty list elements, odd texts") << c << 0;
+            QTest::newRow("single empty list elements, odd texts")
+                << c << ManifestContainer::LoadOk;
         }
     }
 
     void roundTrip()
     {
         QFETCH(ContainerPtr, container);
-        QFETCH(int, expectedResult);
+        QFETCH(ManifestContainer::LoadResult, expectedResult);
         ManifestContainer back;
-        QCOMPARE(back.fromJson(container->toJson()), expectedResult);
+        QCOMPARE(back.fromJson(container->toJson()), int(expectedResult));
         compareAsReadBack(*container, back);
-        if (expectedResult == 0) {
+        if (expectedResult == ManifestContainer::LoadOk) {
             // Text is stable: what was read writes the same document again, except
             // for the checksum members, which the reader does not keep.
             bool hasChecksum = false;
@@ -772,8 +778,8 @@ private slots:
         AppModule already;
         already.name = QStringLiteral("already");
         target.addModule(already);
-        QCOMPARE(target.fromJson(source.toJson()), 0);
-        QCOMPARE(target.fromJson(source.toJson()), 0);
+        QCOMPARE(target.fromJson(source.toJson()), int(ManifestContainer::LoadOk));
+        QCOMPARE(target.fromJson(source.toJson()), int(ManifestContainer::LoadOk));
         const QList<AppModule> ms = target.modules();
         QCOMPARE(ms.size(), 3);
         QCOMPARE(ms.at(0).name, QStringLiteral("already"));
