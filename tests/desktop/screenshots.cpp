@@ -30,7 +30,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -239,12 +238,10 @@ int main(int argc, char **argv)
 {
     // The X server must exist before the application object connects to it.
     XvfbServer xvfb;
-    if (!xvfb.start()) {
+    if (!xvfb.startForThisProcess()) {
         std::fprintf(stderr, "cf_screenshots: %s\n", qPrintable(xvfb.errorString()));
         return 1;
     }
-    setenv("DISPLAY", xvfb.display().toLatin1().constData(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     // Qt's own file dialog, whatever the desktop, so that the walk can answer it.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);

@@ -447,12 +447,10 @@ void TestWizardEndToEnd::compileErrorEndsOnFailedPage()
 int main(int argc, char **argv)
 {
     XvfbServer xvfb;
-    if (!xvfb.start()) {
+    if (!xvfb.startForThisProcess()) {
         std::fprintf(stderr, "tst_wizard_e2e: %s\n", qPrintable(xvfb.errorString()));
         return 1;
     }
-    setenv("DISPLAY", xvfb.display().toLatin1().constData(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     // A real build takes minutes; Qt Test's own limit per test function is 5 minutes.
     setenv("QTEST_FUNCTION_TIMEOUT", "1700000", 0);
     int status;

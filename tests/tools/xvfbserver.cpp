@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -73,6 +74,15 @@ bool XvfbServer::start()
         return false;
     }
     m_display = QLatin1Char(':') + QString::fromLatin1(number);
+    return true;
+}
+
+bool XvfbServer::startForThisProcess()
+{
+    if (!start())
+        return false;
+    setenv("DISPLAY", m_display.toLatin1().constData(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     return true;
 }
 

@@ -19,6 +19,9 @@ public:
     // Starts the server and waits until it serves clients. Returns false (and says why in
     // errorString()) when it could not start.
     bool start();
+    // start(), then makes the server this process's display: DISPLAY names it and Qt takes
+    // its X11 platform. For a program whose application object does not exist yet.
+    bool startForThisProcess();
     void stop();
 
     // The display name for DISPLAY, such as ":3".
