@@ -285,7 +285,141 @@ QStringList xmessageArguments(const QString &message)
     return { QStringLiteral("-center"), message };
 }
 
+// What a row puts at a file name before the stub runs (at; target is a path a link may point
+// to), and what must hold of it afterwards. False: the set-up or the check failed.
+using Plant = bool (*)(const QString &at, const QString &target);
+const QByteArray kPrecious("precious content");
+const QByteArray kOwnFile("the user's own file");
+
+bool linkToFile(const QString &at, const QString &target)
+{
+    return writeFile(target, kPrecious) && QFile::link(target, at);
+}
+bool danglingLink(const QString &at, const QString &target)
+{
+    return QFile::link(target, at);
+}
+bool linkToDirectory(const QString &at, const QString &target)
+{
+    return QDir().mkpath(target) && QFile::link(target, at);
+}
+bool ownFile(const QString &at, const QString &)
+{
+    return writeFile(at, kOwnFile);
+}
+bool staleCopy(const QString &at, const QString &)
+{
+    return writeFile(at, "left over from an earlier run");
+}
+bool linkedFileUnchanged(const QString &, const QString &target)
+{
+    return readFile(target) == kPrecious;
+}
+bool nothingMadeAtTarget(const QString &, const QString &target)
+{
+    return !QFileInfo::exists(target);
+}
+bool linkedDirectoryEmpty(const QString &, const QString &target)
+{
+    return QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
+}
+bool ownFileUnchanged(const QString &at, const QString &)
+{
+    return readFile(at) == kOwnFile;
+}
+bool nothingToCheck(const QString &, const QString &)
+{
+    return true;
+}
+
+// How a row damages a built self-installing file.
+using Damage = bool (*)(const QString &installer);
+bool cutLastByte(const QString &installer)
+{
+    QFile file(installer);
+    return file.open(QIODevice::ReadWrite) && file.resize(file.size() - 1);
+}
+bool flipPayloadByte(const QString &installer)
+{
+    QFile file(installer);
+    char byte = 0;
+    return file.open(QIODevice::ReadWrite) && file.seek(file.size() - 5000) && file.getChar(&byte)
+        && file.seek(file.size() - 5000) && file.putChar(char(byte ^ 1));
+}
+
+// How a row starts the self-installing file.
+using Start = TestProcessResult (*)(const StubRig &rig);
+TestProcessResult byAbsolutePath(const StubRig &rig)
+{
+    return rig.run();
+}
+TestProcessResult byRelativePath(const StubRig &rig)
+{
+    return rig.run(QStringLiteral("../bin/demo-installer"));
+}
+TestProcessResult throughSearchPath(const StubRig &rig)
+{
+    // env looks the name up and passes it on bare, as a shell does.
+    return rig.run(QStringLiteral("/usr/bin/env"),
+        { QStringLiteral("PATH=") + rig.path("bin") + QStringLiteral(":/usr/bin:/bin"),
+            QStringLiteral("demo-installer") });
+}
+TestProcessResult underMisleadingName(const StubRig &rig)
+{
+    return rig.run(QStringLiteral("/bin/bash"),
+        { QStringLiteral("-c"), QStringLiteral("exec -a no-such-program \"$0\""),
+            rig.installer() });
+}
+
+// How a row changes the stub's environment; returns the folder its private directory is
+// expected under.
+using TmpDirChange = QString (*)(const StubRig &rig, QProcessEnvironment &environment);
+QString rigTmpDir(const StubRig &rig, QProcessEnvironment &)
+{
+    return rig.tmpDir();
+}
+QString tmpDirUnset(const StubRig &, QProcessEnvironment &environment)
+{
+    environment.remove(QStringLiteral("TMPDIR"));
+    return QStringLiteral("/tmp");
+}
+QString tmpDirMissing(const StubRig &rig, QProcessEnvironment &environment)
+{
+    environment.insert(QStringLiteral("TMPDIR"), rig.path("no-such-dir"));
+    return QString();
+}
+
+// How a row provides the message window program: false when the set-up failed.
+using WindowProgram = bool (*)(StubRig &rig, QProcessEnvironment &environment);
+bool fakeWindowProgram(StubRig &, QProcessEnvironment &)
+{
+    return true;
+}
+bool windowProgramOnSearchPath(StubRig &rig, QProcessEnvironment &environment)
+{
+    // The stub's own default: "xmessage" looked up on the search path. The fake program finds
+    // its settings through its full path, so a script there hands over to it.
+    const QString script = rig.path("bin/xmessage");
+    if (!writeFile(script, "#!/bin/sh\nexec '" + rig.xmessage.toUtf8() + "' \"$@\"\n")
+        || !QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner))
+        return false;
+    environment.insert(QStringLiteral("PATH"), rig.path("bin") + QStringLiteral(":/usr/bin:/bin"));
+    rig.xmessage.clear();
+    return true;
+}
+bool noWindowProgram(StubRig &rig, QProcessEnvironment &)
+{
+    rig.xmessage = rig.path("tools/no-such-xmessage");
+    return true;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Plant)
+Q_DECLARE_METATYPE(Damage)
+Q_DECLARE_METATYPE(Start)
+Q_DECLARE_METATYPE(TmpDirChange)
+Q_DECLARE_METATYPE(WindowProgram)
 
 class TestInstallerStub : public QObject {
     Q_OBJECT
@@ -531,25 +665,31 @@ void TestInstallerStub::installOutcome_data()
 {
     QTest::addColumn<QString>("flatpakSetting");
     QTest::addColumn<bool>("flatpakMissing");
-    QTest::addColumn<QString>("xmessage");
+    QTest::addColumn<WindowProgram>("windowProgram");
+    QTest::addColumn<bool>("windowShown");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
 
     const QString installed = kInstalledText.arg(kAppId);
-    QTest::newRow("installed") << "exit=0" << false << "fake" << 0 << installed;
-    QTest::newRow("flatpak refused") << "exit=1" << false << "fake" << 1 << kFailedText;
-    QTest::newRow("flatpak ended with 42") << "exit=42" << false << "fake" << 1 << kFailedText;
-    QTest::newRow("flatpak killed") << "signal=9" << false << "fake" << 1 << kFailedText;
-    QTest::newRow("flatpak cannot be started") << "" << true << "fake" << 1 << kFailedText;
-    QTest::newRow("xmessage found on PATH") << "exit=0" << false << "path" << 0 << installed;
-    QTest::newRow("xmessage missing") << "exit=0" << false << "missing" << 0 << installed;
+    const WindowProgram fake = fakeWindowProgram;
+    QTest::newRow("installed") << "exit=0" << false << fake << true << 0 << installed;
+    QTest::newRow("flatpak refused") << "exit=1" << false << fake << true << 1 << kFailedText;
+    QTest::newRow("flatpak ended with 42")
+        << "exit=42" << false << fake << true << 1 << kFailedText;
+    QTest::newRow("flatpak killed") << "signal=9" << false << fake << true << 1 << kFailedText;
+    QTest::newRow("flatpak cannot be started") << "" << true << fake << true << 1 << kFailedText;
+    QTest::newRow("xmessage found on PATH")
+        << "exit=0" << false << WindowProgram(windowProgramOnSearchPath) << true << 0 << installed;
+    QTest::newRow("xmessage missing")
+        << "exit=0" << false << WindowProgram(noWindowProgram) << false << 0 << installed;
 }
 
 void TestInstallerStub::installOutcome()
 {
     QFETCH(QString, flatpakSetting);
     QFETCH(bool, flatpakMissing);
-    QFETCH(QString, xmessage);
+    QFETCH(WindowProgram, windowProgram);
+    QFETCH(bool, windowShown);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
 
@@ -559,18 +699,7 @@ void TestInstallerStub::installOutcome()
     if (flatpakMissing)
         rig.flatpak = rig.path("tools/no-such-flatpak");
     QProcessEnvironment environment = rig.environment();
-    if (xmessage == QLatin1String("path")) {
-        // The stub's own default: "xmessage" looked up on the search path. The fake program
-        // finds its settings through its full path, so a script there hands over to it.
-        const QString script = rig.path("bin/xmessage");
-        QVERIFY(writeFile(script, "#!/bin/sh\nexec '" + rig.xmessage.toUtf8() + "' \"$@\"\n"));
-        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
-        environment.insert(
-            QStringLiteral("PATH"), rig.path("bin") + QStringLiteral(":/usr/bin:/bin"));
-        rig.xmessage.clear();
-    } else if (xmessage == QLatin1String("missing")) {
-        rig.xmessage = rig.path("tools/no-such-xmessage");
-    }
+    QVERIFY(windowProgram(rig, environment));
     QVERIFY2(rig.build(randomBytes(70000, 7)), qPrintable(rig.error()));
     const TestProcessResult run
         = runTestProcessInEnvironment(rig.installer(), {}, rig.runDir(), environment);
@@ -589,7 +718,7 @@ void TestInstallerStub::installOutcome()
     }
     QVERIFY(QString::fromUtf8(run.err).contains(message + QLatin1Char('\n')));
     const QList<FakeTool::Run> windows = FakeTool::runs(rig.xmessageRecord());
-    if (xmessage == QLatin1String("missing")) {
+    if (!windowShown) {
         QVERIFY(windows.isEmpty());
     } else {
         QCOMPARE(windows.size(), 1);
@@ -747,17 +876,19 @@ void TestInstallerStub::stubWithoutSettingsRefusesToRun()
 
 void TestInstallerStub::entryAtCopyNameNotFollowed_data()
 {
-    QTest::addColumn<QString>("entry");
+    QTest::addColumn<Plant>("plant");
+    QTest::addColumn<Plant>("untouched");
 
-    QTest::newRow("link to a file") << "file-link";
-    QTest::newRow("dangling link") << "dangling-link";
-    QTest::newRow("link to a directory") << "directory-link";
-    QTest::newRow("stale copy") << "stale-file";
+    QTest::newRow("link to a file") << Plant(linkToFile) << Plant(linkedFileUnchanged);
+    QTest::newRow("dangling link") << Plant(danglingLink) << Plant(nothingMadeAtTarget);
+    QTest::newRow("link to a directory") << Plant(linkToDirectory) << Plant(linkedDirectoryEmpty);
+    QTest::newRow("stale copy") << Plant(staleCopy) << Plant(nothingToCheck);
 }
 
 void TestInstallerStub::entryAtCopyNameNotFollowed()
 {
-    QFETCH(QString, entry);
+    QFETCH(Plant, plant);
+    QFETCH(Plant, untouched);
 
     StubRig rig;
     QVERIFY(rig.isValid());
@@ -767,17 +898,7 @@ void TestInstallerStub::entryAtCopyNameNotFollowed()
 
     const QString copy = rig.runDir() + QLatin1Char('/') + rig.copyName();
     const QString target = rig.path("precious");
-    if (entry == QLatin1String("file-link")) {
-        QVERIFY(writeFile(target, "precious content"));
-        QVERIFY(QFile::link(target, copy));
-    } else if (entry == QLatin1String("dangling-link")) {
-        QVERIFY(QFile::link(target, copy));
-    } else if (entry == QLatin1String("directory-link")) {
-        QVERIFY(QDir().mkpath(target));
-        QVERIFY(QFile::link(target, copy));
-    } else {
-        QVERIFY(writeFile(copy, "left over from an earlier run"));
-    }
+    QVERIFY(plant(copy, target));
 
     const TestProcessResult run = rig.run();
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
@@ -785,51 +906,31 @@ void TestInstallerStub::entryAtCopyNameNotFollowed()
     QCOMPARE(rig.captured("args").split(QLatin1Char('\n')), installArguments(rig.copyName()));
     QVERIFY(readFile(rig.path("tools/flatpak.bundle")) == payload);
 
-    if (entry == QLatin1String("file-link"))
-        QCOMPARE(readFile(target), QByteArray("precious content"));
-    else if (entry == QLatin1String("dangling-link"))
-        QVERIFY(!QFileInfo::exists(target));
-    else if (entry == QLatin1String("directory-link"))
-        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList());
+    QVERIFY(untouched(copy, target));
     QCOMPARE(rig.leftovers(), QStringList());
     QVERIFY(!QFileInfo(copy).isSymLink());
 }
 
 void TestInstallerStub::startedFromAnywhere_data()
 {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<Start>("start");
 
-    QTest::newRow("absolute path") << "absolute";
-    QTest::newRow("relative path") << "relative";
-    QTest::newRow("found on PATH") << "path";
-    QTest::newRow("misleading program name") << "misleading";
+    QTest::newRow("absolute path") << Start(byAbsolutePath);
+    QTest::newRow("relative path") << Start(byRelativePath);
+    QTest::newRow("found on PATH") << Start(throughSearchPath);
+    QTest::newRow("misleading program name") << Start(underMisleadingName);
 }
 
 void TestInstallerStub::startedFromAnywhere()
 {
-    QFETCH(QString, how);
+    QFETCH(Start, start);
 
     StubRig rig;
     QVERIFY(rig.isValid());
     rig.useFakeFlatpak();
     QVERIFY2(rig.build(randomBytes(9000, 17)), qPrintable(rig.error()));
 
-    TestProcessResult run;
-    if (how == QLatin1String("absolute")) {
-        run = rig.run();
-    } else if (how == QLatin1String("relative")) {
-        run = rig.run(QStringLiteral("../bin/demo-installer"));
-    } else if (how == QLatin1String("path")) {
-        // env looks the name up and passes it on bare, as a shell does.
-        run = rig.run(QStringLiteral("/usr/bin/env"),
-            { QStringLiteral("PATH=") + rig.path("bin") + QStringLiteral(":/usr/bin:/bin"),
-                QStringLiteral("demo-installer") });
-    } else {
-        run = rig.run(QStringLiteral("/bin/bash"),
-            { QStringLiteral("-c"), QStringLiteral("exec -a no-such-program \"$0\""),
-                rig.installer() });
-    }
+    const TestProcessResult run = start(rig);
 
     QVERIFY(run.started);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
@@ -899,17 +1000,17 @@ void TestInstallerStub::slashInAppIdKeepsCopyInPlace()
 
 void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory_data()
 {
-    QTest::addColumn<QString>("tmpdir"); // "rig": the test's own; "unset"; "missing"
+    QTest::addColumn<TmpDirChange>("tmpDir");
     QTest::addColumn<int>("exitCode");
 
-    QTest::newRow("under TMPDIR") << "rig" << 0;
-    QTest::newRow("under /tmp without TMPDIR") << "unset" << 0;
-    QTest::newRow("TMPDIR unusable too") << "missing" << 1;
+    QTest::newRow("under TMPDIR") << TmpDirChange(rigTmpDir) << 0;
+    QTest::newRow("under /tmp without TMPDIR") << TmpDirChange(tmpDirUnset) << 0;
+    QTest::newRow("TMPDIR unusable too") << TmpDirChange(tmpDirMissing) << 1;
 }
 
 void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory()
 {
-    QFETCH(QString, tmpdir);
+    QFETCH(TmpDirChange, tmpDir);
     QFETCH(int, exitCode);
 
     StubRig rig;
@@ -924,10 +1025,7 @@ void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory()
         QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
             | QFile::ExeOther));
     QProcessEnvironment environment = rig.environment();
-    if (tmpdir == QLatin1String("unset"))
-        environment.remove(QStringLiteral("TMPDIR"));
-    else if (tmpdir == QLatin1String("missing"))
-        environment.insert(QStringLiteral("TMPDIR"), rig.path("no-such-dir"));
+    const QString base = tmpDir(rig, environment);
     // root writes anywhere; without these capabilities the directory's modes hold for it too.
     QString program = rig.installer();
     QStringList arguments;
@@ -955,7 +1053,6 @@ void TestInstallerStub::unwritableDirectoryUsesPrivateDirectory()
         QCOMPARE(FakeTool::runs(rig.xmessageRecord()).first().args, xmessageArguments(message));
         return;
     }
-    const QString base = tmpdir == QLatin1String("rig") ? rig.tmpDir() : QStringLiteral("/tmp");
     const QStringList args = rig.captured("args").split(QLatin1Char('\n'));
     QCOMPARE(args.mid(0, 4), installArguments(QString()).mid(0, 4));
     const QFileInfo copy(args.value(4));
@@ -1041,13 +1138,18 @@ void TestInstallerStub::needsNoNewCLibrary()
 void TestInstallerStub::commandLineOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("before"); // "", "file", "link", "dangling link", "flipped", "cut"
+    QTest::addColumn<Damage>("damage"); // done to the self-installing file; null: none
+    QTest::addColumn<Plant>("plant"); // put at out.flatpak; null: nothing
+    QTest::addColumn<Plant>("untouched"); // what must hold of it afterwards
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output"); // in standard output; %sum: the bundle's SHA-256
     QTest::addColumn<QString>("errors"); // in standard error
     QTest::addColumn<QString>("installScope"); // the scope flatpak was run with; empty: not run
     QTest::addColumn<bool>("extracted"); // out.flatpak holds the bundle afterwards
 
+    const Damage intact = nullptr;
+    const Plant nothingThere = nullptr;
+    const Plant noCheck = nothingToCheck;
     const QString usage = QStringLiteral("Usage: ");
     const QString none;
     const QStringList check { QStringLiteral("--check") };
@@ -1059,62 +1161,70 @@ void TestInstallerStub::commandLineOptions_data()
     const QString damaged
         = QStringLiteral("The installer file is damaged or incomplete, aborting.");
 
-    QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << none << 0 << usage
-                            << none << none << false;
-    QTest::newRow("--help after a scope") << QStringList { user, QStringLiteral("--help") } << none
-                                          << 0 << usage << none << none << false;
+    QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << intact << nothingThere
+                            << noCheck << 0 << usage << none << none << false;
+    QTest::newRow("--help after a scope")
+        << QStringList { user, QStringLiteral("--help") } << intact << nothingThere << noCheck << 0
+        << usage << none << none << false;
     QTest::newRow("--check, intact")
-        << check << none << 0
+        << check << intact << nothingThere << noCheck << 0
         << QStringLiteral("com.example.Demo: intact, 70000 bytes, SHA-256 %sum.") << none << none
         << false;
     QTest::newRow("--check, a byte changed")
-        << check << "flipped" << 1
+        << check << Damage(flipPayloadByte) << nothingThere << noCheck << 1
         << QStringLiteral("com.example.Demo: damaged or incomplete: SHA-256 ") << none << none
         << false;
     QTest::newRow("--check, a byte cut off")
-        << check << "cut" << 1 << QStringLiteral("com.example.Demo: damaged or incomplete: ")
-        << none << none << false;
+        << check << Damage(cutLastByte) << nothingThere << noCheck << 1
+        << QStringLiteral("com.example.Demo: damaged or incomplete: ") << none << none << false;
     QTest::newRow("--extract FILE")
-        << extract << none << 0
+        << extract << intact << nothingThere << noCheck << 0
         << QStringLiteral("bundle written to out.flatpak, 70000 bytes, SHA-256 %sum.") << none
         << none << true;
     QTest::newRow("--extract=FILE")
-        << QStringList { QStringLiteral("--extract=out.flatpak") } << none << 0
-        << QStringLiteral("bundle written to out.flatpak") << none << none << true;
+        << QStringList { QStringLiteral("--extract=out.flatpak") } << intact << nothingThere
+        << noCheck << 0 << QStringLiteral("bundle written to out.flatpak") << none << none << true;
     QTest::newRow("--extract onto an existing file")
-        << extract << "file" << 1 << none << cannotCreate << none << false;
+        << extract << intact << Plant(ownFile) << Plant(ownFileUnchanged) << 1 << none
+        << cannotCreate << none << false;
     QTest::newRow("--extract through a link to a file")
-        << extract << "link" << 1 << none << cannotCreate << none << false;
+        << extract << intact << Plant(linkToFile) << Plant(linkedFileUnchanged) << 1 << none
+        << cannotCreate << none << false;
     QTest::newRow("--extract through a dangling link")
-        << extract << "dangling link" << 1 << none << cannotCreate << none << false;
-    QTest::newRow("--extract, a byte changed")
-        << extract << "flipped" << 1 << none << damaged << none << false;
+        << extract << intact << Plant(danglingLink) << Plant(nothingMadeAtTarget) << 1 << none
+        << cannotCreate << none << false;
+    QTest::newRow("--extract, a byte changed") << extract << Damage(flipPayloadByte) << nothingThere
+                                               << noCheck << 1 << none << damaged << none << false;
     QTest::newRow("--extract without a file name")
-        << QStringList { QStringLiteral("--extract") } << none << 2 << none
-        << QStringLiteral("a file name must follow: --extract") << none << false;
+        << QStringList { QStringLiteral("--extract") } << intact << nothingThere << noCheck << 2
+        << none << QStringLiteral("a file name must follow: --extract") << none << false;
     QTest::newRow("unknown option")
-        << QStringList { QStringLiteral("--force") } << none << 2 << none
-        << QStringLiteral("unknown option: --force") << none << false;
+        << QStringList { QStringLiteral("--force") } << intact << nothingThere << noCheck << 2
+        << none << QStringLiteral("unknown option: --force") << none << false;
     QTest::newRow("stray argument")
-        << QStringList { QStringLiteral("install") } << none << 2 << none
-        << QStringLiteral("unexpected argument: install") << none << false;
-    QTest::newRow("two actions") << (check + extract) << none << 2 << none
-                                 << QStringLiteral("conflicting options: --extract") << none
+        << QStringList { QStringLiteral("install") } << intact << nothingThere << noCheck << 2
+        << none << QStringLiteral("unexpected argument: install") << none << false;
+    QTest::newRow("two actions") << (check + extract) << intact << nothingThere << noCheck << 2
+                                 << none << QStringLiteral("conflicting options: --extract") << none
                                  << false;
-    QTest::newRow("both scopes") << QStringList { user, system } << none << 2 << none
+    QTest::newRow("both scopes") << QStringList { user, system } << intact << nothingThere
+                                 << noCheck << 2 << none
                                  << QStringLiteral("conflicting options: --system") << none
                                  << false;
-    QTest::newRow("--user") << QStringList { user } << none << 0 << none << none << user << false;
-    QTest::newRow("--system") << QStringList { system } << none << 0 << none << none << system
-                              << false;
-    QTest::newRow("--user twice") << QStringList { user, user } << none << 0 << none << none << user
-                                  << false;
+    QTest::newRow("--user") << QStringList { user } << intact << nothingThere << noCheck << 0
+                            << none << none << user << false;
+    QTest::newRow("--system") << QStringList { system } << intact << nothingThere << noCheck << 0
+                              << none << none << system << false;
+    QTest::newRow("--user twice") << QStringList { user, user } << intact << nothingThere << noCheck
+                                  << 0 << none << none << user << false;
 }
 
 void TestInstallerStub::commandLineOptions()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, before);
+    QFETCH(Damage, damage);
+    QFETCH(Plant, plant);
+    QFETCH(Plant, untouched);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     QFETCH(QString, errors);
@@ -1132,28 +1242,12 @@ void TestInstallerStub::commandLineOptions()
     const QString out = rig.runDir() + QStringLiteral("/out.flatpak");
     const QString target = rig.path("precious");
     QStringList entries; // expected in the run directory afterwards
-    if (before == QLatin1String("file")) {
-        QVERIFY(writeFile(out, "the user's own file"));
-    } else if (before == QLatin1String("link")) {
-        QVERIFY(writeFile(target, "precious content"));
-        QVERIFY(QFile::link(target, out));
-    } else if (before == QLatin1String("dangling link")) {
-        QVERIFY(QFile::link(target, out));
-    } else if (!before.isEmpty()) {
-        QFile installer(rig.installer());
-        QVERIFY(installer.open(QIODevice::ReadWrite));
-        if (before == QLatin1String("cut")) {
-            QVERIFY(installer.resize(installer.size() - 1));
-        } else {
-            QVERIFY(installer.seek(installer.size() - 5000));
-            char byte = 0;
-            QVERIFY(installer.getChar(&byte));
-            QVERIFY(installer.seek(installer.size() - 5000));
-            QVERIFY(installer.putChar(char(byte ^ 1)));
-        }
-    }
-    if (!before.isEmpty() && before != QLatin1String("flipped") && before != QLatin1String("cut"))
+    if (damage)
+        QVERIFY(damage(rig.installer()));
+    if (plant) {
+        QVERIFY(plant(out, target));
         entries << QStringLiteral("out.flatpak");
+    }
     if (extracted)
         entries << QStringLiteral("out.flatpak");
 
@@ -1188,12 +1282,7 @@ void TestInstallerStub::commandLineOptions()
         QVERIFY(readFile(out) == payload);
         QVERIFY(!QFileInfo(out).isExecutable());
     }
-    if (before == QLatin1String("file"))
-        QCOMPARE(readFile(out), QByteArray("the user's own file"));
-    if (before == QLatin1String("link"))
-        QCOMPARE(readFile(target), QByteArray("precious content"));
-    if (before == QLatin1String("dangling link"))
-        QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(untouched(out, target));
 }
 
 void TestInstallerStub::installScope_data()
