@@ -12,6 +12,33 @@ using MacroList = QList<QPair<QString, QVariant>>; // set in this order
 using Settings = QMap<QString, QString>;
 Q_DECLARE_METATYPE(MacroList)
 
+namespace {
+
+// Where a row points the launcher so that its start fails: the program and the working folder,
+// given the test's folder and a working fake compiler in it.
+struct StartPlace {
+    QString program;
+    QString workingDir;
+};
+using StartFailure = StartPlace (*)(const QDir &tmp, const QString &workingGcc);
+
+StartPlace notExecutable(const QDir &tmp, const QString &)
+{
+    return { writePlainFile(tmp.filePath(QStringLiteral("plain"))), tmp.path() };
+}
+StartPlace aFolder(const QDir &tmp, const QString &)
+{
+    return { tmp.path(), tmp.path() };
+}
+StartPlace workingFolderGone(const QDir &tmp, const QString &workingGcc)
+{
+    return { workingGcc, tmp.filePath(QStringLiteral("gone")) };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StartFailure)
+
 static const char GccPath[] = "/usr/bin/gcc";
 
 class TestGCCLauncher : public QObject {
@@ -42,6 +69,7 @@ private slots:
     void stripIsJudgedAndLogged();
     void version_data();
     void version();
+    void versionOfTheRealCompiler();
     void versionLeavesCompileOutputUnread();
 
 private:
@@ -281,25 +309,21 @@ void TestGCCLauncher::endWithoutCompileRaisesNothing()
 
 void TestGCCLauncher::startFailureReports129Once_data()
 {
-    QTest::addColumn<QString>("cause");
-    QTest::newRow("not executable") << "plain";
-    QTest::newRow("directory") << "directory";
-    QTest::newRow("missing working dir") << "workdir";
+    QTest::addColumn<StartFailure>("place");
+    QTest::newRow("not executable") << StartFailure(notExecutable);
+    QTest::newRow("directory") << StartFailure(aFolder);
+    QTest::newRow("missing working dir") << StartFailure(workingFolderGone);
 }
 
 void TestGCCLauncher::startFailureReports129Once()
 {
-    QFETCH(QString, cause);
+    QFETCH(StartFailure, place);
 
     GCCLauncher launcher;
-    QString gcc = installGcc();
-    if (cause == QLatin1String("plain"))
-        gcc = writePlainFile(tmp->filePath("plain"));
-    else if (cause == QLatin1String("directory"))
-        gcc = tmp->path();
-    QVERIFY(launcher.setProgramPath(gcc));
+    const StartPlace where = place(QDir(tmp->path()), installGcc());
+    QVERIFY(launcher.setProgramPath(where.program));
     launcher.setSourceFiles({ "a.c" });
-    launcher.setWorkingDir(cause == QLatin1String("workdir") ? tmp->filePath("gone") : tmp->path());
+    launcher.setWorkingDir(where.workingDir);
     QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
     QSignalSpy error(&launcher, SIGNAL(launcherError(GCCLauncher::ErrorCode)));
 
@@ -480,10 +504,12 @@ void TestGCCLauncher::stripIsJudgedAndLogged_data()
     QTest::newRow("strip succeeds") << Settings { { "stderr", "a.c: warning\\n" } } << "fake"
                                     << Settings { { "stdout", "stripped\\n" } } << true << true
                                     << QByteArray("a.c: warning\nstripped\n");
-    QTest::newRow("strip fails")
-        << Settings {} << "fake"
-        << Settings { { "exit", "1" }, { "stderr", "strip: header: file format not recognized\\n" } }
-        << true << false << QByteArray("strip: header: file format not recognized\n");
+    QTest::newRow("strip fails") << Settings {} << "fake"
+                                 << Settings { { "exit", "1" },
+                                        { "stderr",
+                                            "strip: header: file format not recognized\\n" } }
+                                 << true << false
+                                 << QByteArray("strip: header: file format not recognized\n");
     QTest::newRow("strip crashes") << Settings {} << "fake" << Settings { { "signal", "11" } }
                                    << true << false << QByteArray();
     QTest::newRow("strip missing") << Settings {} << "missing" << Settings {} << false << false
@@ -532,45 +558,50 @@ void TestGCCLauncher::stripIsJudgedAndLogged()
 
 void TestGCCLauncher::version_data()
 {
-    QTest::addColumn<QString>("program"); // "real", "none" or "fake"
+    QTest::addColumn<bool>("installed"); // a fake compiler with these settings; else none set
     QTest::addColumn<Settings>("settings");
-    QTest::addColumn<QString>("expected"); // a pattern for the real compiler
+    QTest::addColumn<QString>("expected");
 
-    QTest::newRow("real gcc") << "real" << Settings {} << R"(^\d+\.\d+(\.\d+)?$)";
     QTest::newRow("first line, last word")
-        << "fake"
+        << true
         << Settings { { "stdout", "gcc (Debian 12.2.0-14) 12.2.0\\nCopyright (C) 2022\\n" } }
         << "12.2.0";
-    QTest::newRow("version on stderr")
-        << "fake" << Settings { { "stderr", "tool 3.1\\n" } } << "3.1";
+    QTest::newRow("version on stderr") << true << Settings { { "stderr", "tool 3.1\\n" } } << "3.1";
     QTest::newRow("non-zero exit")
-        << "fake" << Settings { { "stdout", "gcc 1.0\\n" }, { "exit", "1" } } << "";
-    QTest::newRow("crash") << "fake" << Settings { { "stdout", "gcc 1.0\\n" }, { "signal", "9" } }
+        << true << Settings { { "stdout", "gcc 1.0\\n" }, { "exit", "1" } } << "";
+    QTest::newRow("crash") << true << Settings { { "stdout", "gcc 1.0\\n" }, { "signal", "9" } }
                            << "";
-    QTest::newRow("no output") << "fake" << Settings {} << "";
-    QTest::newRow("no program") << "none" << Settings {} << "";
+    QTest::newRow("no output") << true << Settings {} << "";
+    QTest::newRow("no program") << false << Settings {} << "";
 }
 
 void TestGCCLauncher::version()
 {
-    QFETCH(QString, program);
+    QFETCH(bool, installed);
     QFETCH(Settings, settings);
     QFETCH(QString, expected);
 
     GCCLauncher launcher;
-    if (program == QLatin1String("real"))
-        QVERIFY(launcher.setProgramPath(GccPath));
-    else if (program == QLatin1String("fake"))
+    if (installed)
         QVERIFY(launcher.setProgramPath(installGcc(settings)));
     QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
 
-    const QString version = launcher.version();
-    if (program == QLatin1String("real"))
-        QVERIFY2(QRegularExpression(expected).match(version).hasMatch(), qPrintable(version));
-    else
-        QCOMPARE(version, expected);
-    if (program == QLatin1String("fake"))
+    QCOMPARE(launcher.version(), expected);
+    if (installed)
         QCOMPARE(FakeTool::runs(record).constFirst().args, QStringList { "--version" });
+    deliverPostedEvents();
+    QCOMPARE(status.count(), 0);
+}
+
+void TestGCCLauncher::versionOfTheRealCompiler()
+{
+    GCCLauncher launcher;
+    QVERIFY(launcher.setProgramPath(GccPath));
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+
+    const QString version = launcher.version();
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d+\.\d+(\.\d+)?$)")).match(version).hasMatch(),
+        qPrintable(version));
     deliverPostedEvents();
     QCOMPARE(status.count(), 0);
 }
