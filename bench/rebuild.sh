@@ -7,15 +7,19 @@
 #   second build / by hand  a build after a one-file change through the settings file, against
 #                           the same two tool commands run by a shell script on the manifest
 #                           the build wrote, in the same build path            [goal <= 1.02]
-# Rounds alternate which road runs first. Prints each round and the median ratios.
+# Each round makes a fresh build path, then PAIRS pairs of second builds, each after its own
+# one-file change; the pairs alternate which road runs first (one build is a few seconds and
+# flatpak-builder's own time drifts from build to build, so single pairs swing by 20 %).
+# Prints each round and pair and the median ratios.
 #
-#   bench/rebuild.sh [BUILD_DIR] [ROUNDS]
+#   bench/rebuild.sh [BUILD_DIR] [ROUNDS] [PAIRS]
 # Needs root (the test runtime in the system installation: scripts/make-test-runtime.sh).
 set -euo pipefail
 
 . "$(dirname "$0")/lib.sh"
 build=$(build_dir "${1:-}")
 rounds=${2:-3}
+pairs=${3:-4}
 runtime=org.example.Platform sdk=org.example.Sdk version=5.15
 appid=com.example.panels units=40
 
@@ -165,17 +169,22 @@ for ((i = 1; i <= rounds; i++)); do
     headless "$dir"; first=$t
     change_one_source
     headless "$dir"; again=$t
+    r1=$(calc "$again / $first")
+    rebuild_ratios+=("$r1")
+    printf '%-5s %10.2f s %10.2f s %8.3f\n' "$i" "$first" "$again" "$r1"
     # Second builds after a one-file change each: through the settings file, and by hand.
-    if ((i % 2)); then
-        change_one_source; headless "$dir"; second=$t
-        change_one_source; by_hand "$dir"; hand=$t
-    else
-        change_one_source; by_hand "$dir"; hand=$t
-        change_one_source; headless "$dir"; second=$t
-    fi
-    r1=$(calc "$again / $first") r2=$(calc "$second / $hand")
-    rebuild_ratios+=("$r1") second_ratios+=("$r2")
-    printf '%-5s %10.2f s %10.2f s %8.3f %12.2f s %10.2f s %8.3f\n' "$i" "$first" "$again" "$r1" "$second" "$hand" "$r2"
+    for ((p = 1; p <= pairs; p++)); do
+        if (((i + p) % 2)); then
+            change_one_source; headless "$dir"; second=$t
+            change_one_source; by_hand "$dir"; hand=$t
+        else
+            change_one_source; by_hand "$dir"; hand=$t
+            change_one_source; headless "$dir"; second=$t
+        fi
+        r2=$(calc "$second / $hand")
+        second_ratios+=("$r2")
+        printf '%-5s %12s %12s %8s %12.2f s %10.2f s %8.3f\n' "$i.$p" '' '' '' "$second" "$hand" "$r2"
+    done
     rm -rf "$dir"
 done
 printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
