@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// How a row dismisses the dialog without accepting it.
+using Dismiss = void (*)(QWidget *shown);
+Q_DECLARE_METATYPE(Dismiss)
+
 // The source dialog: its form, the mapping between source types and combo items in
 // both directions, loading on every show and storing on OK only.
 class tst_DialogConfigModule : public QObject {
@@ -206,15 +210,17 @@ void tst_DialogConfigModule::okStoresTheTexts()
 
 void tst_DialogConfigModule::cancelKeepsTheFields_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Cancel button") << "cancel";
-    QTest::newRow("Escape key") << "escape";
-    QTest::newRow("window closed") << "close";
+    QTest::addColumn<Dismiss>("dismiss");
+    QTest::newRow("Cancel button")
+        << Dismiss([](QWidget *shown) { press(shown, QDialogButtonBox::Cancel); });
+    QTest::newRow("Escape key") << Dismiss(
+        [](QWidget *shown) { QTest::keyClick(shown, Qt::Key_Escape); });
+    QTest::newRow("window closed") << Dismiss([](QWidget *shown) { shown->close(); });
 }
 
 void tst_DialogConfigModule::cancelKeepsTheFields()
 {
-    QFETCH(QString, how);
+    QFETCH(Dismiss, dismiss);
 
     DialogConfigModule dialog;
     dialog.type = 8;
@@ -224,19 +230,14 @@ void tst_DialogConfigModule::cancelKeepsTheFields()
     dialog.dest = QStringLiteral("data");
 
     ModalAnswerer answerer;
-    answerer.expect([how](QWidget *shown) {
+    answerer.expect([dismiss](QWidget *shown) {
         combo(shown)->setCurrentIndex(0);
         line(shown, "textURL")->setText(QStringLiteral("changed"));
         line(shown, "textVersion")->setText(QStringLiteral("changed"));
         line(shown, "textSha256")->setText(QStringLiteral("ab"));
         line(shown, "textDest")->setText(QStringLiteral("changed"));
         commands(shown)->setPlainText(QStringLiteral("changed"));
-        if (how == QLatin1String("cancel"))
-            press(shown, QDialogButtonBox::Cancel);
-        else if (how == QLatin1String("escape"))
-            QTest::keyClick(shown, Qt::Key_Escape);
-        else
-            shown->close();
+        dismiss(shown);
     });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     QCOMPARE(answerer.pending(), 0);

@@ -142,10 +142,56 @@ QJsonObject manifestJson(const Rig &rig)
 // names, or the folder to make what it names in); empty when that could not be made.
 using SourceLocation = std::function<QString(const QString &path)>;
 
+// How a row keeps the self-installing executable from replacing the bundle, once the bundle is
+// written; attributed receives a path whose file attributes must be cleared afterwards.
+using JoinFault = bool (*)(
+    TestMounts &mounts, const QString &shelf, const QString &bundle, QString &attributed);
+bool bundleImmutable(TestMounts &, const QString &, const QString &bundle, QString &attributed)
+{
+    attributed = bundle;
+    return setImmutable(bundle, true);
+}
+bool bundleMountPoint(TestMounts &mounts, const QString &, const QString &bundle, QString &)
+{
+    return mounts.bindReadOnly(bundle);
+}
+bool shelfReadOnly(TestMounts &mounts, const QString &shelf, const QString &, QString &)
+{
+    return mounts.bindReadOnly(shelf);
+}
+bool shelfFull(TestMounts &, const QString &shelf, const QString &, QString &)
+{
+    return TestMounts::fillUp(shelf);
+}
+bool shelfAppendOnly(TestMounts &, const QString &shelf, const QString &, QString &attributed)
+{
+    attributed = shelf;
+    return setAppendOnly(shelf, true);
+}
+
+// How a row keeps the desktop files from being written: false when the set-up failed.
+using DesktopFault = bool (*)(Rig &rig, AppDesktopInfo &info);
+bool iconNotAPicture(Rig &rig, AppDesktopInfo &info)
+{
+    info.iconFile = rig.path(QStringLiteral("icon.png"));
+    return writeFile(info.iconFile, "not a picture");
+}
+bool folderBlockedByAFile(Rig &rig, AppDesktopInfo &)
+{
+    return writeFile(rig.path(QStringLiteral("desktop-files")), "a file");
+}
+bool idNamesNoFile(Rig &rig, AppDesktopInfo &)
+{
+    rig.builder.setAppID(QStringLiteral("org.example/../../Demo"));
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(SourceLocation)
+Q_DECLARE_METATYPE(JoinFault)
+Q_DECLARE_METATYPE(DesktopFault)
 
 class TestBuilderInstance : public QObject {
     Q_OBJECT
@@ -1513,19 +1559,26 @@ void TestBuilderInstance::destroyedWhileHashing()
 
 void TestBuilderInstance::executableNeverLosesBundle_data()
 {
-    QTest::addColumn<QString>("fault"); // made once the bundle is there, before the joining
+    QTest::addColumn<JoinFault>("fault"); // made once the bundle is there, before the joining
+    QTest::addColumn<bool>("smallFileSystem"); // the folder on a small file system of its own
     QTest::addColumn<bool>("partLeft"); // the partial executable cannot be removed either
 
-    QTest::newRow("bundle immutable: no rename over it") << "immutable" << false;
-    QTest::newRow("bundle is a mount point: no rename over it") << "mount-point" << false;
-    QTest::newRow("folder read-only: nothing can be created") << "read-only" << false;
-    QTest::newRow("folder on a full file system: the write fails") << "full" << false;
-    QTest::newRow("folder append-only: no rename, no removal") << "append-only" << true;
+    QTest::newRow("bundle immutable: no rename over it")
+        << JoinFault(bundleImmutable) << false << false;
+    QTest::newRow("bundle is a mount point: no rename over it")
+        << JoinFault(bundleMountPoint) << false << false;
+    QTest::newRow("folder read-only: nothing can be created")
+        << JoinFault(shelfReadOnly) << false << false;
+    QTest::newRow("folder on a full file system: the write fails")
+        << JoinFault(shelfFull) << true << false;
+    QTest::newRow("folder append-only: no rename, no removal")
+        << JoinFault(shelfAppendOnly) << false << true;
 }
 
 void TestBuilderInstance::executableNeverLosesBundle()
 {
-    QFETCH(QString, fault);
+    QFETCH(JoinFault, fault);
+    QFETCH(bool, smallFileSystem);
     QFETCH(bool, partLeft);
     const QString needsRoot = TestMounts::unavailableReason();
     if (!needsRoot.isEmpty())
@@ -1536,7 +1589,7 @@ void TestBuilderInstance::executableNeverLosesBundle()
     const QString bundle = shelf + "/demo";
     QVERIFY(QDir().mkpath(shelf));
     TestMounts mounts;
-    if (fault == "full")
+    if (smallFileSystem)
         QVERIFY(mounts.mountTmpfs(shelf, 256));
     // Cleared before the mounts go and the folder is removed.
     struct Attributes {
@@ -1561,19 +1614,7 @@ void TestBuilderInstance::executableNeverLosesBundle()
         &rig.builder, [&](BuilderInstance::BuilderStage stage) {
             if (stage != BuilderInstance::BuildingExecutable)
                 return;
-            if (fault == "immutable") {
-                attributes.path = bundle;
-                applied = setImmutable(bundle, true);
-            } else if (fault == "mount-point") {
-                applied = mounts.bindReadOnly(bundle);
-            } else if (fault == "read-only") {
-                applied = mounts.bindReadOnly(shelf);
-            } else if (fault == "full") {
-                applied = TestMounts::fillUp(shelf);
-            } else if (fault == "append-only") {
-                attributes.path = shelf;
-                applied = setAppendOnly(shelf, true);
-            }
+            applied = fault(mounts, shelf, bundle, attributes.path);
         });
     BuildWatch watch(&rig.builder);
     QVERIFY(runBuild(rig, watch));
@@ -1712,45 +1753,37 @@ void TestBuilderInstance::desktopFilesOfTheProjectRenamed()
 
 void TestBuilderInstance::desktopFilesRefused_data()
 {
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<DesktopFault>("fault");
     QTest::addColumn<QString>("stages");
     QTest::addColumn<QByteArray>("inLog");
 
-    QTest::newRow("icon unreadable")
-        << "icon"
-        << "stage 1 stage 2 error 137" << QByteArray("cannot be read as a picture");
+    QTest::newRow("icon unreadable") << DesktopFault(iconNotAPicture) << "stage 1 stage 2 error 137"
+                                     << QByteArray("cannot be read as a picture");
     QTest::newRow("folder blocked by a file")
-        << "blocked"
-        << "stage 1 stage 2 error 1" << QByteArray("cannot be written into");
+        << DesktopFault(folderBlockedByAFile) << "stage 1 stage 2 error 1"
+        << QByteArray("cannot be written into");
     // flatpak-builder judges such an ID itself; the build goes on without desktop files.
     QTest::newRow("ID cannot name a file")
-        << "id"
-        << "stage 1 stage 2 stage 3 stage 4 finished" << QByteArray("cannot name a file");
+        << DesktopFault(idNamesNoFile) << "stage 1 stage 2 stage 3 stage 4 finished"
+        << QByteArray("cannot name a file");
 }
 
 void TestBuilderInstance::desktopFilesRefused()
 {
-    QFETCH(QString, fault);
+    QFETCH(DesktopFault, fault);
     QFETCH(QString, stages);
     QFETCH(QByteArray, inLog);
 
     Rig rig;
     rig.builder.setDesktopFiles(true);
     AppDesktopInfo info;
-    if (fault == QLatin1String("icon")) {
-        info.iconFile = rig.path(QStringLiteral("icon.png"));
-        QVERIFY(writeFile(info.iconFile, "not a picture"));
-    } else if (fault == QLatin1String("blocked")) {
-        QVERIFY(writeFile(rig.path(QStringLiteral("desktop-files")), "a file"));
-    } else {
-        rig.builder.setAppID(QStringLiteral("org.example/../../Demo"));
-    }
+    QVERIFY(fault(rig, info));
     rig.builder.setDesktopInfo(info);
     BuildWatch watch(&rig.builder);
     QVERIFY(runBuild(rig, watch));
     QCOMPARE(watch.text(), stages);
     QVERIFY2(rig.log().contains(inLog), rig.log().constData());
-    if (fault == QLatin1String("id")) {
+    if (stages.endsWith(QLatin1String("finished"))) {
         const QJsonObject module
             = manifestJson(rig).value(QStringLiteral("modules")).toArray().at(0).toObject();
         QCOMPARE(module.value(QStringLiteral("sources")).toArray().size(), 1);

@@ -24,6 +24,8 @@
 namespace {
 
 const QString kAppId = QStringLiteral("com.example.Demo");
+// The commit a row's build exported, as the stub compares it with flatpak info's answer.
+const QString kBuiltCommit = QStringLiteral("0123456789abcdef").repeated(4);
 const QString kInstalledText = QStringLiteral(
     "Installation succeeded.\n\nThe package %1 has been installed. Use command \n\tflatpak run %1 "
     "\nto start the application.");
@@ -1334,14 +1336,17 @@ void TestInstallerStub::installedAlready_data()
 {
     QTest::addColumn<bool>("withCommit"); // the build found the exported commit
     QTest::addColumn<int>("builtIn"); // FLATPAK_INSTALL_USER
-    QTest::addColumn<QString>("info"); // flatpak info's answer: "same", "other", "none"
+    QTest::addColumn<QString>("info"); // flatpak info's answer, a shell line
     QTest::addColumn<bool>("installs");
 
-    QTest::newRow("this build installed") << true << 0 << "same" << false;
-    QTest::newRow("this build installed for the user") << true << 1 << "same" << false;
-    QTest::newRow("an older build installed") << true << 0 << "other" << true;
-    QTest::newRow("not installed") << true << 0 << "none" << true;
-    QTest::newRow("built without the commit") << false << 0 << "same" << true;
+    const QString same = QStringLiteral("echo ") + kBuiltCommit;
+    const QString other = QStringLiteral("echo ") + QStringLiteral("fedcba9876543210").repeated(4);
+    const QString none = QStringLiteral("exit 1");
+    QTest::newRow("this build installed") << true << 0 << same << false;
+    QTest::newRow("this build installed for the user") << true << 1 << same << false;
+    QTest::newRow("an older build installed") << true << 0 << other << true;
+    QTest::newRow("not installed") << true << 0 << none << true;
+    QTest::newRow("built without the commit") << false << 0 << same << true;
 }
 
 void TestInstallerStub::installedAlready()
@@ -1353,20 +1358,14 @@ void TestInstallerStub::installedAlready()
 
     StubRig rig;
     QVERIFY(rig.isValid());
-    const QString commit = QStringLiteral("0123456789abcdef").repeated(4);
     if (withCommit)
-        rig.commit = commit;
+        rig.commit = kBuiltCommit;
     rig.userScope = builtIn;
     // flatpak info answers as the row says and flatpak install succeeds; each call's arguments
     // are kept, one line per call.
-    QString answer = QStringLiteral("exit 1");
-    if (info == QLatin1String("same"))
-        answer = QStringLiteral("echo %1").arg(commit);
-    else if (info == QLatin1String("other"))
-        answer = QStringLiteral("echo %1").arg(QStringLiteral("fedcba9876543210").repeated(4));
     rig.useScriptFlatpak(QStringLiteral("echo \"$*\" >> \"$here/flatpak.calls\"\n"
                                         "if [ \"$1\" = info ]; then %1; fi")
-                             .arg(answer));
+                             .arg(info));
     QVERIFY2(rig.build(randomBytes(5000, 47)), qPrintable(rig.error()));
 
     const TestProcessResult run = rig.run();
