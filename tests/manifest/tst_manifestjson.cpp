@@ -1,6 +1,7 @@
 // The manifest's JSON text (toJson) and its loader (fromJson).
 #include "manifestcontainer.h"
 #include "manifestfixtures.h"
+#include "manifestreadback.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -24,62 +25,6 @@ QJsonObject rootOf(const QByteArray &text)
     if (error.error != QJsonParseError::NoError)
         qWarning() << "parse error" << error.errorString();
     return doc.object();
-}
-
-// Every field of a container that the JSON format carries, with the loader's view:
-// checksums, builddir and subdir do not come back.
-void compareAsReadBack(const ManifestContainer &in, const ManifestContainer &out)
-{
-    QCOMPARE(out.appID(), in.appID());
-    QCOMPARE(out.branch(), in.branch());
-    QCOMPARE(out.runtime(), in.runtime());
-    QCOMPARE(out.runtimeVer(), in.runtimeVer());
-    QCOMPARE(out.sdkName(), in.sdkName());
-    QCOMPARE(out.command(), in.command());
-    QCOMPARE(out.sepLocale(), in.sepLocale());
-    QCOMPARE(out.tags(), in.tags());
-    QCOMPARE(out.finishArgs(), in.finishArgs());
-    QCOMPARE(out.renameDesktopFile(), in.renameDesktopFile());
-    QCOMPARE(out.renameIcon(), in.renameIcon());
-    const AppBuildOptions a = in.buildOptions(), b = out.buildOptions();
-    QCOMPARE(b.cflags, a.cflags);
-    QCOMPARE(b.cxxflags, a.cxxflags);
-    QCOMPARE(b.cppflags, a.cppflags);
-    QCOMPARE(b.ldflags, a.ldflags);
-    QCOMPARE(b.prefix, a.prefix);
-    QCOMPARE(b.configOpts, a.configOpts);
-    QCOMPARE(b.makeArgs, a.makeArgs);
-    QCOMPARE(b.makeInstallArgs, a.makeInstallArgs);
-    QCOMPARE(b.strip, a.strip);
-    QCOMPARE(b.noDebuginfo, a.noDebuginfo);
-    const QList<AppModule> ms = in.modules(), ns = out.modules();
-    QCOMPARE(ns.size(), ms.size());
-    for (int i = 0; i < ms.size(); ++i) {
-        const AppModule &m = ms.at(i), &n = ns.at(i);
-        QCOMPARE(n.name, m.name);
-        QCOMPARE(n.noAutogen, m.noAutogen);
-        QCOMPARE(n.noParallelMake, m.noParallelMake);
-        QCOMPARE(n.noMakeInstall, m.noMakeInstall);
-        QCOMPARE(n.buildsystem, m.buildsystem);
-        QCOMPARE(n.builddir, QString());
-        QCOMPARE(n.subdir, QString());
-        QCOMPARE(n.buildCommands, m.buildCommands);
-        QCOMPARE(n.installRule, m.installRule);
-        QCOMPARE(n.postInstall, m.postInstall);
-        QCOMPARE(n.cleanup, m.cleanup);
-        QCOMPARE(n.sources.size(), m.sources.size());
-        for (int j = 0; j < m.sources.size(); ++j) {
-            const AppSource &s = m.sources.at(j), &t = n.sources.at(j);
-            QCOMPARE(t.type, s.type);
-            QCOMPARE(t.url, s.url);
-            QCOMPARE(t.branch, s.branch);
-            QCOMPARE(t.commands, s.commands);
-            QCOMPARE(t.destFilename, s.destFilename);
-            QCOMPARE(t.path, s.path);
-            QCOMPARE(t.checksumType, QString());
-            QCOMPARE(t.checksum, QByteArray());
-        }
-    }
 }
 
 AppModule fullModule()
@@ -712,6 +657,23 @@ private slots:
                 << c << ManifestContainer::LoadOk;
         }
         {
+            // A SHA-256 and a destination folder the user gave; a patch named by a file URL
+            // comes back as its path.
+            ContainerPtr c(new ManifestContainer);
+            setIdentity(c.data());
+            AppModule m = namedModule(QStringLiteral("demo"));
+            AppSource archive = source("archive", "https://example.com/data.tar.xz");
+            archive.sha256 = QStringLiteral("0123456789abcdef").repeated(4);
+            archive.dest = QStringLiteral("third party/data");
+            AppSource file = source("file", "https://example.com/x.txt", {}, {}, "y.txt");
+            file.sha256 = QStringLiteral("fedcba9876543210").repeated(4);
+            file.dest = QStringLiteral("extra");
+            m.sources = { archive, file, source("patch", "file:///p/fix one.patch") };
+            c->addModule(m);
+            QTest::newRow("SHA-256 and destination given, patch as file URL")
+                << c << ManifestContainer::LoadOk;
+        }
+        {
             ContainerPtr c(new ManifestContainer);
             AppBuildOptions o;
             o.strip = false;
@@ -756,7 +718,7 @@ private slots:
         QFETCH(ManifestContainer::LoadResult, expectedResult);
         ManifestContainer back;
         QCOMPARE(back.fromJson(container->toJson()), int(expectedResult));
-        compareAsReadBack(*container, back);
+        QCOMPARE(ManifestReadBack::firstDifference(*container, back), QString());
         if (expectedResult == ManifestContainer::LoadOk) {
             // Text is stable: what was read writes the same document again, except
             // for the checksum members, which the reader does not keep.
