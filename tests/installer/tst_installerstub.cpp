@@ -15,7 +15,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QVersionNumber>
 #include <QtTest>
+
+#include <gnu/libc-version.h>
 
 #include <signal.h>
 #include <sys/types.h>
@@ -1118,13 +1121,22 @@ void TestInstallerStub::needsNoNewCLibrary()
         // No program interpreter: nothing of the system's C library is used.
         QVERIFY2(!headers.out.contains("INTERP"), headers.out.constData());
     } else {
-        // Every glibc symbol version is one that glibc 2.17 (2012) already had.
-        const QRegularExpression version(QStringLiteral("GLIBC_2\\.(\\d+)"));
+        // The README's promise: on x86-64 no glibc newer than 2.2.5, the first x86-64 one;
+        // elsewhere none newer than the building machine's.
+#ifdef Q_PROCESSOR_X86_64
+        const QVersionNumber newest(2, 2, 5);
+#else
+        const QVersionNumber newest
+            = QVersionNumber::fromString(QLatin1String(gnu_get_libc_version()));
+#endif
+        const QRegularExpression version(QStringLiteral("GLIBC_(\\d+(?:\\.\\d+)*)"));
         QRegularExpressionMatchIterator it = version.globalMatch(QString::fromLatin1(symbols.out));
         int versions = 0;
         for (; it.hasNext(); ++versions) {
             const QRegularExpressionMatch match = it.next();
-            QVERIFY2(match.captured(1).toInt() <= 17, qPrintable(match.captured()));
+            QVERIFY2(QVersionNumber::fromString(match.captured(1)) <= newest,
+                qPrintable(
+                    match.captured() + QStringLiteral(" is newer than ") + newest.toString()));
         }
         QVERIFY2(versions > 0, symbols.out.constData());
     }
