@@ -2,7 +2,9 @@
 # The installer stub: its stripped size, the time it takes to check and copy out a 200 MiB
 # bundle, and its SHA-256 throughput, each against a reference run in the same script.
 #
-#   bench/installer.sh [ROUNDS]
+#   bench/installer.sh [BUILD_DIR] [ROUNDS]
+# BUILD_DIR defaults to build-bench next to this folder's parent (configured Release); the
+# stub's compile line comes from its stubcompileline, which prints the build's own.
 #
 # Figures (goal in brackets):
 #   stub size            stripped stub as the build compiles it: dynamic
@@ -22,7 +24,10 @@
 set -euo pipefail
 
 . "$(dirname "$0")/lib.sh"
-rounds=${1:-5}
+build=$(build_dir "${1:-}")
+rounds=${2:-5}
+build_targets "$build" stubcompileline
+stubline=$build/bench/stubcompileline
 size_mib=200
 app_id=org.example.Bench
 
@@ -44,33 +49,30 @@ sum=$(sha256sum "$bundle" | cut -c1-64)
 
 # The build's two ways to compile the stub (installer/installertemplate.cpp): static with
 # musl, or dynamic against glibc through the stub's own entry point; both for size.
-static_cc=()
-[ -x /usr/bin/musl-gcc ] && static_cc=(/usr/bin/musl-gcc -static)
-# shellcheck disable=SC2054 # the commas belong to the linker options
-dynamic_cc=(gcc -nostartfiles -DFPBUNDLE_INSTALLER_OWN_START -Wl,-z,norelro)
-# shellcheck disable=SC2054
-common=(-Os -fno-asynchronous-unwind-tables -Wl,-z,noseparate-code)
+static_cc=
+[ -x /usr/bin/musl-gcc ] && static_cc=/usr/bin/musl-gcc
+dynamic_cc=/usr/bin/gcc
 
-# compile_stub OUT COMPILER... -- EXTRA...: two passes, as the build compiles the stub.
+# stub_line COMPILER [HEADER_SIZE]: the build's compile line for this bundle into the array
+# line (of the caller).
+stub_line() {
+    local text
+    text=$("$stubline" "$1" "$app_id" "$sum" "$size" ${2:+"$2"}) || {
+        echo "installer.sh: no compile line for $1" >&2
+        exit 1
+    }
+    mapfile -t line <<<"$text"
+}
+
+# compile_stub OUT COMPILER EXTRA...: the build's two passes, with EXTRA added to its line.
 compile_stub() {
-    local out=$1 cc=() extra first second
-    shift
-    while [ "$1" != -- ]; do
-        cc+=("$1")
-        shift
-    done
-    shift
-    extra=("$@")
-    (cd build &&
-        "${cc[@]}" "${common[@]}" -oheader "-DFLATPAK_BUNDLE_NAME=\"$app_id\"" \
-            "-DFLATPAK_BUNDLE_SHA256=\"$sum\"" "-DFLATPAK_BUNDLE_SIZE=$size" "${extra[@]}" header.c &&
-        strip header)
+    local out=$1 cc=$2 line first second
+    shift 2
+    stub_line "$cc"
+    (cd build && "${line[@]}" "$@" && strip header)
     first=$(stat -c %s build/header)
-    (cd build &&
-        "${cc[@]}" "${common[@]}" -oheader "-DFLATPAK_BUNDLE_NAME=\"$app_id\"" \
-            "-DFLATPAK_BUNDLE_SHA256=\"$sum\"" "-DFLATPAK_BUNDLE_SIZE=$size" \
-            "-DINSTALLER_HEADER_SIZE=$first" "${extra[@]}" header.c &&
-        strip header)
+    stub_line "$cc" "$first"
+    (cd build && "${line[@]}" "$@" && strip header)
     second=$(stat -c %s build/header)
     if [ "$first" != "$second" ]; then
         echo "stub length changed between the passes: $first, then $second" >&2
@@ -79,21 +81,21 @@ compile_stub() {
     mv build/header "$out"
 }
 
-compile_stub build/dynamic "${dynamic_cc[@]}" --
+compile_stub build/dynamic "$dynamic_cc"
 dynamic_size=$(stat -c %s build/dynamic)
 static_size=none
-if [ ${#static_cc[@]} -gt 0 ]; then
-    compile_stub build/static "${static_cc[@]}" --
+if [ -n "$static_cc" ]; then
+    compile_stub build/static "$static_cc"
     static_size=$(stat -c %s build/static)
-    timed_cc=("${static_cc[@]}")
+    timed_cc=$static_cc
 else
-    timed_cc=("${dynamic_cc[@]}")
+    timed_cc=$dynamic_cc
 fi
 
 stand_ins=('-DFPBUNDLE_INSTALLER_FLATPAK_EXECPATH="/bin/true"'
     '-DFPBUNDLE_INSTALLER_XMESSAGE_EXECPATH="true"')
-compile_stub build/native "${timed_cc[@]}" -- "${stand_ins[@]}"
-compile_stub build/portable "${timed_cc[@]}" -- "${stand_ins[@]}" -DFPBUNDLE_INSTALLER_PORTABLE_SHA256
+compile_stub build/native "$timed_cc" "${stand_ins[@]}"
+compile_stub build/portable "$timed_cc" "${stand_ins[@]}" -DFPBUNDLE_INSTALLER_PORTABLE_SHA256
 for kind in native portable; do
     cat "build/$kind" "$bundle" >"installer-$kind"
     chmod +x "installer-$kind"
@@ -141,7 +143,7 @@ portable=$(median $(<t.portable))
 mibps() { awk -v n="$1" -v s="$size_mib" 'BEGIN { printf "%.0f MiB/s", s / (n / 1e9) }'; }
 
 echo "installer stub benchmark: ${size_mib} MiB bundle, median of $rounds rounds"
-echo "timed stubs compiled with:     ${timed_cc[*]}"
+echo "timed stubs compiled with:     $timed_cc"
 echo "stub size, dynamic (glibc):    $dynamic_size bytes   (goal <= 16384)"
 echo "stub size, static (musl):      $static_size bytes   (goal <= 49152)"
 echo "stub check + copy:             $(ms "$stub")"

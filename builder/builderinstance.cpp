@@ -4,6 +4,7 @@
 #include "desktopfileset.h"
 
 #include "filechecksum.h"
+#include "installerstubcompile.h"
 #include "installertemplate.h"
 #include "payloadjoiner.h"
 #include "safefile.h"
@@ -383,14 +384,8 @@ void BuilderInstancePrivate::onHashingFinished()
 
 void BuilderInstancePrivate::compileStub(bool firstPass)
 {
-    const InstallerTemplate::Compiler compiler = installerCompilerPath.isEmpty()
-        ? InstallerTemplate::compiler()
-        : InstallerTemplate::compiler(installerCompilerPath);
-    gccCui.setProgramPath(compiler.program);
-    gccCui.setArguments(compiler.arguments);
-    gccCui.setOptimizationLevel(4); // -Os: the stub is meant to be small
-    gccCui.setSourceFiles({ QStringLiteral("header.c") });
-
+    InstallerStubCompile::Values values;
+    values.compiler = installerCompilerPath;
     const QString stub = workingDir + QStringLiteral("/header");
     if (!firstPass) {
         const QFileInfo firstStub(stub);
@@ -399,23 +394,18 @@ void BuilderInstancePrivate::compileStub(bool firstPass)
             return;
         }
         stubSize = firstStub.size();
-        gccCui.setMacro(QStringLiteral("INSTALLER_HEADER_SIZE"), stubSize);
+        values.headerSize = stubSize;
     }
-    QString ref;
-    QString commit;
-    exportedCommit(&ref, &commit);
-    gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_COMMIT"), commit);
-    gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_NAME"), manifest.appID());
-    gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_REF"), ref);
-    gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_SHA256"), bundleSha256);
-    gccCui.setMacro(QStringLiteral("FLATPAK_BUNDLE_SIZE"), QFileInfo(bundleFile).size());
-    gccCui.setMacro(QStringLiteral("FLATPAK_INSTALL_USER"),
-        installScope == BuilderInstance::UserInstall ? 1 : 0);
+    exportedCommit(&values.ref, &values.commit);
+    values.appId = manifest.appID();
+    values.sha256 = bundleSha256;
+    values.bundleSize = QFileInfo(bundleFile).size();
+    values.userInstall = installScope == BuilderInstance::UserInstall;
+    InstallerStubCompile::configure(&gccCui, values);
     // An earlier stub must never stand in for the output of a compiler that failed, and
     // the compiler must not write through a link at that name.
     QFile::remove(stub);
     gccCui.setWorkingDir(workingDir);
-    gccCui.setStripOutput(true);
     const int errorsBefore = errorCount;
     if (!gccCui.compile(QStringLiteral("header")) && errorCount == errorsBefore)
         fail(BuilderInstance::CompilerFailed);

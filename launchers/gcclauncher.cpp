@@ -165,6 +165,15 @@ bool GCCLauncher::compile(const QString &outputFile)
         return false;
     }
 
+    p->compiling = true;
+    p->outputFile = outputFile;
+    p->startProcess(p->programPath, compileArguments(outputFile), true, true);
+    return true;
+}
+
+QStringList GCCLauncher::compileArguments(const QString &outputFile) const
+{
+    const GCCLauncherPrivate *p = priv();
     QStringList args;
     args << optimizationOption(p->optimizationLevel);
     args << QStringLiteral("-o") + outputFile;
@@ -172,11 +181,7 @@ bool GCCLauncher::compile(const QString &outputFile)
         args << macroArgument(it.key(), it.value());
     args << p->arguments;
     args << p->sourceFiles;
-
-    p->compiling = true;
-    p->outputFile = outputFile;
-    p->startProcess(p->programPath, args, true, true);
-    return true;
+    return args;
 }
 
 QString GCCLauncher::version()

@@ -51,6 +51,9 @@ public:
     void setStripProgram(const QString &program);
 
     bool compile(const QString &outputFile);
+    // The compiler's arguments compile(outputFile) runs it with: the optimization level, the
+    // output, the macros in name order, the other arguments, the sources.
+    QStringList compileArguments(const QString &outputFile) const;
     QString version();
 
     // The "-D" argument for one macro: strings become C string literals with every

@@ -1,7 +1,9 @@
 // The installer stub, compiled by gcc from the carried template the way the build compiles it,
 // joined with a bundle and run against stand-ins for flatpak and xmessage.
 #include "faketool.h"
+#include "gcclauncher.h"
 #include "hostilesupport.h"
+#include "installerstubcompile.h"
 #include "installertemplate.h"
 #include "payloadjoiner.h"
 #include "testfiles.h"
@@ -136,35 +138,37 @@ public:
         return QString::fromUtf8(readFile(path("tools/flatpak.") + QLatin1String(what))).trimmed();
     }
 
-    // The stub's compiler arguments as the build writes them (macros in name order, then the
-    // compiler's own options), then the stand-ins' paths and strict warnings.
+    // The stub's compiler arguments as the build makes them (InstallerStubCompile), less the
+    // values a row leaves out, then the stand-ins' paths and strict warnings.
     QStringList compilerArguments(
         qint64 payloadSize, const QString &checksum, qint64 headerSize) const
     {
-        QStringList arguments { QStringLiteral("-Os"), QStringLiteral("-oheader") };
-        if (!commit.isEmpty())
-            arguments << QStringLiteral("-DFLATPAK_BUNDLE_COMMIT=") + cStringLiteral(commit);
-        arguments << QStringLiteral("-DFLATPAK_BUNDLE_NAME=") + cStringLiteral(appId);
-        if (!commit.isEmpty())
-            arguments << QStringLiteral("-DFLATPAK_BUNDLE_REF=")
-                    + cStringLiteral(QStringLiteral("app/%1/x86_64/master").arg(appId));
-        if (!checksum.isNull())
-            arguments << QStringLiteral("-DFLATPAK_BUNDLE_SHA256=\"%1\"").arg(checksum);
-        arguments << QStringLiteral("-DFLATPAK_BUNDLE_SIZE=%1").arg(payloadSize);
-        if (userScope >= 0)
-            arguments << QStringLiteral("-DFLATPAK_INSTALL_USER=%1").arg(userScope);
-        if (headerSize >= 0)
-            arguments << QStringLiteral("-DINSTALLER_HEADER_SIZE=%1").arg(headerSize);
-        arguments << InstallerTemplate::compiler(compiler).arguments;
+        InstallerStubCompile::Values values;
+        values.compiler = compiler;
+        values.appId = appId;
+        values.ref = QStringLiteral("app/%1/x86_64/master").arg(appId);
+        values.commit = commit;
+        values.sha256 = checksum;
+        values.bundleSize = payloadSize;
+        values.userInstall = userScope == 1;
+        values.headerSize = headerSize;
+        GCCLauncher gcc;
+        InstallerStubCompile::configure(&gcc, values);
+        if (commit.isEmpty()) {
+            gcc.removeMacro(QStringLiteral("FLATPAK_BUNDLE_COMMIT"));
+            gcc.removeMacro(QStringLiteral("FLATPAK_BUNDLE_REF"));
+        }
+        if (checksum.isNull())
+            gcc.removeMacro(QStringLiteral("FLATPAK_BUNDLE_SHA256"));
+        if (userScope < 0)
+            gcc.removeMacro(QStringLiteral("FLATPAK_INSTALL_USER"));
         if (!flatpak.isEmpty())
-            arguments << QStringLiteral("-DFPBUNDLE_INSTALLER_FLATPAK_EXECPATH=")
-                    + cStringLiteral(flatpak);
+            gcc.setMacro(QStringLiteral("FPBUNDLE_INSTALLER_FLATPAK_EXECPATH"), flatpak);
         if (!xmessage.isEmpty())
-            arguments << QStringLiteral("-DFPBUNDLE_INSTALLER_XMESSAGE_EXECPATH=")
-                    + cStringLiteral(xmessage);
-        arguments << QStringLiteral("-Wall") << QStringLiteral("-Wextra")
-                  << QStringLiteral("-Werror") << QStringLiteral("header.c");
-        return arguments;
+            gcc.setMacro(QStringLiteral("FPBUNDLE_INSTALLER_XMESSAGE_EXECPATH"), xmessage);
+        gcc.setArguments(gcc.arguments()
+            << QStringLiteral("-Wall") << QStringLiteral("-Wextra") << QStringLiteral("-Werror"));
+        return gcc.compileArguments(QStringLiteral("header"));
     }
 
     // Compiles the stub twice and strips it, as the build does, into build/header. Returns its
@@ -635,23 +639,21 @@ void TestInstallerStub::passesGiveTheSameLength()
     // the first pass gave. The build relies on the second stub being as long as the first.
     qint64 lengths[2] = { -1, -1 };
     for (int pass = 0; pass < 2; ++pass) {
-        QStringList arguments { QStringLiteral("-Os"), QStringLiteral("-oheader"),
-            QStringLiteral("-DFLATPAK_BUNDLE_COMMIT=\"%1\"")
-                .arg(QStringLiteral("fedcba9876543210").repeated(4)),
-            QStringLiteral("-DFLATPAK_BUNDLE_NAME=") + cStringLiteral(appId),
-            QStringLiteral("-DFLATPAK_BUNDLE_REF=")
-                + cStringLiteral(QStringLiteral("app/%1/x86_64/master").arg(appId)) };
+        InstallerStubCompile::Values values;
+        values.compiler = compiler;
+        values.appId = appId;
+        values.ref = QStringLiteral("app/%1/x86_64/master").arg(appId);
+        values.commit = QStringLiteral("fedcba9876543210").repeated(4);
         if (withChecksum)
-            arguments << QStringLiteral("-DFLATPAK_BUNDLE_SHA256=\"%1\"")
-                             .arg(QStringLiteral("0123456789abcdef").repeated(4));
-        arguments << QStringLiteral("-DFLATPAK_BUNDLE_SIZE=%1").arg(payloadSize)
-                  << QStringLiteral("-DFLATPAK_INSTALL_USER=1");
-        if (pass == 1)
-            arguments << QStringLiteral("-DINSTALLER_HEADER_SIZE=%1").arg(lengths[0]);
-        arguments << InstallerTemplate::compiler(compiler).arguments << warnings
-                  << QStringLiteral("header.c");
-
-        const TestProcessResult gcc = runTestProcess(compiler, arguments, dir.path());
+            values.sha256 = QStringLiteral("0123456789abcdef").repeated(4);
+        values.bundleSize = payloadSize;
+        values.userInstall = true;
+        values.headerSize = pass == 1 ? lengths[0] : -1;
+        GCCLauncher gccLine;
+        InstallerStubCompile::configure(&gccLine, values);
+        gccLine.setArguments(gccLine.arguments() << warnings);
+        const TestProcessResult gcc = runTestProcess(
+            gccLine.programPath(), gccLine.compileArguments(QStringLiteral("header")), dir.path());
         QVERIFY(gcc.started);
         QCOMPARE(gcc.exitStatus, QProcess::NormalExit);
         QCOMPARE(gcc.exitCode, 0);
