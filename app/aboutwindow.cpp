@@ -3,8 +3,6 @@
 
 #include "appresources.h"
 
-static const char versionText[] = "1.0.0";
-
 static const char licenceNotice[]
     = "<p>Crateforge - packages Qt projects as flatpak bundles.<br>"
       "Copyright (C) 2026 The Crateforge developers</p>"
@@ -25,7 +23,7 @@ AboutWindow::AboutWindow(QWidget *parent)
     ui = new Ui::AboutWindow;
     ui->setupUi(this);
     setFixedSize(width(), height());
-    ui->labelVersion->setText(QStringLiteral("Ver: ") + QLatin1String(versionText));
+    ui->labelVersion->setText(QStringLiteral("Ver: " CF_VERSION));
     ui->textAbout->setHtml(QCoreApplication::translate("AboutWindow", licenceNotice));
 }
 

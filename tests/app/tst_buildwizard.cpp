@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -40,6 +42,8 @@ private slots:
 
     void widgetTree_data();
     void widgetTree();
+    void textsAreWholeAtFirstSize_data();
+    void textsAreWholeAtFirstSize();
     void windowAndPages();
     void moduleTableHeader();
 
@@ -70,7 +74,7 @@ void tst_BuildWizard::widgetTree_data()
 {
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("property"); // "buddy": the object name of a label's buddy
     QTest::addColumn<QVariant>("expected");
 
     auto row
@@ -79,99 +83,34 @@ void tst_BuildWizard::widgetTree_data()
                   << QString::fromLatin1(object) << QString::fromLatin1(cls)
                   << QString::fromLatin1(property) << value;
           };
-    const QString modifyLink = QStringLiteral("<a href=\"#\"><span style=\"text-decoration: none; "
-                                              "color:#55aaff;\">Modify</span></a>");
     const QVariant linkFlags = int(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
 
-    // Page 0
-    row("label_2", "QLabel", "text", "Welcome to Crateforge.");
-    row("label_2", "QLabel", "wordWrap", true);
-    row("buttonAbout", "QPushButton", "text", "");
-    row("buttonAbout", "QPushButton", "flat", true);
-    row("buttonAbout", "QPushButton", "iconSize", QSize(24, 24));
-    row("buttonAbout", "QPushButton", "maximumWidth", 40);
+    // What the widgets do rather than how they look; how they look is the business of
+    // textsAreWholeAtFirstSize. Paths are shown, never typed; names from a project are
+    // plain text; the Modify links open a dialog instead of following their target.
     row("buttonAbout", "QPushButton", "focusPolicy", int(Qt::NoFocus));
-    row("label_3", "QLabel", "text",
-        "This wizard helps you build flatpak bundle from existed Qt project. Hope you will enjoy "
-        "it ;)");
-    row("label_3", "QLabel", "wordWrap", true);
-    row("label_4", "QLabel", "text", "To start working, press \"Next\" button.");
-    row("label_4", "QLabel", "wordWrap", true);
-    // Page 1
-    row("label", "QLabel", "text", "Select a Qt project file (.pro) :");
-    row("textProPath", "QLineEdit", "text", "");
     row("textProPath", "QLineEdit", "readOnly", true);
-    row("pushButton", "QPushButton", "text", "...");
-    row("pushButton", "QPushButton", "maximumWidth", 50);
-    row("label_5", "QLabel", "text", "Source directory :");
-    row("labelChangeSrcDir", "QLabel", "text", modifyLink);
     row("labelChangeSrcDir", "QLabel", "textInteractionFlags", linkFlags);
     row("labelChangeSrcDir", "QLabel", "openExternalLinks", false);
-    row("labelChangeSrcDir", "QLabel", "alignment", int(Qt::AlignRight | Qt::AlignVCenter));
-    row("labelSrcDir", "QLabel", "text", "...");
     row("labelSrcDir", "QLabel", "textFormat", int(Qt::PlainText));
-    row("labelSrcDir", "QLabel", "wordWrap", true);
-    // Page 2
-    row("label_6", "QLabel", "text", "Select build path (working directory) :");
-    row("textBuildPath", "QLineEdit", "text", "");
     row("textBuildPath", "QLineEdit", "readOnly", true);
-    row("pushButton_2", "QPushButton", "text", "...");
-    row("pushButton_2", "QPushButton", "maximumWidth", 50);
-    row("label_7", "QLabel", "text", "Built package will be :");
-    row("labelChangeTargetPath", "QLabel", "text", modifyLink);
     row("labelChangeTargetPath", "QLabel", "textInteractionFlags", linkFlags);
     row("labelChangeTargetPath", "QLabel", "openExternalLinks", false);
-    row("labelTargetFile", "QLabel", "text", "...");
     row("labelTargetFile", "QLabel", "textFormat", int(Qt::PlainText));
-    row("checkBuildExecutable", "QCheckBox", "text", "Build self-installing executable");
     row("checkBuildExecutable", "QCheckBox", "checked", false);
-    // Page 3
-    row("label_8", "QLabel", "text", "Build configurations :");
-    row("label_8", "QLabel", "wordWrap", false);
     row("tabConfig", "QTabWidget", "currentIndex", 0);
-    row("tabConfig", "QTabWidget", "count", 4);
-    row("label_9", "QLabel", "text", "Application ID :");
-    row("textAppID", "QLineEdit", "text", "");
     row("textAppID", "QLineEdit", "readOnly", false);
-    row("label_14", "QLabel", "text", "Executing command :");
-    row("textExeCmd", "QLineEdit", "text", "");
-    row("label_15", "QLabel", "text", "Own name in sandbox :");
-    row("textOwnName", "QLineEdit", "text", "");
-    row("label_13", "QLabel", "text", "Module list :");
-    row("buttonModuleAdd", "QPushButton", "text", "+");
-    row("buttonModuleAdd", "QPushButton", "maximumSize", QSize(40, 40));
-    row("buttonModuleConfig", "QPushButton", "text", QString(QChar(0x06DE)));
-    row("buttonModuleConfig", "QPushButton", "maximumSize", QSize(40, 40));
-    row("buttonModuleRemove", "QPushButton", "text", "-");
-    row("buttonModuleRemove", "QPushButton", "maximumSize", QSize(40, 40));
-    row("tableModule", "QTableWidget", "columnCount", 3);
-    row("tableModule", "QTableWidget", "rowCount", 0);
     row("tableModule", "QTableWidget", "editTriggers", int(QAbstractItemView::NoEditTriggers));
     row("tableModule", "QTableWidget", "selectionBehavior", int(QAbstractItemView::SelectRows));
-    row("label_10", "QLabel", "text", "Runtime :");
     row("comboRuntime", "QComboBox", "editable", true);
-    row("comboRuntime", "QComboBox", "count", 0);
-    row("label_11", "QLabel", "text", "SDK : ");
     row("comboSDK", "QComboBox", "editable", true);
-    row("comboSDK", "QComboBox", "count", 0);
-    row("label_12", "QLabel", "text", "Version :");
     row("comboRuntimeVer", "QComboBox", "editable", true);
-    row("comboRuntimeVer", "QComboBox", "count", 0);
-    row("frame", "QFrame", "frameShape", int(QFrame::NoFrame));
-    row("frame", "QFrame", "geometry", QRect(0, 0, 381, 171));
-    row("checkRootFS", "QCheckBox", "text", "Every file on this computer");
+    // Every permission is granted until the user takes it away.
     row("checkRootFS", "QCheckBox", "checked", true);
-    row("checkRootFS", "QCheckBox", "geometry", QRect(10, 10, 311, 28));
-    row("checkX11", "QCheckBox", "text", "Windows on the X11 display");
     row("checkX11", "QCheckBox", "checked", true);
-    row("checkX11", "QCheckBox", "geometry", QRect(10, 50, 311, 28));
-    row("checkSysBus", "QCheckBox", "text", "The D-Bus system bus");
     row("checkSysBus", "QCheckBox", "checked", true);
-    row("checkSysBus", "QCheckBox", "geometry", QRect(10, 90, 311, 28));
-    row("checkNetwork", "QCheckBox", "text", "Network and internet");
     row("checkNetwork", "QCheckBox", "checked", true);
-    row("checkNetwork", "QCheckBox", "geometry", QRect(10, 130, 171, 28));
-    row("checkAudio", "QCheckBox", "text", "Sound");
+    row("checkAudio", "QCheckBox", "checked", true);
     // What each permission grants, in its tooltip; the host file system's also says what
     // unticking it leaves.
     row("checkRootFS", "QCheckBox", "toolTip",
@@ -187,34 +126,32 @@ void tst_BuildWizard::widgetTree_data()
         "The packaged application may reach the local network and the internet.");
     row("checkAudio", "QCheckBox", "toolTip",
         "The packaged application may play and record sound (PulseAudio).");
-    row("checkAudio", "QCheckBox", "checked", true);
-    row("checkAudio", "QCheckBox", "geometry", QRect(190, 130, 171, 28));
-    // Page 4
-    row("labelBuildStatus", "QLabel", "text", "Building project, please wait...");
-    row("labelBuildStatus", "QLabel", "wordWrap", true);
-    row("progressBuild", "QProgressBar", "format", "");
-    row("progressBuild", "QProgressBar", "value", 0);
-    row("progressBuild", "QProgressBar", "minimum", 0);
-    row("progressBuild", "QProgressBar", "maximum", 100);
-    row("progressBuild", "QProgressBar", "text", "");
+    // The log is for reading; the details stay hidden until asked for; the finish page's
+    // link opens the output folder.
     row("tabProgress", "QStackedWidget", "currentIndex", 0);
-    row("tabProgress", "QStackedWidget", "count", 2);
-    row("labelProgress", "QLabel", "text", "");
-    row("labelProgress", "QLabel", "alignment", int(Qt::AlignCenter));
-    row("buttonShowProgressDetails", "QPushButton", "text", "Show details");
-    row("buttonShowProgressDetails", "QPushButton", "flat", true);
-    row("buttonShowProgressDetails", "QPushButton", "maximumHeight", 30);
-    row("textProgressDetails", "QPlainTextEdit", "plainText", "");
     row("textProgressDetails", "QPlainTextEdit", "readOnly", true);
-    row("buttonHideProgressDetails", "QPushButton", "text", "Hide details");
-    row("buttonHideProgressDetails", "QPushButton", "flat", true);
-    row("buttonHideProgressDetails", "QPushButton", "maximumHeight", 30);
-    // Page 5
-    row("labelBuildResult", "QLabel", "text", "Building finished.");
-    row("labelBuildResult", "QLabel", "wordWrap", true);
     row("labelBuildResult", "QLabel", "openExternalLinks", true);
-    row("labelBuildResult2", "QLabel", "text", "Click \"Finish\" to exit.");
-    row("labelBuildResult2", "QLabel", "wordWrap", true);
+    // Each caption names its field: Alt with the caption's letter reaches it, and a screen
+    // reader reads the caption as the field's name.
+    row("label", "QLabel", "buddy", "textProPath");
+    row("label_6", "QLabel", "buddy", "textBuildPath");
+    row("label_9", "QLabel", "buddy", "textAppID");
+    row("label_14", "QLabel", "buddy", "textExeCmd");
+    row("label_15", "QLabel", "buddy", "textOwnName");
+    row("labelDisplayName", "QLabel", "buddy", "textDisplayName");
+    row("labelSummary", "QLabel", "buddy", "textSummary");
+    row("labelIconPath", "QLabel", "buddy", "textIconPath");
+    row("labelCategory", "QLabel", "buddy", "comboCategory");
+    row("labelLicence", "QLabel", "buddy", "comboLicence");
+    row("labelOwnDesktopFile", "QLabel", "buddy", "textOwnDesktopFile");
+    row("labelOwnIconName", "QLabel", "buddy", "textOwnIconName");
+    row("labelCompilerFlags", "QLabel", "buddy", "textCompilerFlags");
+    row("labelLinkerFlags", "QLabel", "buddy", "textLinkerFlags");
+    row("label_13", "QLabel", "buddy", "tableModule");
+    row("label_10", "QLabel", "buddy", "comboRuntime");
+    row("label_11", "QLabel", "buddy", "comboSDK");
+    row("label_12", "QLabel", "buddy", "comboRuntimeVer");
+    row("labelRuntimeRepoCaption", "QLabel", "buddy", "textRuntimeRepo");
 }
 
 void tst_BuildWizard::widgetTree()
@@ -228,6 +165,11 @@ void tst_BuildWizard::widgetTree()
     QWidget *widget = findWidget(&wizard, object);
     QVERIFY2(widget, qPrintable(object));
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    if (property == QLatin1String("buddy")) {
+        QWidget *buddy = static_cast<QLabel *>(widget)->buddy();
+        QCOMPARE(buddy ? buddy->objectName() : QString(), expected.toString());
+        return;
+    }
     QVariant actual = widget->property(qPrintable(property));
     QVERIFY2(actual.isValid(), qPrintable(property));
     // Enumerations and flags are compared by their value.
@@ -237,6 +179,113 @@ void tst_BuildWizard::widgetTree()
     if (expected.userType() == QMetaType::QString)
         actual = actual.toString();
     QCOMPARE(actual, expected);
+}
+
+// The texts of the widgets a user sees in window (labels, push buttons, check boxes) that do
+// not show whole: wider or taller than the room their widget gives them, or lying partly
+// outside the window. Each as "object "text": why".
+static QStringList cutTexts(QWidget *window)
+{
+    QStringList cut;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (!widget->isVisible() || widget->window() != window)
+            continue;
+        QString text;
+        QSize needed;
+        QSize room = widget->size();
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            text = label->text();
+            // A wrapping label may grow downwards only.
+            needed = label->wordWrap() ? QSize(0, label->heightForWidth(label->width()))
+                                       : label->sizeHint();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            text = button->text();
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = text;
+            option.icon = button->icon();
+            option.iconSize = button->iconSize();
+            const bool check = qobject_cast<QCheckBox *>(button) != nullptr;
+            if (!check && !qobject_cast<QPushButton *>(button))
+                continue;
+            // The room the style leaves for the text (and its icon) inside the button.
+            room = button->style()
+                       ->subElementRect(
+                           check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents,
+                           &option, button)
+                       .size();
+            needed = button->fontMetrics().size(Qt::TextShowMnemonic, text);
+            if (!option.icon.isNull())
+                needed.rwidth() += option.iconSize.width() + 4;
+        } else {
+            continue;
+        }
+        if (text.isEmpty())
+            continue;
+        const QRect where(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        if (needed.width() > room.width() || needed.height() > room.height())
+            cut << QStringLiteral("%1 \"%2\": needs %3x%4, has %5x%6")
+                       .arg(widget->objectName(), text)
+                       .arg(needed.width())
+                       .arg(needed.height())
+                       .arg(room.width())
+                       .arg(room.height());
+        else if (!window->rect().contains(where))
+            cut << QStringLiteral("%1 \"%2\": lies partly outside the window")
+                       .arg(widget->objectName(), text);
+    }
+    return cut;
+}
+
+void tst_BuildWizard::textsAreWholeAtFirstSize_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("tab"); // on the configuration page; -1 elsewhere
+
+    QTest::newRow("welcome") << 0 << -1;
+    QTest::newRow("project, picked") << 1 << -1;
+    QTest::newRow("build path, picked") << 2 << -1;
+    for (int tab = 0; tab < 4; ++tab)
+        QTest::addRow("configuration, tab %d", tab) << 3 << tab;
+    QTest::newRow("building") << 4 << -1;
+    QTest::newRow("finished") << 5 << -1;
+}
+
+void tst_BuildWizard::textsAreWholeAtFirstSize()
+{
+    QFETCH(int, page);
+    QFETCH(int, tab);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    // The pages before the configuration are seen again with Back, holding what was picked.
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    while (wizard.currentId() > page)
+        wizard.back();
+    if (tab >= 0)
+        findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"))->setCurrentIndex(tab);
+    if (page == 4) {
+        // The build page stays only as long as the fake build runs: its layout is settled
+        // here, before the event loop can end the build.
+        WizardWalk::startBuild(&wizard, fixture);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(
+            cutTexts(&wizard).isEmpty(), qPrintable(cutTexts(&wizard).join(QLatin1Char('\n'))));
+        QCOMPARE(wizard.currentId(), 4);
+    } else if (page == 5) {
+        WizardWalk::startBuild(&wizard, fixture);
+        QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    }
+    QCOMPARE(wizard.currentId(), page);
+    if (page != 4)
+        QTRY_VERIFY2(
+            cutTexts(&wizard).isEmpty(), qPrintable(cutTexts(&wizard).join(QLatin1Char('\n'))));
+    if (page == 4)
+        QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY(answerer.unexpected().isEmpty());
 }
 
 void tst_BuildWizard::windowAndPages()
@@ -615,8 +664,10 @@ void tst_BuildWizard::aboutWindowIsCreatedOnceAndFixed()
     QCOMPARE(about->minimumSize(), QSize(400, 300));
     QCOMPARE(about->maximumSize(), QSize(400, 300));
 
+    // The version the build was made as, shown whole.
     QCOMPARE(findChildOf<QLabel>(about, QStringLiteral("labelVersion"))->text(),
-        QStringLiteral("Ver: 1.0.0"));
+        QStringLiteral("Ver: " CF_VERSION));
+    QTRY_VERIFY2(cutTexts(about).isEmpty(), qPrintable(cutTexts(about).join(QLatin1Char('\n'))));
     QCOMPARE(findChildOf<QLabel>(about, QStringLiteral("labelTitle"))->text(),
         QStringLiteral("<span style=\" font-size:16pt;\">Crateforge</span>"));
     auto *icon = findChildOf<QLabel>(about, QStringLiteral("labelIcon"));
