@@ -1,21 +1,19 @@
-// Applies the start-up's high-DPI rule, creates the application object as the program
-// does, and prints what the rule left behind.
+// Applies the start-up's high-DPI rule, creates the application object as the program does,
+// shows a window and prints the scale Qt drew it at: "scale 2" when one of the program's
+// pixels is two of the screen's each way.
 #include "highdpi.h"
 
 #include <QApplication>
 #include <QTextStream>
+#include <QWidget>
 
 int main(int argc, char **argv)
 {
     applyHighDpiRule();
     QApplication app(argc, argv);
-    QTextStream out(stdout);
-    out << "QT_AUTO_SCREEN_SCALE_FACTOR="
-        << (qEnvironmentVariableIsSet("QT_AUTO_SCREEN_SCALE_FACTOR")
-                   ? qEnvironmentVariable("QT_AUTO_SCREEN_SCALE_FACTOR")
-                   : QStringLiteral("<unset>"))
-        << "\n"
-        << "AA_EnableHighDpiScaling="
-        << (QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling) ? 1 : 0) << "\n";
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QTextStream(stdout) << "scale " << window.devicePixelRatioF() << "\n";
     return 0;
 }

@@ -1,39 +1,55 @@
+#include "xvfbserver.h"
+
 #include <QProcess>
 #include <QtTest>
 
-// The high-DPI rule of the start-up, each case in a child process with an environment of
-// its own, so that nothing of it reaches this test.
+// The high-DPI rule of the start-up, as the scale a window is drawn at on a screen of twice
+// the usual density (192 dots per inch), where Qt's automatic scaling alone gives 2. Each
+// case runs in a child process with an environment of its own, so that nothing of it
+// reaches this test.
 class tst_HighDpi : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void rule_data();
     void rule();
+
+private:
+    XvfbServer m_denseScreen;
 };
+
+void tst_HighDpi::initTestCase()
+{
+    m_denseScreen.setDotsPerInch(192);
+    QVERIFY2(m_denseScreen.start(), qPrintable(m_denseScreen.errorString()));
+}
 
 void tst_HighDpi::rule_data()
 {
     QTest::addColumn<QStringList>("environment"); // NAME=value; a missing name is unset
-    QTest::addColumn<QString>("autoScale");
-    QTest::addColumn<int>("attribute");
+    QTest::addColumn<QString>("scale");
 
-    QTest::newRow("nothing set") << QStringList() << "1" << 1;
+    // Nothing set: the screen's density decides, whatever the user's automatic setting.
+    QTest::newRow("nothing set") << QStringList() << "2";
     QTest::newRow("both empty") << QStringList({ "QT_SCALE_FACTOR=", "QT_SCREEN_SCALE_FACTORS=" })
-                                << "1" << 1;
-    QTest::newRow("scale factor") << QStringList({ "QT_SCALE_FACTOR=2" }) << "<unset>" << 0;
+                                << "2";
+    QTest::newRow("automatic scaling turned off by the user")
+        << QStringList({ "QT_AUTO_SCREEN_SCALE_FACTOR=0" }) << "2";
+    // A factor the user set is the whole scale: on top of the density it would be 4.
+    QTest::newRow("scale factor") << QStringList({ "QT_SCALE_FACTOR=2" }) << "2";
+    // The user's own automatic setting beside a factor is theirs to keep.
+    QTest::newRow("scale factor with automatic scaling asked for")
+        << QStringList({ "QT_SCALE_FACTOR=2", "QT_AUTO_SCREEN_SCALE_FACTOR=1" }) << "4";
+    QTest::newRow("scale factor 1") << QStringList({ "QT_SCALE_FACTOR=1" }) << "1";
     QTest::newRow("screen scale factors")
-        << QStringList({ "QT_SCREEN_SCALE_FACTORS=1.5" }) << "<unset>" << 0;
-    QTest::newRow("scale factor keeps the user's auto value")
-        << QStringList({ "QT_SCALE_FACTOR=2", "QT_AUTO_SCREEN_SCALE_FACTOR=0" }) << "0" << 0;
-    QTest::newRow("auto value overwritten when no factor is set")
-        << QStringList({ "QT_AUTO_SCREEN_SCALE_FACTOR=0" }) << "1" << 1;
+        << QStringList({ "QT_SCREEN_SCALE_FACTORS=1.5" }) << "1.5";
 }
 
 void tst_HighDpi::rule()
 {
     QFETCH(QStringList, environment);
-    QFETCH(QString, autoScale);
-    QFETCH(int, attribute);
+    QFETCH(QString, scale);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name :
@@ -43,7 +59,8 @@ void tst_HighDpi::rule()
         const int eq = setting.indexOf(QLatin1Char('='));
         env.insert(setting.left(eq), setting.mid(eq + 1));
     }
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), m_denseScreen.display());
 
     QProcess probe;
     probe.setProcessEnvironment(env);
@@ -53,10 +70,7 @@ void tst_HighDpi::rule()
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
     const QString output = QString::fromUtf8(probe.readAllStandardOutput());
-    QCOMPARE(output,
-        QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR=%1\nAA_EnableHighDpiScaling=%2\n")
-            .arg(autoScale)
-            .arg(attribute));
+    QCOMPARE(output, QStringLiteral("scale %1\n").arg(scale));
 }
 
 QTEST_GUILESS_MAIN(tst_HighDpi)

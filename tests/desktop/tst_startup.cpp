@@ -41,6 +41,22 @@ bool isViewable(const QString &display, const QString &window)
     return info.succeeded() && info.out.contains("Map State: IsViewable");
 }
 
+// A window's size on the screen, in the screen's pixels, from xwininfo; invalid when unknown.
+QSize windowSize(const QString &display, const QString &window)
+{
+    const TestProcessResult info
+        = runClient(display, QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
+    const QRegularExpression width(
+        QStringLiteral("^\\s*Width: (\\d+)$"), QRegularExpression::MultilineOption);
+    const QRegularExpression height(
+        QStringLiteral("^\\s*Height: (\\d+)$"), QRegularExpression::MultilineOption);
+    const QString text = QString::fromLocal8Bit(info.out);
+    const QRegularExpressionMatch w = width.match(text), h = height.match(text);
+    if (!info.succeeded() || !w.hasMatch() || !h.hasMatch())
+        return QSize();
+    return QSize(w.captured(1).toInt(), h.captured(1).toInt());
+}
+
 // The first window titled `title` that is mapped and viewable, or an empty text.
 QString viewableWindow(const QString &display, const QString &title)
 {
@@ -63,28 +79,70 @@ private slots:
     void startsShowsWizardAndQuitsWhenClosed();
 
 private:
+    // Starts the program on display with the given settings, checks its window, measures it
+    // into *size and closes it as a window manager does.
+    void showAndClose(const QString &display, const QStringList &environment, QSize *size);
+
     XvfbServer m_xvfb;
+    XvfbServer m_denseScreen; // twice the usual density: 192 dots per inch
+    QSize m_plainSize; // the window on m_xvfb without any setting, once measured
 };
 
 void TestStartup::initTestCase()
 {
     QVERIFY2(m_xvfb.start(), qPrintable(m_xvfb.errorString()));
+    m_denseScreen.setDotsPerInch(192);
+    QVERIFY2(m_denseScreen.start(), qPrintable(m_denseScreen.errorString()));
 }
 
 void TestStartup::startsShowsWizardAndQuitsWhenClosed_data()
 {
     QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("dense"); // on the screen of twice the usual density
+    // The window's width and height on the screen, against the plain desktop's.
+    QTest::addColumn<double>("scale");
 
-    QTest::newRow("plain desktop") << QStringList();
-    QTest::newRow("scale factor 2") << QStringList { QStringLiteral("QT_SCALE_FACTOR=2") };
+    QTest::newRow("plain desktop") << QStringList() << false << 1.0;
+    QTest::newRow("scale factor 2")
+        << QStringList { QStringLiteral("QT_SCALE_FACTOR=2") } << false << 2.0;
     QTest::newRow("per-screen scale factor")
-        << QStringList { QStringLiteral("QT_SCREEN_SCALE_FACTORS=1.5") };
+        << QStringList { QStringLiteral("QT_SCREEN_SCALE_FACTORS=1.5") } << false << 1.5;
+    QTest::newRow("dense screen") << QStringList() << true << 2.0;
+    // The factor the user set is the whole scale, not one on top of the screen's density.
+    QTest::newRow("dense screen, scale factor 2")
+        << QStringList { QStringLiteral("QT_SCALE_FACTOR=2") } << true << 2.0;
 }
 
 void TestStartup::startsShowsWizardAndQuitsWhenClosed()
 {
     QFETCH(QStringList, environment);
-    const QString display = m_xvfb.display();
+    QFETCH(bool, dense);
+    QFETCH(double, scale);
+
+    if (!m_plainSize.isValid()) {
+        showAndClose(m_xvfb.display(), {}, &m_plainSize);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QSize size;
+    showAndClose(dense ? m_denseScreen.display() : m_xvfb.display(), environment, &size);
+    if (QTest::currentTestFailed())
+        return;
+    // About `scale` times as wide and as high: a pixel or two of rounding either way.
+    const auto near = [scale](int actual, int plain) {
+        return qAbs(actual - scale * plain) <= 0.02 * scale * plain + 2;
+    };
+    QVERIFY2(near(size.width(), m_plainSize.width()) && near(size.height(), m_plainSize.height()),
+        qPrintable(QStringLiteral("%1x%2 on the screen, the plain window %3x%4, expected %5 times")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(m_plainSize.width())
+                       .arg(m_plainSize.height())
+                       .arg(scale)));
+}
+
+void TestStartup::showAndClose(const QString &display, const QStringList &environment, QSize *size)
+{
     const QString title = QStringLiteral("Crateforge");
     QVERIFY2(windowsTitled(display, title).isEmpty(), "a wizard of an earlier run is still there");
 
@@ -117,6 +175,9 @@ void TestStartup::startsShowsWizardAndQuitsWhenClosed()
     QVERIFY2(app.state() == QProcess::Running,
         qPrintable(QStringLiteral("the program ended before showing its window: ")
             + QString::fromLocal8Bit(app.readAllStandardError())));
+
+    *size = windowSize(display, window);
+    QVERIFY2(size->isValid(), qPrintable(window));
 
     // The window icon comes from the program's resources; a missing resource leaves none.
     const TestProcessResult icon = runClient(display, QStringLiteral("xprop"),

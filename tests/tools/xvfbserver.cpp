@@ -26,6 +26,7 @@ bool XvfbServer::start()
         m_error = QStringLiteral("pipe: ") + QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
+    const QByteArray dpi = QByteArray::number(m_dotsPerInch); // made before fork(): no malloc after
     m_pid = fork();
     if (m_pid < 0) {
         m_error = QStringLiteral("fork: ") + QString::fromLocal8Bit(std::strerror(errno));
@@ -50,8 +51,12 @@ bool XvfbServer::start()
         }
         // -noreset keeps it serving between clients: by default it resets when the last one
         // leaves, and a client connecting during the reset is refused.
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
-            "tcp", "-noreset", static_cast<char *>(nullptr));
+        if (m_dotsPerInch > 0)
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-dpi",
+                dpi.constData(), "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+        else
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+                "tcp", "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(fds[1]);

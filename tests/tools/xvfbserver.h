@@ -16,6 +16,9 @@ public:
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;
 
+    // The screen's resolution for the next start(), which Qt's automatic scaling reads (192:
+    // a screen of twice the usual density); 0, the server's own.
+    void setDotsPerInch(int dpi) { m_dotsPerInch = dpi; }
     // Starts the server and waits until it serves clients. Returns false (and says why in
     // errorString()) when it could not start.
     bool start();
@@ -30,6 +33,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    int m_dotsPerInch = 0;
     QString m_display;
     QString m_error;
 };
