@@ -14,6 +14,7 @@
 #include "gitworktree.h"
 #include "installedruntimes.h"
 #include "progresspage.h"
+#include "pathrules.h"
 #include "qmakeprojectreader.h"
 #include "runtimeorigin.h"
 #include "settingsfile.h"
@@ -62,35 +63,10 @@ enum PageId {
     FinishPage = 5,
 };
 
-// Whether filePath lies in dir or below it, judged on the cleaned absolute paths one
-// component at a time, so that /home/u/pr does not pass for /home/u/proj.
-bool isWithinDirectory(const QString &filePath, const QString &dir)
-{
-    const QStringList fileParts = QDir::cleanPath(QFileInfo(filePath).absoluteFilePath())
-                                      .split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QStringList dirParts = QDir::cleanPath(QFileInfo(dir).absoluteFilePath())
-                                     .split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (dirParts.size() >= fileParts.size())
-        return false;
-    for (int i = 0; i < dirParts.size(); ++i) {
-        if (dirParts.at(i) != fileParts.at(i))
-            return false;
-    }
-    return true;
-}
-
 // SPDX identifiers of common free software licences, offered for the metainfo.
 const char *const offeredLicences[] = { "", "GPL-3.0-or-later", "GPL-2.0-or-later",
     "LGPL-3.0-or-later", "LGPL-2.1-or-later", "AGPL-3.0-or-later", "MPL-2.0", "Apache-2.0", "MIT",
     "BSD-3-Clause", "LicenseRef-proprietary" };
-
-// The path with links resolved where it exists, so that a project file reached through
-// a link still lies inside the work tree git names by its real path.
-QString realPath(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
-}
 
 // The local folder a source of the given type and location stands for; empty for one
 // fetched from elsewhere.

@@ -2,24 +2,13 @@
 
 #include "builderinstance.h"
 #include "buildsettings.h"
+#include "pathrules.h"
 #include "qmakeinstallrules.h"
 #include "qmakeprojectreader.h"
 #include "shellquote.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-namespace {
-
-// The path with links resolved where it exists, so that a project file reached through a
-// link still lies inside a source folder named by its real path (as git names work trees).
-QString realPath(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
-}
-
-} // namespace
 
 int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
 {
