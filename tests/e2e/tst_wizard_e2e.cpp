@@ -365,6 +365,8 @@ void TestWizardEndToEnd::selfInstallingExecutableInstallsAndRuns()
     QVERIFY2(
         app.out.contains("sampleapp data: installed through $$PREFIX/share"), app.out.constData());
     QVERIFY2(app.out.contains("sampleapp build flag: 42"), app.out.constData());
+    // The Directory source reached the build: the project installed its settings.ini.
+    QVERIFY2(app.out.contains("sampleapp directory source: greeting=hello"), app.out.constData());
 
     // The desktop files the build made appear in the installation's exports, and the
     // installed ones pass the validators.

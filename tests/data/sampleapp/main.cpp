@@ -28,6 +28,12 @@ int main(int argc, char *argv[])
             const QByteArray text = note.open(QIODevice::ReadOnly) ? note.readLine().trimmed()
                                                                    : QByteArray("missing");
             std::printf("sampleapp data: %s\n", text.constData());
+            // From the folder packed as a second source, when the build got it.
+            QFile settings(QStringLiteral(SAMPLEAPP_DATADIR "/settings.ini"));
+            const QByteArray line = settings.open(QIODevice::ReadOnly)
+                ? settings.readLine().trimmed()
+                : QByteArray("missing");
+            std::printf("sampleapp directory source: %s\n", line.constData());
             std::printf("sampleapp build flag: %s\n", SAMPLEAPP_FLAG);
             std::fflush(stdout);
             a.quit();
