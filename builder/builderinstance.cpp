@@ -154,6 +154,7 @@ bool BuilderInstancePrivate::prepareSources()
                 const QString kind = nonFileKind(path);
                 if (!kind.isEmpty()) {
                     failureReason = QStringLiteral("%1 is %2, not a file").arg(path, kind);
+                    keepLogOutput(failureReason.toUtf8() + '\n'); // the log tells it too
                     fail(BuilderInstance::SourceNotAFile);
                     return false;
                 }
@@ -175,8 +176,10 @@ bool BuilderInstancePrivate::prepareSources()
             packingArchive = workingDir + QStringLiteral("/source_%1.tar").arg(i + 1);
             // tar would write through a link standing at the archive's name.
             QFile::remove(packingArchive);
-            compressor.setWorkingDir(localPath);
-            compressor.compress(QStringLiteral("."), packingArchive, 0);
+            // tar enters the folder itself: one that is missing or closed is its own error,
+            // with the folder's name, in the log.
+            compressor.setWorkingDir(workingDir);
+            compressor.compress(QStringLiteral("."), packingArchive, 0, localPath);
             return false;
         }
     }

@@ -11,7 +11,8 @@ CompressorLauncher::CompressorLauncher()
 
 CompressorLauncher::~CompressorLauncher() = default;
 
-bool CompressorLauncher::compress(const QString &source, const QString &archiveFile, int type)
+bool CompressorLauncher::compress(
+    const QString &source, const QString &archiveFile, int type, const QString &directory)
 {
     if (d->programPath.isEmpty())
         d->programPath = QStringLiteral("tar");
@@ -35,7 +36,10 @@ bool CompressorLauncher::compress(const QString &source, const QString &archiveF
     default:
         break;
     }
-    args << QStringLiteral("-c") << QStringLiteral("-f") + archiveFile << source;
+    args << QStringLiteral("-c") << QStringLiteral("-f") + archiveFile;
+    if (!directory.isEmpty())
+        args << QStringLiteral("-C") << directory;
+    args << source;
     d->startProcess(d->programPath, args, true, true);
     return true;
 }

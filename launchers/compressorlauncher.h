@@ -32,7 +32,10 @@ public:
     CompressorLauncher();
     ~CompressorLauncher() override;
 
-    bool compress(const QString &source, const QString &archiveFile, int type);
+    // With a directory, tar changes into it before it reads source (-C): a directory that
+    // cannot be entered is then tar's own error, naming it, rather than a start failure.
+    bool compress(const QString &source, const QString &archiveFile, int type,
+        const QString &directory = QString());
 
 signals:
     void compressorError(CompressorLauncher::ErrorCode errCode);

@@ -653,11 +653,12 @@ void TestHostileWizard::sourceEntries_data()
     QTest::addColumn<BuilderInstance::SourceType>("type");
     QTest::addColumn<QString>("location"); // %1: the user's world folder
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("logText"); // what flatpak-builder says in the log
+    // What the log says of it (flatpak-builder, tar or the builder itself); %1 as above.
+    QTest::addColumn<QString>("logText");
 
     QTest::newRow("unknown kind") << BuilderInstance::UnknownSource << "file://%1/notes.txt"
                                   << "Repository building failed"
-                                  << "";
+                                  << "Unknown source type";
     QTest::newRow("empty location") << BuilderInstance::GitSource << ""
                                     << "Repository building failed"
                                     << "No URL or path specified";
@@ -671,14 +672,15 @@ void TestHostileWizard::sourceEntries_data()
     QTest::newRow("missing local file") << BuilderInstance::FileSource << "file://%1/missing.txt"
                                         << "Repository building failed"
                                         << "missing.txt";
-    QTest::newRow("missing local directory") << BuilderInstance::DirectorySource << "%1/missing-dir"
-                                             << "Compressor failed"
-                                             << "";
+    QTest::newRow("missing local directory")
+        << BuilderInstance::DirectorySource << "%1/missing-dir"
+        << "Compressor failed"
+        << "tar: %1/missing-dir: Cannot open: No such file or directory";
     // A name ending in ".fifo" is made a FIFO: read, it would hold the build forever.
     QTest::newRow("local archive is a FIFO")
         << BuilderInstance::ArchiveSource << "file://%1/source.fifo"
         << "Source not usable"
-        << "";
+        << "%1/source.fifo is a FIFO (named pipe), not a file";
 }
 
 void TestHostileWizard::sourceEntries()
@@ -708,7 +710,9 @@ void TestHostileWizard::sourceEntries()
     QVERIFY(walk.build());
     CHECK_OUTCOME(walk, title, false);
     const QByteArray log = readFile(walk.fixture.buildPath + QStringLiteral("/build_log.txt"));
-    QVERIFY2(log.contains(logText.toUtf8()), log.constData());
+    const QString expected
+        = logText.contains(QLatin1String("%1")) ? logText.arg(walk.world) : logText;
+    QVERIFY2(log.contains(expected.toUtf8()), log.constData());
 }
 
 void TestHostileWizard::closeDuringBuild_data()

@@ -25,6 +25,7 @@ private slots:
     void compressWhileRunningIsRefused();
     void realTarPacksDirectory_data();
     void realTarPacksDirectory();
+    void realTarFailureIsCompressFailed_data();
     void realTarFailureIsCompressFailed();
 
 private:
@@ -206,17 +207,17 @@ void TestCompressorLauncher::realTarPacksDirectory()
     QFETCH(int, type);
     QFETCH(QString, archive);
 
-    // The source preparation packs "." with the directory as working directory.
+    // The source preparation packs "." of the directory, which tar enters itself.
     const QString data = tmp->filePath("data dir");
     QVERIFY(QDir().mkpath(data + "/sub dir"));
     QVERIFY(writeFile(data + "/sub dir/file one.txt", "content\n"));
     const QString archivePath = tmp->filePath(archive);
 
     CompressorLauncher launcher;
-    launcher.setWorkingDir(data);
+    launcher.setWorkingDir(tmp->path());
     QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
     QSignalSpy error(&launcher, SIGNAL(compressorError(CompressorLauncher::ErrorCode)));
-    QVERIFY(launcher.compress(".", archivePath, type));
+    QVERIFY(launcher.compress(".", archivePath, type, data));
     QTRY_COMPARE_WITH_TIMEOUT(status.count() + error.count(), 1, ChildTimeoutMs);
     QVERIFY2(error.isEmpty(), launcher.readOutput().constData());
 
@@ -229,21 +230,42 @@ void TestCompressorLauncher::realTarPacksDirectory()
     QVERIFY(entries.contains("./sub dir/file one.txt"));
 }
 
+void TestCompressorLauncher::realTarFailureIsCompressFailed_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("directory"); // in the temporary folder; empty: none
+    QTest::addColumn<QString>("named"); // what tar's error names
+
+    QTest::newRow("missing source") << "no such source"
+                                    << ""
+                                    << "no such source";
+    // Not a start failure without a word: tar itself says which folder it could not enter.
+    QTest::newRow("missing directory") << "."
+                                       << "no such dir"
+                                       << "no such dir: Cannot open";
+}
+
 void TestCompressorLauncher::realTarFailureIsCompressFailed()
 {
+    QFETCH(QString, source);
+    QFETCH(QString, directory);
+    QFETCH(QString, named);
+
     CompressorLauncher launcher;
     launcher.setWorkingDir(tmp->path());
     QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
     QSignalSpy error(&launcher, SIGNAL(compressorError(CompressorLauncher::ErrorCode)));
 
-    QVERIFY(launcher.compress("no such source", "a.tar", 0));
+    QVERIFY(launcher.compress(
+        source, "a.tar", 0, directory.isEmpty() ? QString() : tmp->filePath(directory)));
     QVERIFY(error.wait(ChildTimeoutMs));
     deliverPostedEvents();
     QCOMPARE(error.count(), 1);
     QCOMPARE(status.count(), 0);
     QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
     QVERIFY(launcher.exitCode() != 0);
-    QVERIFY(launcher.readOutput().contains("no such source"));
+    const QByteArray output = launcher.readOutput();
+    QVERIFY2(output.contains(named.toUtf8()), output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCompressorLauncher)
