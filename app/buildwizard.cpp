@@ -4,11 +4,11 @@
 #include "aboutwindow.h"
 #include "appidrules.h"
 #include "appresources.h"
-#include "buildpathfiles.h"
 #include "buildsettings.h"
 #include "configurebuilder.h"
 #include "desktopentry.h"
 #include "dialogconfigmodule.h"
+#include "errortext.h"
 #include "exeprober.h"
 #include "gitbranch.h"
 #include "gitworktree.h"
@@ -443,12 +443,11 @@ QString BuildWizard::projectSourceRoot() const
 bool BuildWizard::validateCurrentPage()
 {
     if (currentId() == BuildPathPage && !buildPath.isEmpty()) {
-        const QString clash = BuildPathFiles::collision(buildPath, ui->labelTargetFile->text());
-        if (!clash.isEmpty()) {
+        const QString problem = packageFileProblem(buildPath, ui->labelTargetFile->text());
+        if (!problem.isEmpty()) {
             showError(tr("Package file"),
-                tr("The package file %1 would be overwritten by the build's own files (%2) in "
-                   "the build path. Please choose another name or folder for the package.")
-                    .arg(ui->labelTargetFile->text(), clash));
+                problem + QLatin1Char(' ')
+                    + tr("Please choose another name or folder for the package."));
             return false;
         }
     }
@@ -468,12 +467,11 @@ bool BuildWizard::checkBuildSettings()
             tr("The application ID %1 is not valid. %2").arg(ui->textAppID->text(), idProblem));
         return false;
     }
-    const QString clash = BuildPathFiles::collision(buildPath, ui->labelTargetFile->text());
-    if (!clash.isEmpty()) {
+    const QString problem = packageFileProblem(buildPath, ui->labelTargetFile->text());
+    if (!problem.isEmpty()) {
         showError(tr("Package file"),
-            tr("The package file %1 would be overwritten by the build's own files (%2) in the "
-               "build path. Please go back and choose another name or folder for the package.")
-                .arg(ui->labelTargetFile->text(), clash));
+            problem + QLatin1Char(' ')
+                + tr("Please go back and choose another name or folder for the package."));
         return false;
     }
     if (builder.getSourceList(mainModuleId).contains(projectSourceId)) {
@@ -935,81 +933,11 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
         return;
     buildFailed = true;
     keepSettings();
-    switch (errCode) {
-    case BuilderInstance::ProgramBusy:
-        showError(tr("Build tool busy"),
-            tr("A build tool was asked to start while it was still running an earlier step. "
-               "The build was stopped; please start it again."));
-        break;
-    case BuilderInstance::RepoDirEmpty:
-    case BuilderInstance::BuildDirEmpty:
-        showError(tr("Build folder missing"),
-            tr("The build was given no folder for its %1 under the build path:\n%2\nThe "
-               "build was stopped; please start it again.")
-                .arg(errCode == BuilderInstance::RepoDirEmpty ? tr("repository")
-                                                              : tr("build directory"),
-                    buildPath));
-        break;
-    case BuilderInstance::PermissionDenied:
-        showError(tr("Permission denied"),
-            tr("Failed to create files or directories under build path:\n%1\nPlease make sure "
-               "that you have the right permission.")
-                .arg(buildPath));
-        break;
-    case BuilderInstance::BuildPathMissing:
-        showError(tr("Build path missing"), tr("The build path you selected does not exist."));
-        break;
-    case BuilderInstance::ProgramNotFound:
-        showToolError(tr("Missing component"),
-            tr("A program needed for the build could not be found or started. Please make sure "
-               "that flatpak-builder and flatpak are installed, and check the build log for "
-               "more information."));
-        break;
-    case BuilderInstance::BundleExportFailed:
-        showToolError(tr("Bundle exporting failed"),
-            tr("Failed to export built repository as flatpak bundle file. Aborted."));
-        break;
-    case BuilderInstance::CompilerFailed:
-        showToolError(tr("Compiler failed"),
-            tr("Failed to build additional sources with compiler in the host system."));
-        break;
-    case BuilderInstance::CompressorFailed:
-        showToolError(tr("Compressor failed"),
-            tr("Failed to prepare build sources with compressor in the host system. Aborted."));
-        break;
-    case BuilderInstance::DesktopFilesFailed:
-        showError(tr("Icon unreadable"),
-            tr("The icon you picked for the application cannot be read as a picture or an SVG "
-               "file. Please pick another one."));
-        break;
-    case BuilderInstance::RepositoryBuildFailed:
-        showToolError(tr("Repository building failed"),
-            tr("flatpak-builder failed to build the repository. Please check the build log for "
-               "the reason."));
-        break;
-    case BuilderInstance::SourceNotAFile:
-        showError(tr("Source not usable"),
-            tr("%1.\nAn archive, file or patch source must be a regular file; the build would "
-               "wait on this one forever. Please choose the file itself.")
-                .arg(builder.failureReason()));
-        break;
-    case BuilderInstance::ExecutableNotWritten:
-        showError(tr("Installer not written"),
-            tr("The self-installing executable could not take the place of the bundle:\n%1\n\n"
-               "The bundle is kept unchanged at %2.")
-                    .arg(builder.failureReason(), builder.bundleFile())
-                + QLatin1Char('\n')
-                + (builder.partialFile().isEmpty()
-                        ? tr("The partly written executable was removed.")
-                        : tr("A partly written executable is left at %1; you may delete it.")
-                              .arg(builder.partialFile())));
-        break;
-    default:
-        showToolError(tr("Unknown error"),
-            tr("An unknown error occurred; the build cannot go on. Please check the build log "
-               "for more information."));
-        break;
-    }
+    const BuildErrorBox box = buildErrorBox(errCode, builder, buildPath);
+    if (box.fromTool)
+        showToolError(box.title, box.text);
+    else
+        showError(box.title, box.text);
     setBuildRunning(false);
     if (currentId() == FinishPage)
         showBuildResult(); // the build had ended already: correct the result shown.

@@ -3,6 +3,7 @@
 #include "builderinstance.h"
 #include "buildsettings.h"
 #include "configurebuilder.h"
+#include "errortext.h"
 #include "headlessbuild.h"
 #include "settingsfile.h"
 
@@ -89,11 +90,12 @@ QString CommandLine::helpText()
         BuilderInstance::UnknownError,
     };
     for (const BuilderInstance::BuilderErrorCode code : buildErrors)
-        meanings.insert(code, HeadlessBuild::errorText(code));
+        meanings.insert(code, buildErrorLine(code));
     meanings.insert(UsageError, QStringLiteral("unknown command or wrong options"));
     meanings.insert(SettingsRefused,
-        QStringLiteral("the settings file is damaged, foreign or from a newer version, or its "
-                       "project file is missing"));
+        QStringLiteral("the settings file is damaged, foreign or from a newer version, its "
+                       "project file is missing, or its package file would collide with the "
+                       "build's own files"));
     meanings.insert(SettingsUnreadable, QStringLiteral("the settings file cannot be read"));
     for (auto it = meanings.constBegin(); it != meanings.constEnd(); ++it)
         text += QStringLiteral("  %1  %2\n").arg(it.key(), 3).arg(it.value());
@@ -154,6 +156,13 @@ int CommandLine::run(const QStringList &arguments)
         if (!inBuildPath.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(inBuildPath))
             settings.packageFile = dir + QLatin1Char('/') + inBuildPath;
         settings.buildPath = dir;
+    }
+    // The same check as the wizard's: a package named after one of the build's own files
+    // would be exported and then overwritten or removed by the build itself.
+    const QString packageProblem = packageFileProblem(settings.buildPath, settings.packageFile);
+    if (!packageProblem.isEmpty()) {
+        print(stderr, QStringLiteral("crateforge: %1\n").arg(packageProblem));
+        return SettingsRefused;
     }
     if (parser.isSet(executable))
         settings.buildExecutable = true;

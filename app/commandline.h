@@ -13,7 +13,9 @@ public:
     enum ExitStatus {
         Success = 0,
         UsageError = 64,
-        SettingsRefused = 65, // damaged, foreign or from a newer version
+        // damaged, foreign or from a newer version; or its package file would be overwritten
+        // by the build's own files
+        SettingsRefused = 65,
         SettingsUnreadable = 66,
     };
 

@@ -1,5 +1,6 @@
 #include "headlessbuild.h"
 
+#include "errortext.h"
 #include "stagetext.h"
 
 #include <QCoreApplication>
@@ -52,43 +53,6 @@ int HeadlessBuild::run()
     return status;
 }
 
-QString HeadlessBuild::errorText(BuilderInstance::BuilderErrorCode errCode)
-{
-    switch (errCode) {
-    case BuilderInstance::PermissionDenied:
-        return tr("files or directories could not be created under the build path");
-    case BuilderInstance::RepoDirEmpty:
-        return tr("no repository directory was set");
-    case BuilderInstance::BuildDirEmpty:
-        return tr("no build directory was set");
-    case BuilderInstance::BuildPathMissing:
-        return tr("the build path does not exist");
-    case BuilderInstance::ProgramNotFound:
-        return tr("a program of the build (flatpak-builder, flatpak, tar or gcc) could not be "
-                  "found or started");
-    case BuilderInstance::ProgramBusy:
-        return tr("a program of the build was still running");
-    case BuilderInstance::BundleExportFailed:
-        return tr("flatpak build-bundle failed to export the bundle");
-    case BuilderInstance::CompilerFailed:
-        return tr("the installer could not be compiled");
-    case BuilderInstance::CompressorFailed:
-        return tr("tar failed to pack a directory source");
-    case BuilderInstance::RepositoryBuildFailed:
-        return tr("flatpak-builder failed to build the repository");
-    case BuilderInstance::SourceNotAFile:
-        return tr("a local archive, file or patch source is no regular file");
-    case BuilderInstance::ExecutableNotWritten:
-        return tr("the self-installing executable could not replace the bundle, which was kept");
-    case BuilderInstance::DesktopFilesFailed:
-        return tr("the application's icon could not be read as a picture or an SVG file");
-    case BuilderInstance::NoError:
-    case BuilderInstance::UnknownError:
-        break;
-    }
-    return tr("the build stopped with an unknown error");
-}
-
 void HeadlessBuild::onBuilderStaged(BuilderInstance::BuilderStage stage)
 {
     copyNewOutput();
@@ -111,7 +75,7 @@ void HeadlessBuild::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
     // An error that names no cause still ends the build: it must not pass for success.
     const int code
         = errCode == BuilderInstance::NoError ? int(BuilderInstance::UnknownError) : int(errCode);
-    QString cause = errorText(errCode);
+    QString cause = buildErrorLine(errCode);
     if (!builder->failureReason().isEmpty())
         cause += QStringLiteral(": ") + builder->failureReason();
     QString message = tr("crateforge: build failed: %1 (exit status %2)").arg(cause).arg(code);

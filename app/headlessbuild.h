@@ -22,9 +22,6 @@ public:
     // builder's error code (UnknownError for an error that names none).
     int run();
 
-    // The one-line description of a builder error, as printed on standard error.
-    static QString errorText(BuilderInstance::BuilderErrorCode errCode);
-
 private slots:
     void onBuilderStaged(BuilderInstance::BuilderStage stage);
     void onBuilderError(BuilderInstance::BuilderErrorCode errCode);

@@ -136,6 +136,25 @@ void TestCommandLine::refusedBeforeAnythingRuns_data()
                       "\"packageFile\": \"demo\", \"appId\": \"com.example.demo\", \"runtime\": "
                       "\"r\", \"runtimeVersion\": \"1\", \"sdk\": \"s\"}")
         << CommandLine::SettingsRefused << "does not exist";
+    // The build writes these itself: it would overwrite or delete the package it exported.
+    const auto packageIn = [](const char *packageFile) {
+        return QByteArray("{\"format\": \"crateforge-settings\", \"version\": 1, "
+                          "\"projectFile\": \"demo/demo.pro\", \"sourceDir\": \"demo\", "
+                          "\"buildPath\": \"out\", \"packageFile\": \"")
+            + packageFile
+            + "\", \"appId\": \"com.example.demo\", \"runtime\": \"r\", "
+              "\"runtimeVersion\": \"1\", \"sdk\": \"s\"}";
+    };
+    QTest::newRow("package named as the installer stub")
+        << QStringList { "build", file } << packageIn("out/header") << CommandLine::SettingsRefused
+        << "would be overwritten by the build's own files (header)";
+    QTest::newRow("package named as the log")
+        << QStringList { "build", file } << packageIn("out/build_log.txt")
+        << CommandLine::SettingsRefused
+        << "would be overwritten by the build's own files (build_log.txt)";
+    QTest::newRow("package inside the repository")
+        << QStringList { "build", file } << packageIn("out/repo/demo")
+        << CommandLine::SettingsRefused << "would be overwritten by the build's own files (repo)";
 }
 
 void TestCommandLine::refusedBeforeAnythingRuns()
