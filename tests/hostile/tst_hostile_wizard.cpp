@@ -35,6 +35,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -220,7 +221,26 @@ struct Walk {
         QVERIFY(!QFile::exists(PwnedMarker));                                                      \
     } while (false)
 
+// The package the build exported, as it was before the executable was to take its place.
+struct ExportedBundle {
+    QString file;
+    QByteArray bytes;
+};
+
+// What a buildPathConditions row does to the build path (or the package's folder) before
+// the build; false when that cannot be done.
+using PathCondition = std::function<bool(Walk &walk, ExportedBundle *bundle)>;
+
+// Which of the fixture's fake tools a failingTools row breaks, and how (record: where the
+// fake tool records its runs); false when that cannot be done.
+using ToolProgram = std::function<QString(const WalkFixture &fixture)>;
+using ToolFault = std::function<bool(const QString &program, const QString &record)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(PathCondition)
+Q_DECLARE_METATYPE(ToolProgram)
+Q_DECLARE_METATYPE(ToolFault)
 
 class TestHostileWizard : public QObject {
     Q_OBJECT
@@ -261,42 +281,100 @@ void TestHostileWizard::cleanup()
 
 void TestHostileWizard::buildPathConditions_data()
 {
-    QTest::addColumn<QString>("condition");
+    QTest::addColumn<PathCondition>("condition");
+    QTest::addColumn<bool>("needsRoot"); // mounts or file attributes
     QTest::addColumn<QString>("title"); // the box the user gets; empty for none
     QTest::addColumn<bool>("wellFinished");
     // Whether the finish page says the log misses output: the tools' own, or the note that
     // the desktop files could not be written into an unwritable build path.
     QTest::addColumn<bool>("logIncomplete");
 
-    QTest::newRow("build path missing") << "missing"
-                                        << "Build path missing" << false << false;
-    QTest::newRow("build path read-only") << "read-only"
-                                          << "Permission denied" << false << true;
-    QTest::newRow("build path immutable") << "immutable"
-                                          << "Permission denied" << false << true;
-    QTest::newRow("build path on a full file system") << "full"
-                                                      << "Permission denied" << false << true;
-    QTest::newRow("manifest.json is a directory") << "manifest-dir"
-                                                  << "Permission denied" << false << false;
-    QTest::newRow("manifest.json immutable") << "manifest-immutable"
-                                             << "Permission denied" << false << false;
+    const auto immutable = [](Walk &walk, const QString &path) {
+        if (!setImmutable(path, true))
+            return false;
+        walk.immutable << path;
+        return true;
+    };
+    // The tools talk: what they say cannot reach a log that cannot be written.
+    const auto talkingBuilder = [](Walk &walk) {
+        FakeTool::configure(walk.fixture.fakeBuilder,
+            { { "record", walk.fixture.record }, { "stdout", "fb-out\\n" } });
+    };
+
+    QTest::newRow("build path missing") << PathCondition([](Walk &walk, ExportedBundle *) {
+        return QDir(walk.fixture.buildPath).removeRecursively();
+    }) << false << "Build path missing" << false
+                                        << false;
+    QTest::newRow("build path read-only") << PathCondition([](Walk &walk, ExportedBundle *) {
+        return walk.mounts.bindReadOnly(walk.fixture.buildPath);
+    }) << true << "Permission denied" << false
+                                          << true;
+    QTest::newRow("build path immutable")
+        << PathCondition([immutable](Walk &walk, ExportedBundle *) {
+               return immutable(walk, walk.fixture.buildPath);
+           })
+        << true << "Permission denied" << false << true;
+    QTest::newRow("build path on a full file system") << PathCondition(
+        [](Walk &walk, ExportedBundle *) {
+            return walk.mounts.mountFullTmpfs(walk.fixture.buildPath, 256);
+        }) << true << "Permission denied" << false << true;
+    QTest::newRow("manifest.json is a directory")
+        << PathCondition([](Walk &walk, ExportedBundle *) {
+               return QDir().mkpath(walk.fixture.buildPath + "/manifest.json/inside");
+           })
+        << false << "Permission denied" << false << false;
+    QTest::newRow("manifest.json immutable")
+        << PathCondition([immutable](Walk &walk, ExportedBundle *) {
+               const QString manifest = walk.fixture.buildPath + "/manifest.json";
+               return writeFile(manifest, "{}") && immutable(walk, manifest);
+           })
+        << true << "Permission denied" << false << false;
     // The build goes on without a log: nothing the user needs is lost but the log itself,
     // and the finish page says so.
-    QTest::newRow("log is a directory") << "log-dir"
-                                        << "" << true << true;
-    QTest::newRow("log immutable") << "log-immutable"
-                                   << "" << true << true;
-    QTest::newRow("target in a read-only directory") << "target-read-only"
-                                                     << "Bundle exporting failed" << false << false;
+    QTest::newRow("log is a directory") << PathCondition(
+        [talkingBuilder](Walk &walk, ExportedBundle *) {
+            talkingBuilder(walk);
+            return QDir().mkpath(walk.fixture.buildPath + "/build_log.txt");
+        }) << false << "" << true << true;
+    QTest::newRow("log immutable") << PathCondition(
+        [immutable, talkingBuilder](Walk &walk, ExportedBundle *) {
+            talkingBuilder(walk);
+            const QString log = walk.fixture.buildPath + "/build_log.txt";
+            return writeFile(log, "old log\n") && immutable(walk, log);
+        }) << true << "" << true << true;
+    QTest::newRow("target in a read-only directory")
+        << PathCondition([](Walk &walk, ExportedBundle *) {
+               const QString dir = walk.world + QStringLiteral("/shelf");
+               if (!QDir().mkpath(dir))
+                   return false;
+               walk.answerer.expectFileDialog(dir + "/demo"); // a new name is typed
+               emit findChildOf<QLabel>(walk.wizard.get(), "labelChangeTargetPath")
+                   ->linkActivated(QString());
+               return labelText(walk.wizard.get(), "labelTargetFile") == dir + "/demo"
+                   && walk.mounts.bindReadOnly(dir);
+           })
+        << true << "Bundle exporting failed" << false << false;
     // The bundle is written, then cannot be replaced by the executable: it stays as it was.
-    QTest::newRow("bundle cannot be replaced by the executable")
-        << "bundle-immutable"
-        << "Installer not written" << false << false;
+    QTest::newRow("bundle cannot be replaced by the executable") << PathCondition(
+        [](Walk &walk, ExportedBundle *bundle) {
+            findChildOf<QCheckBox>(walk.wizard.get(), "checkBuildExecutable")->setChecked(true);
+            bundle->file = labelText(walk.wizard.get(), "labelTargetFile");
+            walk.immutable << bundle->file;
+            QObject::connect(&walk.builder(), &BuilderInstance::builder_staged, walk.wizard.get(),
+                [bundle](BuilderInstance::BuilderStage stage) {
+                    if (stage == BuilderInstance::BuildingExecutable) {
+                        bundle->bytes = readFile(bundle->file);
+                        setImmutable(bundle->file, true);
+                    }
+                });
+            return true;
+        }) << true << "Installer not written" << false << false;
 }
 
 void TestHostileWizard::buildPathConditions()
 {
-    QFETCH(QString, condition);
+    QFETCH(PathCondition, condition);
+    QFETCH(bool, needsRoot);
     QFETCH(QString, title);
     QFETCH(bool, wellFinished);
     QFETCH(bool, logIncomplete);
@@ -305,63 +383,12 @@ void TestHostileWizard::buildPathConditions()
     QVERIFY(walk.create());
     QVERIFY(walk.toConfigPage());
     const QString path = walk.fixture.buildPath;
-    const QString needsRoot = TestMounts::unavailableReason();
-    const bool mounting = condition == QLatin1String("read-only")
-        || condition == QLatin1String("bundle-immutable") || condition == QLatin1String("full")
-        || condition == QLatin1String("target-read-only")
-        || condition.contains(QLatin1String("immutable"));
-    if (mounting && !needsRoot.isEmpty())
-        QSKIP(qPrintable(needsRoot));
+    const QString noRoot = TestMounts::unavailableReason();
+    if (needsRoot && !noRoot.isEmpty())
+        QSKIP(qPrintable(noRoot));
 
-    if (condition == QLatin1String("missing")) {
-        QVERIFY(QDir(path).removeRecursively());
-    } else if (condition == QLatin1String("read-only")) {
-        QVERIFY(walk.mounts.bindReadOnly(path));
-    } else if (condition == QLatin1String("immutable")) {
-        QVERIFY(setImmutable(path, true));
-        walk.immutable << path;
-    } else if (condition == QLatin1String("full")) {
-        QVERIFY(walk.mounts.mountFullTmpfs(path, 256));
-    } else if (condition == QLatin1String("manifest-dir")) {
-        QVERIFY(QDir().mkpath(path + QStringLiteral("/manifest.json/inside")));
-    } else if (condition == QLatin1String("manifest-immutable")) {
-        QVERIFY(writeFile(path + QStringLiteral("/manifest.json"), "{}"));
-        QVERIFY(setImmutable(path + QStringLiteral("/manifest.json"), true));
-        walk.immutable << path + QStringLiteral("/manifest.json");
-    } else if (condition == QLatin1String("log-dir")) {
-        QVERIFY(QDir().mkpath(path + QStringLiteral("/build_log.txt")));
-    } else if (condition == QLatin1String("log-immutable")) {
-        QVERIFY(writeFile(path + QStringLiteral("/build_log.txt"), "old log\n"));
-        QVERIFY(setImmutable(path + QStringLiteral("/build_log.txt"), true));
-        walk.immutable << path + QStringLiteral("/build_log.txt");
-    } else if (condition == QLatin1String("target-read-only")) {
-        const QString dir = walk.world + QStringLiteral("/shelf");
-        QVERIFY(QDir().mkpath(dir));
-        walk.answerer.expectFileDialog(dir + QStringLiteral("/demo")); // a new name is typed
-        emit findChildOf<QLabel>(walk.wizard.get(), QStringLiteral("labelChangeTargetPath"))
-            ->linkActivated(QString());
-        QCOMPARE(labelText(walk.wizard.get(), "labelTargetFile"), dir + QStringLiteral("/demo"));
-        QVERIFY(walk.mounts.bindReadOnly(dir));
-    }
-    QString bundle;
-    QByteArray exported;
-    if (condition == QLatin1String("bundle-immutable")) {
-        findChildOf<QCheckBox>(walk.wizard.get(), QStringLiteral("checkBuildExecutable"))
-            ->setChecked(true);
-        bundle = labelText(walk.wizard.get(), "labelTargetFile");
-        walk.immutable << bundle;
-        connect(&walk.builder(), &BuilderInstance::builder_staged, walk.wizard.get(),
-            [&](BuilderInstance::BuilderStage stage) {
-                if (stage == BuilderInstance::BuildingExecutable) {
-                    exported = readFile(bundle);
-                    setImmutable(bundle, true);
-                }
-            });
-    }
-    // The tools talk: what they say cannot reach a log that cannot be written.
-    if (condition.startsWith(QLatin1String("log-")))
-        FakeTool::configure(walk.fixture.fakeBuilder,
-            { { "record", walk.fixture.record }, { "stdout", "fb-out\\n" } });
+    ExportedBundle bundle;
+    QVERIFY(condition(walk, &bundle));
     walk.snapshot();
     if (!title.isEmpty())
         walk.answerer.expectMessageBox();
@@ -372,15 +399,15 @@ void TestHostileWizard::buildPathConditions()
     QCOMPARE(labelText(walk.wizard.get(), "labelBuildResult")
                  .contains(QLatin1String("The build log is incomplete")),
         logIncomplete);
-    if (!bundle.isEmpty()) {
+    if (!bundle.file.isEmpty()) {
         // The box says where the bundle is and that nothing half-written was left.
         const QString text = walk.answerer.seen().last().text;
-        QVERIFY2(text.contains(QStringLiteral("kept unchanged at ") + bundle)
+        QVERIFY2(text.contains(QStringLiteral("kept unchanged at ") + bundle.file)
                 && text.contains(QLatin1String("partly written executable was removed")),
             qPrintable(text));
-        QVERIFY(!exported.isEmpty());
-        QCOMPARE(readFile(bundle), exported);
-        QCOMPARE(QDir(QFileInfo(bundle).path())
+        QVERIFY(!bundle.bytes.isEmpty());
+        QCOMPARE(readFile(bundle.file), bundle.bytes);
+        QCOMPARE(QDir(QFileInfo(bundle.file).path())
                      .entryList({ QStringLiteral(".*.part") }, QDir::Files | QDir::Hidden),
             QStringList());
     }
@@ -388,74 +415,71 @@ void TestHostileWizard::buildPathConditions()
 
 void TestHostileWizard::failingTools_data()
 {
-    QTest::addColumn<QString>("tool"); // "flatpak-builder" or "flatpak"
-    QTest::addColumn<QString>("failure");
+    QTest::addColumn<ToolProgram>("tool");
+    QTest::addColumn<ToolFault>("fault");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("lastWords"); // the tool's, in the log; empty for none
 
-    QTest::newRow("flatpak-builder missing") << "flatpak-builder"
-                                             << "missing"
-                                             << "Missing component";
-    QTest::newRow("flatpak-builder not executable") << "flatpak-builder"
-                                                    << "not-executable"
-                                                    << "Missing component";
-    QTest::newRow("flatpak-builder crashing") << "flatpak-builder"
-                                              << "crash"
-                                              << "Repository building failed";
-    QTest::newRow("flatpak-builder failing") << "flatpak-builder"
-                                             << "exit"
-                                             << "Repository building failed";
-    QTest::newRow("flatpak missing") << "flatpak"
-                                     << "missing"
-                                     << "Missing component";
-    QTest::newRow("flatpak not executable") << "flatpak"
-                                            << "not-executable"
-                                            << "Missing component";
-    QTest::newRow("flatpak crashing") << "flatpak"
-                                      << "crash"
-                                      << "Bundle exporting failed";
-    QTest::newRow("flatpak failing") << "flatpak"
-                                     << "exit"
-                                     << "Bundle exporting failed";
+    const ToolProgram builder = [](const WalkFixture &fixture) { return fixture.fakeBuilder; };
+    const ToolProgram flatpak = [](const WalkFixture &fixture) { return fixture.fakeFlatpak; };
+    // Removed after the path was accepted, as a package removal would.
+    const ToolFault missing
+        = [](const QString &program, const QString &) { return QFile::remove(program); };
+    const ToolFault notExecutable = [](const QString &program, const QString &) {
+        return QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner);
+    };
+    const ToolFault crash = [](const QString &program, const QString &record) {
+        FakeTool::configure(program,
+            { { "record", record }, { "stderr", "about to crash\\n" },
+                { "signal", QString::number(SIGSEGV) } });
+        return true;
+    };
+    const ToolFault exit = [](const QString &program, const QString &record) {
+        FakeTool::configure(program,
+            { { "record", record }, { "stderr", "error: it went wrong\\n" }, { "exit", "1" } });
+        return true;
+    };
+
+    QTest::newRow("flatpak-builder missing")
+        << builder << missing << "Missing component" << QByteArray();
+    QTest::newRow("flatpak-builder not executable")
+        << builder << notExecutable << "Missing component" << QByteArray();
+    QTest::newRow("flatpak-builder crashing")
+        << builder << crash << "Repository building failed" << QByteArray("about to crash");
+    QTest::newRow("flatpak-builder failing")
+        << builder << exit << "Repository building failed" << QByteArray("it went wrong");
+    QTest::newRow("flatpak missing") << flatpak << missing << "Missing component" << QByteArray();
+    QTest::newRow("flatpak not executable")
+        << flatpak << notExecutable << "Missing component" << QByteArray();
+    QTest::newRow("flatpak crashing")
+        << flatpak << crash << "Bundle exporting failed" << QByteArray("about to crash");
+    QTest::newRow("flatpak failing")
+        << flatpak << exit << "Bundle exporting failed" << QByteArray("it went wrong");
 }
 
 void TestHostileWizard::failingTools()
 {
-    QFETCH(QString, tool);
-    QFETCH(QString, failure);
+    QFETCH(ToolProgram, tool);
+    QFETCH(ToolFault, fault);
     QFETCH(QString, title);
+    QFETCH(QByteArray, lastWords);
 
     Walk walk;
     QVERIFY(walk.create());
     QVERIFY(walk.toConfigPage());
-    const QString program
-        = tool == QLatin1String("flatpak") ? walk.fixture.fakeFlatpak : walk.fixture.fakeBuilder;
     walk.builder().setBuilderToolPath(walk.fixture.fakeBuilder);
     walk.builder().setFlatpakPath(walk.fixture.fakeFlatpak);
-    if (failure == QLatin1String("missing")) {
-        QVERIFY(QFile::remove(program)); // after the path was accepted, as a package removal would
-    } else if (failure == QLatin1String("not-executable")) {
-        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
-    } else if (failure == QLatin1String("crash")) {
-        FakeTool::configure(program,
-            { { "record", walk.fixture.record }, { "stderr", "about to crash\\n" },
-                { "signal", QString::number(SIGSEGV) } });
-    } else {
-        FakeTool::configure(program,
-            { { "record", walk.fixture.record }, { "stderr", "error: it went wrong\\n" },
-                { "exit", "1" } });
-    }
+    QVERIFY(fault(tool(walk.fixture), walk.fixture.record));
     walk.snapshot();
     walk.answerer.expectMessageBox();
     // The tool paths stay as set above: a build() would set them again.
     walk.wizard->next();
     QVERIFY(WizardWalk::waitForFinishPage(walk.wizard.get(), BuildTimeout));
     CHECK_OUTCOME(walk, title, false);
-    if (failure == QLatin1String("crash") || failure == QLatin1String("exit")) {
+    if (!lastWords.isEmpty()) {
         // The tool's last words reach the log the user is pointed to.
         const QByteArray log = readFile(walk.fixture.buildPath + QStringLiteral("/build_log.txt"));
-        QVERIFY2(
-            log.contains(failure == QLatin1String("crash") ? "about to crash" : "it went wrong"),
-            log.constData());
+        QVERIFY2(log.contains(lastWords), log.constData());
     }
 }
 

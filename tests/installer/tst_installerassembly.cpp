@@ -4,21 +4,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-static QByteArray randomBytes(qint64 size)
-{
-    QByteArray bytes(int(size), Qt::Uninitialized);
-    QRandomGenerator generator(4711);
-    for (char &c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
 
 class TestInstallerAssembly : public QObject {
     Q_OBJECT
@@ -112,8 +102,8 @@ void TestInstallerAssembly::appendJoinsInChunks()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray stubBytes = randomBytes(14321);
-    const QByteArray payloadBytes = randomBytes(payloadSize);
+    const QByteArray stubBytes = randomBytes(14321, 4711);
+    const QByteArray payloadBytes = randomBytes(payloadSize, 4711);
     const QString stub = dir.filePath(QStringLiteral("header"));
     const QString payload = dir.filePath(QStringLiteral("bundle"));
     QVERIFY(writeFile(stub, stubBytes));
@@ -160,7 +150,7 @@ void TestInstallerAssembly::appendFailsOnUnusableFiles()
     if (payloadIsDirectory)
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bundle")));
     else if (!payloadMissing)
-        QVERIFY(writeFile(payload, randomBytes(3000)));
+        QVERIFY(writeFile(payload, randomBytes(3000, 4711)));
 
     QString error;
     QCOMPARE(PayloadJoiner::append(stub, payload, &error), -1);

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVersionNumber>
@@ -37,16 +36,6 @@ const QString kInstalledText = QStringLiteral(
 const QString kFailedText = QStringLiteral("Critical Error\n\nFailed to install bundle file.");
 const QString kDamagedText
     = QStringLiteral("Critical Error\n\nThe installer file is damaged or incomplete, aborting.");
-
-QByteArray randomBytes(qint64 size, quint32 seed)
-{
-    QByteArray bytes(int(size), Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-    for (int i = bytes.size() / 4 * 4; i < bytes.size(); ++i)
-        bytes[i] = char(generator.bounded(256));
-    return bytes;
-}
 
 // The application ID as the build passes it: a C string literal.
 QString cStringLiteral(const QString &text)
@@ -422,6 +411,40 @@ bool noWindowProgram(StubRig &rig, QProcessEnvironment &)
     return true;
 }
 
+// A stand-in that tells its process ID and hangs, with a child of its own in its process
+// group, as flatpak and xmessage may have.
+QString hangingScript(const QString &tool)
+{
+    return QStringLiteral("sleep 600 &\necho $! > \"$here/%1.child\"\n"
+                          "echo $$ > \"$here/%1.new\"\nmv \"$here/%1.new\" "
+                          "\"$here/%1.pid\"\nwait\n")
+        .arg(tool);
+}
+
+// The stand-ins of a signalLeavesNothing row, for the moment its signal comes: false when
+// the set-up failed.
+using StandIns = bool (*)(StubRig &rig);
+bool flatpakRuns(StubRig &rig)
+{
+    rig.useScriptFlatpak(QStringLiteral("echo ran > \"$here/flatpak.ran\""));
+    return true;
+}
+bool flatpakHangs(StubRig &rig)
+{
+    rig.useScriptFlatpak(hangingScript(QStringLiteral("flatpak")));
+    return true;
+}
+bool messageWindowHangs(StubRig &rig)
+{
+    flatpakRuns(rig);
+    rig.xmessage = rig.path("tools/xmessage.sh");
+    return writeFile(rig.xmessage,
+               (QStringLiteral("#!/bin/sh\nhere=$(dirname \"$0\")\n")
+                   + hangingScript(QStringLiteral("xmessage")))
+                   .toUtf8())
+        && QFile::setPermissions(rig.xmessage, QFile::ReadOwner | QFile::ExeOwner);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Plant)
@@ -429,6 +452,7 @@ Q_DECLARE_METATYPE(Damage)
 Q_DECLARE_METATYPE(Start)
 Q_DECLARE_METATYPE(TmpDirChange)
 Q_DECLARE_METATYPE(WindowProgram)
+Q_DECLARE_METATYPE(StandIns)
 
 class TestInstallerStub : public QObject {
     Q_OBJECT
@@ -1406,50 +1430,44 @@ void TestInstallerStub::installedAlready()
 void TestInstallerStub::signalLeavesNothing_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<QString>("moment"); // "copying", "flatpak running", "message window"
+    QTest::addColumn<StandIns>("standIns");
+    // The stand-in that hangs until the signal comes; empty: strace holds the stub in its
+    // copy instead.
+    QTest::addColumn<QString>("hangingTool");
+    QTest::addColumn<bool>("copyThere"); // the stub's copy of itself, when the signal comes
 
     const struct {
         const char *name;
         int number;
     } endings[] = { { "SIGTERM", SIGTERM }, { "SIGINT", SIGINT }, { "SIGHUP", SIGHUP },
         { "SIGQUIT", SIGQUIT }, { "SIGBUS", SIGBUS } };
-    for (const char *moment : { "copying", "flatpak running", "message window" }) {
-        for (const auto &sig : endings)
-            QTest::addRow("%s, %s", sig.name, moment) << sig.number << QString::fromLatin1(moment);
-    }
+    for (const auto &sig : endings)
+        QTest::addRow("%s, copying", sig.name)
+            << sig.number << StandIns(flatpakRuns) << QString() << true;
+    for (const auto &sig : endings)
+        QTest::addRow("%s, flatpak running", sig.name)
+            << sig.number << StandIns(flatpakHangs) << "flatpak" << true;
+    for (const auto &sig : endings)
+        QTest::addRow("%s, message window", sig.name)
+            << sig.number << StandIns(messageWindowHangs) << "xmessage" << false;
 }
 
 void TestInstallerStub::signalLeavesNothing()
 {
     QFETCH(int, signalNumber);
-    QFETCH(QString, moment);
+    QFETCH(StandIns, standIns);
+    QFETCH(QString, hangingTool);
+    QFETCH(bool, copyThere);
 
     StubRig rig;
     QVERIFY(rig.isValid());
-    // A stand-in that tells its process ID and hangs, with a child of its own in its process
-    // group, as flatpak and xmessage may have.
-    const QString hang = QStringLiteral("sleep 600 &\necho $! > \"$here/%1.child\"\n"
-                                        "echo $$ > \"$here/%1.new\"\nmv \"$here/%1.new\" "
-                                        "\"$here/%1.pid\"\nwait\n");
-    if (moment == QLatin1String("flatpak running")) {
-        rig.useScriptFlatpak(hang.arg(QStringLiteral("flatpak")));
-    } else {
-        rig.useScriptFlatpak(QStringLiteral("echo ran > \"$here/flatpak.ran\""));
-    }
-    if (moment == QLatin1String("message window")) {
-        rig.xmessage = rig.path("tools/xmessage.sh");
-        QVERIFY(writeFile(rig.xmessage,
-            (QStringLiteral("#!/bin/sh\nhere=$(dirname \"$0\")\n")
-                + hang.arg(QStringLiteral("xmessage")))
-                .toUtf8()));
-        QVERIFY(QFile::setPermissions(rig.xmessage, QFile::ReadOwner | QFile::ExeOwner));
-    }
+    QVERIFY(standIns(rig));
     QVERIFY2(rig.build(randomBytes(300000, 31)), qPrintable(rig.error()));
 
     QProcess stub;
     stub.setWorkingDirectory(rig.runDir());
     stub.setProcessEnvironment(rig.environment());
-    if (moment == QLatin1String("copying")) {
+    if (hangingTool.isEmpty()) {
         // strace holds the stub in its first write, the first piece of the copy, until long
         // after the signal; -D keeps the stub itself the test's child.
         stub.setProgram(QStringLiteral("strace"));
@@ -1466,20 +1484,18 @@ void TestInstallerStub::signalLeavesNothing()
     QStringList expectedEntries;
     pid_t standIn = 0;
     pid_t standInChild = 0;
-    if (moment == QLatin1String("copying")) {
+    if (hangingTool.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy), 60000);
     } else {
-        const QString tool = moment == QLatin1String("flatpak running")
-            ? QStringLiteral("flatpak")
-            : QStringLiteral("xmessage");
-        const QString pidFile = rig.path("tools/") + tool + QStringLiteral(".pid");
+        const QString pidFile = rig.path("tools/") + hangingTool + QStringLiteral(".pid");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), 60000);
         standIn = pid_t(readFile(pidFile).trimmed().toLongLong());
-        standInChild = pid_t(
-            readFile(rig.path("tools/") + tool + QStringLiteral(".child")).trimmed().toLongLong());
+        standInChild = pid_t(readFile(rig.path("tools/") + hangingTool + QStringLiteral(".child"))
+                                 .trimmed()
+                                 .toLongLong());
         QVERIFY(standIn > 0 && standInChild > 0);
-        QCOMPARE(QFileInfo::exists(copy), moment == QLatin1String("flatpak running"));
-        if (moment == QLatin1String("message window")) {
+        QCOMPARE(QFileInfo::exists(copy), copyThere);
+        if (!copyThere) {
             // The copy is gone; a file that someone makes at its name now is theirs.
             QVERIFY(writeFile(copy, "someone else's file"));
             expectedEntries << rig.copyName();
@@ -1491,7 +1507,7 @@ void TestInstallerStub::signalLeavesNothing()
     QCOMPARE(stub.exitStatus(), QProcess::CrashExit);
     // Ended by that very signal, and without a core file.
     QCOMPARE(stub.exitCode(), signalNumber);
-    if (moment == QLatin1String("copying"))
+    if (hangingTool.isEmpty())
         QVERIFY(!QFileInfo::exists(rig.path("tools/flatpak.ran")));
     QCOMPARE(QDir(rig.runDir())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 QByteArray readFile(const QString &path)
 {
@@ -33,4 +34,14 @@ bool writeTree(const QString &root, const QMap<QString, QByteArray> &files)
             return false;
     }
     return true;
+}
+
+QByteArray randomBytes(qint64 size, quint32 seed)
+{
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    for (int i = bytes.size() / 4 * 4; i < bytes.size(); ++i)
+        bytes[i] = char(generator.bounded(256));
+    return bytes;
 }

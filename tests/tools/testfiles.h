@@ -5,7 +5,7 @@
 #include <QMap>
 #include <QString>
 
-// Whole-file reads and writes for the tests of every area.
+// Whole-file reads and writes, and random file content, for the tests of every area.
 
 // The file's bytes; empty when it cannot be opened.
 QByteArray readFile(const QString &path);
@@ -16,5 +16,8 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 QString writePlainFile(const QString &path);
 // Writes each file of files (path relative to root → content), making the folders.
 bool writeTree(const QString &root, const QMap<QString, QByteArray> &files);
+// size bytes that look random, the same for the same seed: a payload no compressor shrinks
+// and no checksum mistakes for another.
+QByteArray randomBytes(qint64 size, quint32 seed);
 
 #endif // TESTFILES_H
