@@ -2,6 +2,8 @@
 #include "builderinstance_p.h"
 
 #include "desktopfileset.h"
+#include "exportedcommit.h"
+#include "launchererrors.h"
 
 #include "filechecksum.h"
 #include "installerstubcompile.h"
@@ -13,12 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -52,7 +50,18 @@ bool isNonEmptyFile(const QString &path)
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-// BuilderInstancePrivate
+// Construction
+
+BuilderInstance::BuilderInstance()
+    : d(new BuilderInstancePrivate(this))
+{
+    connect(d, SIGNAL(privateEvent(int)), this, SLOT(onPrivateEvent(int)));
+}
+
+BuilderInstance::~BuilderInstance()
+{
+    delete d;
+}
 
 BuilderInstancePrivate::BuilderInstancePrivate(BuilderInstance *builder)
     : q(builder)
@@ -84,58 +93,153 @@ BuilderInstancePrivate::~BuilderInstancePrivate()
     gccCui.disconnect(this);
 }
 
-void BuilderInstancePrivate::keepLogOutput(const QByteArray &bytes)
+// ---------------------------------------------------------------------------------------
+// The step machine
+
+void BuilderInstance::startBuild()
 {
-    pendingLog += bytes;
-    const qint64 excess = pendingLog.size() - LogMemoryLimit;
-    if (excess > 0) {
-        pendingLog.remove(0, int(excess));
-        droppedLog += excess;
-        logLost = true;
+    // A second start would run the steps of the running build again, from wherever it is.
+    if (d->step != BuilderInstancePrivate::Idle)
+        return;
+    advanceBuild();
+}
+
+void BuilderInstance::advanceBuild()
+{
+    using Step = BuilderInstancePrivate::BuildStep;
+    switch (d->step) {
+    case Step::Idle:
+        d->failureReason.clear();
+        d->partialFile.clear();
+        if (!QFileInfo(d->workingDir).isDir()) {
+            d->fail(BuildPathMissing);
+            return;
+        }
+        d->flushLog(false);
+        d->timer.start();
+        d->step = Step::PackingSources;
+        emit builder_staged(PreparingSources);
+        d->manifest.clearModules();
+        if (!d->prepareSources())
+            return;
+        Q_FALLTHROUGH();
+    case Step::PackingSources:
+        d->step = Step::WritingManifest;
+        emit builder_staged(BuildingManifest);
+        switch (d->buildManifest()) {
+        case BuilderInstancePrivate::NothingToBuild:
+            d->finish();
+            return;
+        case BuilderInstancePrivate::ManifestNotWritten:
+            d->fail(PermissionDenied);
+            return;
+        case BuilderInstancePrivate::DesktopFilesNotMade:
+            d->fail(DesktopFilesFailed);
+            return;
+        case BuilderInstancePrivate::ManifestWritten:
+            break;
+        }
+        d->step = Step::RunningBuilder;
+        emit builder_staged(BuildingRepository);
+        d->buildRepository();
+        return;
+    case Step::WritingManifest:
+        d->step = Step::RunningBuilder;
+        emit builder_staged(BuildingRepository);
+        d->buildRepository();
+        return;
+    case Step::RunningBuilder:
+        d->step = Step::RunningBundleExport;
+        emit builder_staged(ExportingBundle);
+        d->buildBundle();
+        return;
+    case Step::RunningBundleExport:
+        if (!d->buildExecutable) {
+            d->finish();
+            return;
+        }
+        d->step = Step::CompilingStub;
+        emit builder_staged(BuildingExecutable);
+        d->buildInstaller(true);
+        return;
+    case Step::CompilingStub:
+        d->step = Step::CompilingSizedStub;
+        d->buildInstaller(false);
+        return;
+    case Step::CompilingSizedStub:
+        d->step = Step::JoiningBundle;
+        d->appendBundle();
+        return;
+    case Step::JoiningBundle:
+        d->finish();
+        return;
     }
 }
 
-bool BuilderInstancePrivate::flushLog(bool append)
+void BuilderInstance::onPrivateEvent(int eventType)
 {
-    if (!append) {
-        pendingLog.clear();
-        droppedLog = 0;
-        logLost = false;
-    }
-    // Taken from the tools' buffers in any case: kept here, the amount is bounded.
-    keepLogOutput(compressor.readOutput());
-    keepLogOutput(flatpakCui.readOutput());
-    keepLogOutput(gccCui.readOutput());
+    // Launcher events reach only a running build, and only the step whose program they
+    // report on.
+    using Step = BuilderInstancePrivate::BuildStep;
+    const Step step = d->step;
+    if (step == Step::Idle)
+        return;
 
-    const int fd = openDescriptorForWriting(logFile, append);
-    if (fd < 0)
-        return false;
-    const QByteArray marker = droppedLog == 0
-        ? QByteArray()
-        : QByteArray("\n[crateforge: ") + QByteArray::number(droppedLog)
-            + " bytes of the tools' output were dropped here: the log could not be written]\n";
-    const QByteArray out = marker + pendingLog;
-    qint64 written = 0;
-    while (written < out.size()) {
-        const ssize_t n = ::write(fd, out.constData() + written, size_t(out.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // a full disk or an I/O error: the rest waits for the next flush
-        written += n;
+    switch (eventType) {
+    case BuilderInstancePrivate::FlatpakFinished:
+        if (step != Step::RunningBuilder && step != Step::RunningBundleExport)
+            return;
+        // The finished program's last output reaches the log before the next stage starts.
+        d->flushLog(true);
+        if (!d->flatpakCui.succeeded()) {
+            d->fail(step == Step::RunningBuilder ? RepositoryBuildFailed : BundleExportFailed);
+            return;
+        }
+        if (step == Step::RunningBundleExport && !isNonEmptyFile(d->bundleFile)) {
+            d->fail(BundleExportFailed);
+            return;
+        }
+        advanceBuild();
+        return;
+    case BuilderInstancePrivate::CompilerFinished:
+        if (step != Step::CompilingStub && step != Step::CompilingSizedStub)
+            return;
+        d->flushLog(true);
+        if (!d->gccCui.succeeded()) {
+            d->fail(CompilerFailed);
+            return;
+        }
+        advanceBuild();
+        return;
+    case BuilderInstancePrivate::CompressorFinished:
+        if (step != Step::PackingSources || d->packingIndex < 0)
+            return;
+        d->flushLog(true);
+        if (!d->compressor.succeeded()) {
+            d->fail(CompressorFailed);
+            return;
+        }
+        d->sourcePacked();
+        if (d->prepareSources())
+            advanceBuild();
+        return;
+    case BuilderInstancePrivate::FlatpakError:
+        d->fail(builderError(d->flatpakError));
+        return;
+    case BuilderInstancePrivate::CompilerError:
+        d->fail(builderError(d->gccError));
+        return;
+    case BuilderInstancePrivate::CompressorError:
+        d->fail(builderError(d->compressorError));
+        return;
+    default:
+        d->fail(UnknownError);
+        return;
     }
-    // An error that shows only at close (a network file system) leaves no telling what
-    // reached the file.
-    if (::close(fd) != 0)
-        logLost = true;
-    if (written >= marker.size()) {
-        droppedLog = 0;
-        pendingLog.remove(0, int(written - marker.size()));
-    }
-    if (written > 0)
-        emit q->output_updated();
-    return pendingLog.isEmpty() && droppedLog == 0;
 }
+
+// ---------------------------------------------------------------------------------------
+// The steps
 
 bool BuilderInstancePrivate::prepareSources()
 {
@@ -154,7 +258,7 @@ bool BuilderInstancePrivate::prepareSources()
                 const QString kind = nonFileKind(path);
                 if (!kind.isEmpty()) {
                     failureReason = QStringLiteral("%1 is %2, not a file").arg(path, kind);
-                    keepLogOutput(failureReason.toUtf8() + '\n'); // the log tells it too
+                    log.keep(failureReason.toUtf8() + '\n'); // the log tells it too
                     fail(BuilderInstance::SourceNotAFile);
                     return false;
                 }
@@ -263,7 +367,7 @@ BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::addDesktopFiles()
     }
     if (!reason.isEmpty()) {
         // Written with the tools' output, at the flush of the failure that follows.
-        keepLogOutput(QStringLiteral("Desktop files not made: %1.\n").arg(reason).toUtf8());
+        log.keep(QStringLiteral("Desktop files not made: %1.\n").arg(reason).toUtf8());
         return failure;
     }
 
@@ -399,7 +503,7 @@ void BuilderInstancePrivate::compileStub(bool firstPass)
         stubSize = firstStub.size();
         values.headerSize = stubSize;
     }
-    exportedCommit(&values.ref, &values.commit);
+    exportedCommit(repoDir, manifest.appID(), manifest.branch(), &values.ref, &values.commit);
     values.appId = manifest.appID();
     values.sha256 = bundleSha256;
     values.bundleSize = QFileInfo(bundleFile).size();
@@ -412,37 +516,6 @@ void BuilderInstancePrivate::compileStub(bool firstPass)
     const int errorsBefore = errorCount;
     if (!gccCui.compile(QStringLiteral("header")) && errorCount == errorsBefore)
         fail(BuilderInstance::CompilerFailed);
-}
-
-bool BuilderInstancePrivate::exportedCommit(QString *ref, QString *commit) const
-{
-    // flatpak build-bundle exports the branch "master" unless told another one.
-    const QString branch
-        = manifest.branch().isEmpty() ? QStringLiteral("master") : manifest.branch();
-    const QString app = QStringLiteral("app/") + manifest.appID();
-    const QDir arches(repoDir + QStringLiteral("/refs/heads/") + app);
-    // Names that would lead elsewhere in the repository are no refs.
-    const QStringList found
-        = manifest.appID().contains(QLatin1Char('/')) || branch.contains(QLatin1Char('/'))
-        ? QStringList()
-        : arches.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    QStringList refs;
-    for (const QString &arch : found) {
-        if (QFileInfo(arches.filePath(arch + QLatin1Char('/') + branch)).isFile())
-            refs << arch;
-    }
-    if (refs.size() != 1)
-        return false;
-    QFile file(arches.filePath(refs.first() + QLatin1Char('/') + branch));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QString text = QString::fromLatin1(file.read(100)).trimmed();
-    static const QRegularExpression checksum(QStringLiteral("^[0-9a-f]{64}$"));
-    if (!checksum.match(text).hasMatch())
-        return false;
-    *ref = app + QLatin1Char('/') + refs.first() + QLatin1Char('/') + branch;
-    *commit = text;
-    return true;
 }
 
 void BuilderInstancePrivate::appendBundle()
@@ -484,9 +557,26 @@ void BuilderInstancePrivate::finish()
     emit q->builder_finished();
 }
 
+// ---------------------------------------------------------------------------------------
+// Log and launcher reports
+
+bool BuilderInstancePrivate::flushLog(bool append)
+{
+    if (!append)
+        log.clear();
+    // Taken from the tools' buffers in any case: kept here, the amount is bounded.
+    log.keep(compressor.readOutput());
+    log.keep(flatpakCui.readOutput());
+    log.keep(gccCui.readOutput());
+    const qint64 written = log.writeTo(logFile, append);
+    if (written > 0)
+        emit q->output_updated();
+    return written >= 0 && log.isWritten();
+}
+
 void BuilderInstancePrivate::onCompressorError(CompressorLauncher::ErrorCode errCode)
 {
-    compressorErrorCode = errCode;
+    compressorError = errCode;
     emit privateEvent(CompressorError);
 }
 
@@ -498,7 +588,7 @@ void BuilderInstancePrivate::onCompressorStatusChanged(CommandLauncher::launcher
 
 void BuilderInstancePrivate::onFlatpakCuiError(FlatpakLauncher::launcher_error_code errCode)
 {
-    flatpakErrorCode = errCode;
+    flatpakError = errCode;
     emit privateEvent(FlatpakError);
 }
 
@@ -510,7 +600,7 @@ void BuilderInstancePrivate::onFlatpakCuiStatusChanged(CommandLauncher::launcher
 
 void BuilderInstancePrivate::onGCCCuiError(GCCLauncher::ErrorCode errCode)
 {
-    gccErrorCode = errCode;
+    gccError = errCode;
     emit privateEvent(CompilerError);
 }
 
@@ -526,18 +616,25 @@ void BuilderInstancePrivate::onTimerTimeout()
 }
 
 // ---------------------------------------------------------------------------------------
-// BuilderInstance
+// Results of the last build
 
-BuilderInstance::BuilderInstance()
-    : d(new BuilderInstancePrivate(this))
+QString BuilderInstance::failureReason() const
 {
-    connect(d, SIGNAL(privateEvent(int)), this, SLOT(onPrivateEvent(int)));
+    return d->failureReason;
 }
 
-BuilderInstance::~BuilderInstance()
+QString BuilderInstance::partialFile() const
 {
-    delete d;
+    return d->partialFile;
 }
+
+bool BuilderInstance::logIncomplete() const
+{
+    return d->log.incomplete();
+}
+
+// ---------------------------------------------------------------------------------------
+// Properties, modules and sources
 
 QString BuilderInstance::flatpakPath() const
 {
@@ -675,7 +772,6 @@ void BuilderInstance::setPermission(AppPermissions permission)
 {
     d->permission = static_cast<int>(permission);
 }
-
 bool BuilderInstance::buildExecutable() const
 {
     return d->buildExecutable;
@@ -684,7 +780,6 @@ void BuilderInstance::setBuildExecutable(bool build)
 {
     d->buildExecutable = build;
 }
-
 BuilderInstance::InstallScope BuilderInstance::installScope() const
 {
     return d->installScope;
@@ -717,7 +812,6 @@ void BuilderInstance::setDesktopInfo(const AppDesktopInfo &info)
 {
     d->desktopInfo = info;
 }
-
 int BuilderInstance::addModule()
 {
     return d->modules.addModule();
@@ -786,7 +880,6 @@ void BuilderInstance::setSourceCommands(int sourceId, const QString &commands)
 {
     d->modules.setSourceCommands(sourceId, commands);
 }
-
 QString BuilderInstance::getSourceSha256(int sourceId) const
 {
     return d->modules.sourceSha256(sourceId);
@@ -803,7 +896,6 @@ void BuilderInstance::setSourceDest(int sourceId, const QString &dest)
 {
     d->modules.setSourceDest(sourceId, dest);
 }
-
 QString BuilderInstance::sourceTypeName(SourceType type)
 {
     switch (type) {
@@ -827,177 +919,4 @@ QString BuilderInstance::sourceTypeName(SourceType type)
         break;
     }
     return QStringLiteral("Unknown");
-}
-
-void BuilderInstance::startBuild()
-{
-    // A second start would run the steps of the running build again, from wherever it is.
-    if (d->step != BuilderInstancePrivate::Idle)
-        return;
-    advanceBuild();
-}
-
-QString BuilderInstance::failureReason() const
-{
-    return d->failureReason;
-}
-
-QString BuilderInstance::partialFile() const
-{
-    return d->partialFile;
-}
-
-bool BuilderInstance::logIncomplete() const
-{
-    return d->logLost || !d->pendingLog.isEmpty() || d->droppedLog > 0;
-}
-
-void BuilderInstance::advanceBuild()
-{
-    using Step = BuilderInstancePrivate::BuildStep;
-    switch (d->step) {
-    case Step::Idle:
-        d->failureReason.clear();
-        d->partialFile.clear();
-        if (!QFileInfo(d->workingDir).isDir()) {
-            d->fail(BuildPathMissing);
-            return;
-        }
-        d->flushLog(false);
-        d->timer.start();
-        d->step = Step::PackingSources;
-        emit builder_staged(PreparingSources);
-        d->manifest.clearModules();
-        if (!d->prepareSources())
-            return;
-        Q_FALLTHROUGH();
-    case Step::PackingSources:
-        d->step = Step::WritingManifest;
-        emit builder_staged(BuildingManifest);
-        switch (d->buildManifest()) {
-        case BuilderInstancePrivate::NothingToBuild:
-            d->finish();
-            return;
-        case BuilderInstancePrivate::ManifestNotWritten:
-            d->fail(PermissionDenied);
-            return;
-        case BuilderInstancePrivate::DesktopFilesNotMade:
-            d->fail(DesktopFilesFailed);
-            return;
-        case BuilderInstancePrivate::ManifestWritten:
-            break;
-        }
-        d->step = Step::RunningBuilder;
-        emit builder_staged(BuildingRepository);
-        d->buildRepository();
-        return;
-    case Step::WritingManifest:
-        d->step = Step::RunningBuilder;
-        emit builder_staged(BuildingRepository);
-        d->buildRepository();
-        return;
-    case Step::RunningBuilder:
-        d->step = Step::RunningBundleExport;
-        emit builder_staged(ExportingBundle);
-        d->buildBundle();
-        return;
-    case Step::RunningBundleExport:
-        if (!d->buildExecutable) {
-            d->finish();
-            return;
-        }
-        d->step = Step::CompilingStub;
-        emit builder_staged(BuildingExecutable);
-        d->buildInstaller(true);
-        return;
-    case Step::CompilingStub:
-        d->step = Step::CompilingSizedStub;
-        d->buildInstaller(false);
-        return;
-    case Step::CompilingSizedStub:
-        d->step = Step::JoiningBundle;
-        d->appendBundle();
-        return;
-    case Step::JoiningBundle:
-        d->finish();
-        return;
-    }
-}
-
-void BuilderInstance::onPrivateEvent(int eventType)
-{
-    // Launcher events reach only a running build, and only the step whose program they
-    // report on.
-    using Step = BuilderInstancePrivate::BuildStep;
-    const Step step = d->step;
-    if (step == Step::Idle)
-        return;
-
-    switch (eventType) {
-    case BuilderInstancePrivate::FlatpakFinished:
-        if (step != Step::RunningBuilder && step != Step::RunningBundleExport)
-            return;
-        // The finished program's last output reaches the log before the next stage starts.
-        d->flushLog(true);
-        if (!d->flatpakCui.succeeded()) {
-            d->fail(step == Step::RunningBuilder ? RepositoryBuildFailed : BundleExportFailed);
-            return;
-        }
-        if (step == Step::RunningBundleExport && !isNonEmptyFile(d->bundleFile)) {
-            d->fail(BundleExportFailed);
-            return;
-        }
-        advanceBuild();
-        return;
-    case BuilderInstancePrivate::CompilerFinished:
-        if (step != Step::CompilingStub && step != Step::CompilingSizedStub)
-            return;
-        d->flushLog(true);
-        if (!d->gccCui.succeeded()) {
-            d->fail(CompilerFailed);
-            return;
-        }
-        advanceBuild();
-        return;
-    case BuilderInstancePrivate::CompressorFinished:
-        if (step != Step::PackingSources || d->packingIndex < 0)
-            return;
-        d->flushLog(true);
-        if (!d->compressor.succeeded()) {
-            d->fail(CompressorFailed);
-            return;
-        }
-        d->sourcePacked();
-        if (d->prepareSources())
-            advanceBuild();
-        return;
-    case BuilderInstancePrivate::FlatpakError:
-        switch (d->flatpakErrorCode) {
-        case NoError:
-        case PermissionDenied:
-        case RepoDirEmpty:
-        case BuildDirEmpty:
-        case ProgramNotFound:
-        case ProgramBusy:
-            d->fail(static_cast<BuilderErrorCode>(d->flatpakErrorCode));
-            return;
-        default:
-            d->fail(UnknownError);
-            return;
-        }
-    case BuilderInstancePrivate::CompilerError:
-        d->fail(d->gccErrorCode == GCCLauncher::NoError             ? NoError
-                : d->gccErrorCode == GCCLauncher::NoProgramOrSource ? ProgramNotFound
-                : d->gccErrorCode == GCCLauncher::ProgramBusy       ? ProgramBusy
-                                                                    : UnknownError);
-        return;
-    case BuilderInstancePrivate::CompressorError:
-        d->fail(d->compressorErrorCode == CompressorLauncher::NoError          ? NoError
-                : d->compressorErrorCode == CompressorLauncher::CompressFailed ? CompressorFailed
-                                                                               : UnknownError);
-        return;
-    default:
-        d->fail(UnknownError);
-        return;
-    }
 }

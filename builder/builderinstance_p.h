@@ -8,6 +8,7 @@
 #include "compressorlauncher.h"
 #include "flatpaklauncher.h"
 #include "gcclauncher.h"
+#include "logbuffer.h"
 #include "manifestcontainer.h"
 #include "modulelist.h"
 
@@ -35,7 +36,7 @@ public:
         CompressorError = 6,
     };
 
-    // Where a build stands; BuilderInstance::startBuild() moves it on by one. The stages
+    // Where a build stands; BuilderInstance::advanceBuild() moves it on by one. The stages
     // reported to the user are coarser: both compiler passes and the joining belong to
     // BuildingExecutable.
     enum BuildStep {
@@ -61,13 +62,11 @@ public:
 
     static BuilderInstancePrivate *get(BuilderInstance *builder) { return builder->d; }
 
-    // Takes the launchers' pending output and appends what is kept in memory to the log (or
-    // empties the log, and forgets what an earlier build kept, when append is false); true
-    // when the log holds everything taken so far. What cannot be written stays in memory
-    // for the next flush, up to LogMemoryLimit bytes.
+    // Takes the launchers' pending output and appends what log keeps to the log file (or
+    // empties the file, and forgets what an earlier build kept, when append is false); true
+    // when the file could be opened and holds everything taken so far. What cannot be written stays
+    // in log for the next flush.
     bool flushLog(bool append);
-    // Keeps tool output for the log, dropping the oldest bytes beyond LogMemoryLimit.
-    void keepLogOutput(const QByteArray &bytes);
 
     // Packs the next directory source, sums local archives and fills the manifest's
     // modules; false while tar packs a directory or when a source was refused (the build
@@ -91,9 +90,6 @@ public:
     // Asks a running hash to end and waits for it (at most one chunk's reading).
     void stopHashing();
     void compileStub(bool firstPass);
-    // The exported application's ref in the repository ("app/ID/ARCH/BRANCH") and its commit;
-    // false when there is not exactly one for the app ID and branch.
-    bool exportedCommit(QString *ref, QString *commit) const;
     void appendBundle();
 
     // The sandbox permissions as flatpak finish arguments.
@@ -108,11 +104,11 @@ public:
     BuilderInstance *q;
     ManifestContainer manifest;
     CompressorLauncher compressor;
-    int compressorErrorCode = 0;
+    CompressorLauncher::ErrorCode compressorError = CompressorLauncher::NoError;
     FlatpakLauncher flatpakCui;
-    int flatpakErrorCode = 0;
+    FlatpakLauncher::launcher_error_code flatpakError = FlatpakLauncher::NoError;
     GCCLauncher gccCui;
-    int gccErrorCode = 0;
+    GCCLauncher::ErrorCode gccError = GCCLauncher::NoError;
     QString installerCompilerPath;
     QTimer timer;
     BuildStep step = Idle;
@@ -134,13 +130,8 @@ public:
     // source becomes an archive source only once tar has succeeded.
     int packingIndex = -1;
     QString packingArchive;
-    // Output taken from the tools that the log file does not hold yet (a full disk, an I/O
-    // error), the bytes of it dropped since the log was last written, and whether any
-    // output of this build is lost for good.
-    static constexpr qint64 LogMemoryLimit = 64 * 1048576;
-    QByteArray pendingLog;
-    qint64 droppedLog = 0;
-    bool logLost = false;
+    // Output taken from the tools on its way to the log file.
+    LogBuffer log;
     // The thread hashing the bundle, its stop flag and its result (read only once the
     // thread has ended).
     QThread *hashThread = nullptr;

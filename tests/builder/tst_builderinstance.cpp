@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -71,6 +70,23 @@ struct Rig {
         // No project file yet: the configure script comes only with addScriptSource().
         moduleId = configureBuilder(builder, settings);
         gitSource = builder.getSourceList(moduleId).constFirst();
+    }
+
+    // A builder of its own on the heap, for the tests that delete one while it works: the
+    // rig's fake tools and paths, one module with an empty source.
+    BuilderInstance *newBuilder()
+    {
+        auto *other = new BuilderInstance;
+        other->setBuilderToolPath(builderTool);
+        other->setFlatpakPath(flatpakTool);
+        other->setWorkingDir(work);
+        other->setBuildDir(path("build"));
+        other->setRepoDir(path("repo"));
+        other->setBundleFile(path("demo"));
+        other->setLogFile(path("build_log.txt"));
+        other->setAppID(QStringLiteral("org.example.Demo"));
+        other->addSource(other->addModule());
+        return other;
     }
 
     void addScriptSource()
@@ -1102,16 +1118,7 @@ void TestBuilderInstance::destroyedDuringBuild()
     QMap<QString, QString> slow = rig.builderSettings();
     slow.insert("sleep-ms", "20000");
     FakeTool::configure(rig.builderTool, slow);
-    auto *builder = new BuilderInstance;
-    builder->setBuilderToolPath(rig.builderTool);
-    builder->setFlatpakPath(rig.flatpakTool);
-    builder->setWorkingDir(rig.work);
-    builder->setBuildDir(rig.path("build"));
-    builder->setRepoDir(rig.path("repo"));
-    builder->setBundleFile(rig.path("demo"));
-    builder->setLogFile(rig.path("build_log.txt"));
-    builder->setAppID("org.example.Demo");
-    builder->addSource(builder->addModule());
+    BuilderInstance *builder = rig.newBuilder();
     BuildWatch watch(builder);
     builder->startBuild();
     QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3"));
@@ -1301,17 +1308,17 @@ void TestBuilderInstance::logOnFullFileSystem()
 
 void TestBuilderInstance::logMemoryBounded()
 {
-    // A log that cannot be written holds at most LogMemoryLimit bytes in memory; the oldest
-    // go first, and a line in the log says where and how many.
+    // A log that cannot be written holds at most DefaultMemoryLimit bytes in memory; the
+    // oldest go first, and a line in the log says where and how many.
     Rig rig;
     rig.builder.setLogFile(rig.tmp.path() + "/gone/build_log.txt");
-    const qint64 limit = BuilderInstancePrivate::LogMemoryLimit;
+    const qint64 limit = LogBuffer::DefaultMemoryLimit;
     const int first = int(limit - 1048576);
     const int second = 3 * 1048576;
-    rig.d->keepLogOutput(QByteArray(first, 'a'));
-    rig.d->keepLogOutput(QByteArray(second, 'b'));
+    rig.d->log.keep(QByteArray(first, 'a'));
+    rig.d->log.keep(QByteArray(second, 'b'));
     QVERIFY(!rig.d->flushLog(true));
-    QCOMPARE(qint64(rig.d->pendingLog.size()), limit);
+    QCOMPARE(rig.d->log.size(), limit);
     QVERIFY(rig.builder.logIncomplete());
 
     rig.builder.setLogFile(rig.path("build_log.txt"));
@@ -1323,7 +1330,7 @@ void TestBuilderInstance::logMemoryBounded()
     QCOMPARE(qint64(written.size()), marker.size() + limit);
     QCOMPARE(written.mid(marker.size()).count('a'), first - 2 * 1048576);
     QVERIFY(written.endsWith(QByteArray(second, 'b')));
-    QVERIFY(rig.d->pendingLog.isEmpty());
+    QCOMPARE(rig.d->log.size(), 0);
     // What was dropped stays missing.
     QVERIFY(rig.builder.logIncomplete());
 }
@@ -1336,9 +1343,7 @@ void TestBuilderInstance::installerLayout()
     Rig rig;
     rig.builder.setBuildExecutable(true);
     rig.builder.setAppID(QStringLiteral("org.example.Quote\"Demo"));
-    QByteArray payload(2 * 1048576 + 524288, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    generator.fillRange(reinterpret_cast<quint32 *>(payload.data()), payload.size() / 4);
+    const QByteArray payload = randomBytes(2 * 1048576 + 524288, 7);
     rig.setBundleContent(payload);
 
     BuildWatch watch(&rig.builder);
@@ -1533,17 +1538,8 @@ void TestBuilderInstance::destroyedWhileHashing()
     // The wizard closed while the bundle is hashed: the hashing stops, nothing more is
     // reported, nothing crashes.
     Rig rig;
-    auto *builder = new BuilderInstance;
-    builder->setBuilderToolPath(rig.builderTool);
-    builder->setFlatpakPath(rig.flatpakTool);
-    builder->setWorkingDir(rig.work);
-    builder->setBuildDir(rig.path("build"));
-    builder->setRepoDir(rig.path("repo"));
-    builder->setBundleFile(rig.path("demo"));
-    builder->setLogFile(rig.path("build_log.txt"));
-    builder->setAppID("org.example.Demo");
+    BuilderInstance *builder = rig.newBuilder();
     builder->setBuildExecutable(true);
-    builder->addSource(builder->addModule());
     growBundleToOneGiB(builder, rig.path("demo"));
     BuildWatch watch(builder);
     builder->startBuild();
@@ -1602,9 +1598,7 @@ void TestBuilderInstance::executableNeverLosesBundle()
             }
         }
     } attributes;
-    QByteArray payload(100000, Qt::Uninitialized);
-    QRandomGenerator generator(15);
-    generator.fillRange(reinterpret_cast<quint32 *>(payload.data()), payload.size() / 4);
+    const QByteArray payload = randomBytes(100000, 15);
     rig.setBundleContent(payload);
     rig.builder.setBundleFile(bundle);
     rig.builder.setBuildExecutable(true);
