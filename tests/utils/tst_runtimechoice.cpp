@@ -1,0 +1,242 @@
+#include "runtimechoice.h"
+
+#include <QtTest>
+
+// What the wizard proposes from the installed runtimes: branches in version order, the
+// user-only mark, the SDK for a runtime, the first runtime that can build, and the newest
+// branch its SDK shares.
+
+namespace {
+
+// Entries from words "name/branch", a trailing "*" for a per-user copy and ">sdk" for the
+// SDK the runtime's metadata names: "org.a.Platform/23.08*>org.b.Sdk".
+QList<RuntimeEntry> entriesOf(const QString &words)
+{
+    QList<RuntimeEntry> entries;
+    for (QString word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        RuntimeEntry entry;
+        const int sdk = word.indexOf(QLatin1Char('>'));
+        if (sdk >= 0) {
+            entry.sdk = word.mid(sdk + 1);
+            word.truncate(sdk);
+        }
+        if (word.endsWith(QLatin1Char('*'))) {
+            entry.perUser = true;
+            word.chop(1);
+        }
+        entry.name = word.section(QLatin1Char('/'), 0, 0);
+        entry.version = word.section(QLatin1Char('/'), 1);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+const char freedesktop[] = "org.freedesktop.Platform/9 org.freedesktop.Platform/23.08 "
+                           "org.freedesktop.Sdk/23.08 org.freedesktop.Platform/10 "
+                           "org.freedesktop.Sdk/9* org.freedesktop.Platform/22.08*";
+
+} // namespace
+
+class tst_RuntimeChoice : public QObject {
+    Q_OBJECT
+
+private slots:
+    void installedNames_data();
+    void installedNames();
+    void installedBranches_data();
+    void installedBranches();
+    void installedPerUserOnly_data();
+    void installedPerUserOnly();
+    void sdkForRuntime_data();
+    void sdkForRuntime();
+    void firstBuildableRuntime_data();
+    void firstBuildableRuntime();
+    void proposedBranch_data();
+    void proposedBranch();
+};
+
+void tst_RuntimeChoice::installedNames_data()
+{
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<bool>("sdks");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("runtimes once each, in list order")
+        << freedesktop << false << QStringList { "org.freedesktop.Platform" };
+    QTest::newRow("SDKs") << "org.kde.Sdk/5.15 org.kde.Platform/5.15 org.gnome.sdk/45 "
+                             "org.kde.Sdk/6.6"
+                          << true << QStringList { "org.kde.Sdk", "org.gnome.sdk" };
+    QTest::newRow("two runtimes") << "org.kde.Platform/6.6 org.freedesktop.Platform/23.08" << false
+                                  << QStringList { "org.kde.Platform", "org.freedesktop.Platform" };
+    QTest::newRow("nothing installed") << "" << false << QStringList();
+}
+
+void tst_RuntimeChoice::installedNames()
+{
+    QFETCH(QString, entries);
+    QFETCH(bool, sdks);
+    QFETCH(QStringList, names);
+    QCOMPARE(::installedNames(entriesOf(entries), sdks), names);
+}
+
+void tst_RuntimeChoice::installedBranches_data()
+{
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("branches");
+
+    QTest::newRow("numbers compare as numbers, each branch once")
+        << freedesktop << "org.freedesktop.Platform" << QStringList { "9", "10", "22.08", "23.08" };
+    QTest::newRow("system and user copy of one branch")
+        << "org.kde.Platform/5.15-23.08 org.kde.Platform/5.15-23.08* org.kde.Platform/5.15-22.08"
+        << "org.kde.Platform" << QStringList { "5.15-22.08", "5.15-23.08" };
+    QTest::newRow("runs of digits inside a branch")
+        << "org.kde.Platform/5.15-23.08 org.kde.Platform/5.9-22.08 org.kde.Platform/5.15-3.08 "
+           "org.kde.Platform/6.08 org.kde.Platform/6.7"
+        << "org.kde.Platform"
+        << QStringList { "5.9-22.08", "5.15-3.08", "5.15-23.08", "6.7", "6.08" };
+    QTest::newRow("a branch and its longer form")
+        << "org.x.Platform/beta org.x.Platform/1 "
+           "org.x.Platform/1.0 org.x.Platform/stable"
+        << "org.x.Platform" << QStringList { "1", "1.0", "beta", "stable" };
+    QTest::newRow("names compare whole") << "org.kde.Platform/6.6"
+                                         << "org.kde.Plat" << QStringList();
+}
+
+void tst_RuntimeChoice::installedBranches()
+{
+    QFETCH(QString, entries);
+    QFETCH(QString, name);
+    QFETCH(QStringList, branches);
+    QCOMPARE(::installedBranches(entriesOf(entries), name), branches);
+}
+
+void tst_RuntimeChoice::installedPerUserOnly_data()
+{
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<bool>("userOnly");
+
+    QTest::newRow("one branch the user's, another system-wide, any branch")
+        << freedesktop << "org.freedesktop.Platform"
+        << "" << false;
+    QTest::newRow("the user's branch") << freedesktop << "org.freedesktop.Platform"
+                                       << "22.08" << true;
+    QTest::newRow("a system-wide branch") << freedesktop << "org.freedesktop.Platform"
+                                          << "23.08" << false;
+    QTest::newRow("one SDK branch the user's, one system-wide")
+        << freedesktop << "org.freedesktop.Sdk"
+        << "" << false;
+    QTest::newRow("only copy the user's") << "org.kde.Sdk/6.6*"
+                                          << "org.kde.Sdk"
+                                          << "" << true;
+    QTest::newRow("both copies of one branch") << "org.kde.Sdk/6.6* org.kde.Sdk/6.6"
+                                               << "org.kde.Sdk"
+                                               << "6.6" << false;
+    QTest::newRow("not installed") << freedesktop << "org.kde.Platform"
+                                   << "" << false;
+    QTest::newRow("branch not installed") << freedesktop << "org.freedesktop.Platform"
+                                          << "24.08" << false;
+}
+
+void tst_RuntimeChoice::installedPerUserOnly()
+{
+    QFETCH(QString, entries);
+    QFETCH(QString, name);
+    QFETCH(QString, branch);
+    QFETCH(bool, userOnly);
+    QCOMPARE(::installedPerUserOnly(entriesOf(entries), name, branch), userOnly);
+}
+
+void tst_RuntimeChoice::sdkForRuntime_data()
+{
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<QString>("sdk");
+
+    QTest::newRow("named by the runtime's metadata") << "org.example.Platform/1>org.other.Sdk"
+                                                     << "org.example.Platform"
+                                                     << "org.other.Sdk";
+    QTest::newRow("Platform made Sdk") << "org.kde.Platform/6.6"
+                                       << "org.kde.Platform"
+                                       << "org.kde.Sdk";
+    QTest::newRow("typed, not installed") << ""
+                                          << "org.gnome.Platform"
+                                          << "org.gnome.Sdk";
+    QTest::newRow("no Platform element") << ""
+                                         << "org.example.Base"
+                                         << "";
+    QTest::newRow("Platform as the first element only") << ""
+                                                        << "Platform.x"
+                                                        << "";
+}
+
+void tst_RuntimeChoice::sdkForRuntime()
+{
+    QFETCH(QString, entries);
+    QFETCH(QString, runtime);
+    QFETCH(QString, sdk);
+    QCOMPARE(::sdkForRuntime(entriesOf(entries), runtime), sdk);
+}
+
+void tst_RuntimeChoice::firstBuildableRuntime_data()
+{
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("the second one has its SDK")
+        << "org.kde.Platform/6.6 org.freedesktop.Platform/23.08 org.freedesktop.Sdk/22.08" << 1;
+    QTest::newRow("the first one has its SDK")
+        << "org.kde.Platform/6.6 org.kde.Sdk/6.6* org.freedesktop.Platform/23.08 "
+           "org.freedesktop.Sdk/23.08"
+        << 0;
+    QTest::newRow("SDK named by the metadata")
+        << "org.a.Platform/6.6 org.b.Platform/1>org.c.Sdk org.c.Sdk/1" << 1;
+    QTest::newRow("no SDK installed") << "org.kde.Platform/6.6 org.gnome.Platform/45" << 0;
+    QTest::newRow("no runtime") << "org.kde.Sdk/6.6" << 0;
+}
+
+void tst_RuntimeChoice::firstBuildableRuntime()
+{
+    QFETCH(QString, entries);
+    QFETCH(int, index);
+    const QList<RuntimeEntry> list = entriesOf(entries);
+    QCOMPARE(::firstBuildableRuntime(list, ::installedNames(list, false)), index);
+}
+
+void tst_RuntimeChoice::proposedBranch_data()
+{
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<QString>("branch");
+
+    QTest::newRow("newest branch both share, not the newest of the runtime")
+        << freedesktop << "org.freedesktop.Platform"
+        << "23.08";
+    QTest::newRow("shared branch older by number, newer by text")
+        << "org.x.Platform/9 org.x.Platform/10 org.x.Platform/11 org.x.Sdk/9 org.x.Sdk/10"
+        << "org.x.Platform"
+        << "10";
+    QTest::newRow("no shared branch: the runtime's newest")
+        << "org.x.Platform/9 org.x.Platform/10 org.x.Sdk/8"
+        << "org.x.Platform"
+        << "10";
+    QTest::newRow("no SDK at all") << "org.x.Platform/2 org.x.Platform/1"
+                                   << "org.x.Platform"
+                                   << "2";
+    QTest::newRow("runtime not installed") << "org.x.Sdk/1"
+                                           << "org.x.Platform"
+                                           << "";
+}
+
+void tst_RuntimeChoice::proposedBranch()
+{
+    QFETCH(QString, entries);
+    QFETCH(QString, runtime);
+    QFETCH(QString, branch);
+    QCOMPARE(::proposedBranch(entriesOf(entries), runtime), branch);
+}
+
+QTEST_GUILESS_MAIN(tst_RuntimeChoice)
+#include "tst_runtimechoice.moc"

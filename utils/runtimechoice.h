@@ -1,0 +1,32 @@
+#ifndef RUNTIMECHOICE_H
+#define RUNTIMECHOICE_H
+
+#include "runtimeentry.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What the wizard proposes from the installed runtimes and SDKs (entries as
+// installedRuntimeEntries() lists them): plain rules over the list, no widget involved.
+
+// The names of the runtimes (sdks false) or of the SDKs (sdks true) in entries, each once,
+// in list order.
+QStringList installedNames(const QList<RuntimeEntry> &entries, bool sdks);
+// The installed branches of name, oldest first, as version numbers compare (9 before 10).
+QStringList installedBranches(const QList<RuntimeEntry> &entries, const QString &name);
+// Whether name (of branch, when one is given) is installed, and every copy of it is the
+// user's own: no system-wide one.
+bool installedPerUserOnly(
+    const QList<RuntimeEntry> &entries, const QString &name, const QString &branch = QString());
+// The SDK to build a runtime with: the one its installed metadata names, else the name's
+// "Platform" made "Sdk"; a typed name that is not installed is judged by its name alone.
+QString sdkForRuntime(const QList<RuntimeEntry> &entries, const QString &runtime);
+// The index in runtimes of the first one whose SDK is installed too, as that one can
+// build; 0 when there is none (the first runtime still stands as the proposal).
+int firstBuildableRuntime(const QList<RuntimeEntry> &entries, const QStringList &runtimes);
+// The branch to propose for a runtime: the newest one its SDK is installed in as well,
+// else its newest; empty when the runtime is not installed.
+QString proposedBranch(const QList<RuntimeEntry> &entries, const QString &runtime);
+
+#endif // RUNTIMECHOICE_H
