@@ -59,6 +59,28 @@ DialogConfigModule::~DialogConfigModule()
     delete ui;
 }
 
+BuildSettings::Source DialogConfigModule::source() const
+{
+    BuildSettings::Source source;
+    source.type = BuilderInstance::SourceType(type);
+    source.location = url;
+    source.version = version;
+    source.commands = command;
+    source.sha256 = sha256;
+    source.dest = dest;
+    return source;
+}
+
+void DialogConfigModule::setSource(const BuildSettings::Source &source)
+{
+    type = source.type;
+    url = source.location;
+    version = source.version;
+    command = source.commands;
+    sha256 = source.sha256;
+    dest = source.dest;
+}
+
 void DialogConfigModule::showEvent(QShowEvent *event)
 {
     ui->comboBox->setCurrentIndex(comboIndexOfType(type));

@@ -1,6 +1,8 @@
 #ifndef DIALOGCONFIGMODULE_H
 #define DIALOGCONFIGMODULE_H
 
+#include "buildsettings.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -24,6 +26,10 @@ public:
     QString command;
     QString sha256; // lower-case hexadecimal, or empty
     QString dest; // folder inside the build directory, or empty
+
+    // The fields above as one source record, and back.
+    BuildSettings::Source source() const;
+    void setSource(const BuildSettings::Source &source);
 
 public slots:
     void accept() override;

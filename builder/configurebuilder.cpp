@@ -6,6 +6,7 @@
 #include "qmakeinstallrules.h"
 #include "qmakeprojectreader.h"
 #include "shellquote.h"
+#include "sourcerecord.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,16 +42,8 @@ int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
     builder.clearModules();
     const int module = builder.addModule();
     builder.setModuleName(module, settings.moduleName);
-    for (const BuildSettings::Source &source : settings.sources) {
-        const int id = builder.addSource(module);
-        // The type first: it decides where the location is kept.
-        builder.setSourceType(id, source.type);
-        builder.setSourceLocation(id, source.location);
-        builder.setSourceVersion(id, source.version);
-        builder.setSourceCommands(id, source.commands);
-        builder.setSourceSha256(id, source.sha256);
-        builder.setSourceDest(id, source.dest);
-    }
+    for (const BuildSettings::Source &source : settings.sources)
+        setSource(builder, builder.addSource(module), source);
     if (!settings.projectFile.isEmpty()) {
         const int script = builder.addSource(module);
         builder.setSourceType(script, BuilderInstance::ScriptSource);
