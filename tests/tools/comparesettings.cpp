@@ -1,0 +1,44 @@
+#include "comparesettings.h"
+
+#include "buildsettings.h"
+
+#include <QtTest>
+
+void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
+{
+    QCOMPARE(actual.projectFile, expected.projectFile);
+    QCOMPARE(actual.sourceDir, expected.sourceDir);
+    QCOMPARE(actual.buildPath, expected.buildPath);
+    QCOMPARE(actual.packageFile, expected.packageFile);
+    QCOMPARE(actual.appId, expected.appId);
+    QCOMPARE(actual.branch, expected.branch);
+    QCOMPARE(actual.command, expected.command);
+    QCOMPARE(actual.ownName, expected.ownName);
+    QCOMPARE(actual.runtime, expected.runtime);
+    QCOMPARE(actual.runtimeVersion, expected.runtimeVersion);
+    QCOMPARE(actual.sdk, expected.sdk);
+    QCOMPARE(actual.runtimeRepo, expected.runtimeRepo);
+    QCOMPARE(actual.permissions, expected.permissions);
+    QCOMPARE(actual.moduleName, expected.moduleName);
+    QCOMPARE(actual.sources.size(), expected.sources.size());
+    for (int i = 0; i < expected.sources.size(); ++i) {
+        QCOMPARE(actual.sources.at(i).type, expected.sources.at(i).type);
+        QCOMPARE(actual.sources.at(i).location, expected.sources.at(i).location);
+        QCOMPARE(actual.sources.at(i).version, expected.sources.at(i).version);
+        QCOMPARE(actual.sources.at(i).commands, expected.sources.at(i).commands);
+        QCOMPARE(actual.sources.at(i).sha256, expected.sources.at(i).sha256);
+        QCOMPARE(actual.sources.at(i).dest, expected.sources.at(i).dest);
+    }
+    QCOMPARE(actual.buildExecutable, expected.buildExecutable);
+    QCOMPARE(actual.desktopFiles, expected.desktopFiles);
+    QCOMPARE(actual.desktop.name, expected.desktop.name);
+    QCOMPARE(actual.desktop.summary, expected.desktop.summary);
+    QCOMPARE(actual.desktop.iconFile, expected.desktop.iconFile);
+    QCOMPARE(actual.desktop.category, expected.desktop.category);
+    QCOMPARE(actual.desktop.licence, expected.desktop.licence);
+    QCOMPARE(actual.desktop.projectDesktopFile, expected.desktop.projectDesktopFile);
+    QCOMPARE(actual.desktop.projectIconName, expected.desktop.projectIconName);
+    QCOMPARE(actual.compilerFlags, expected.compilerFlags);
+    QCOMPARE(actual.linkerFlags, expected.linkerFlags);
+    QCOMPARE(actual.installScope, expected.installScope);
+}
