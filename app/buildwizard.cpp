@@ -13,19 +13,21 @@
 #include "gitbranch.h"
 #include "gitworktree.h"
 #include "installedruntimes.h"
-#include "progresspage.h"
 #include "pathrules.h"
+#include "progresspage.h"
 #include "qmakeprojectreader.h"
+#include "runtimechoice.h"
 #include "runtimeorigin.h"
 #include "settingsfile.h"
+#include "settingsform.h"
 #include "shellquote.h"
+#include "sourcerecord.h"
 #include "stagetext.h"
 #include "terminalline.h"
 #include "toollogerrors.h"
 #include "wrappedtextdelegate.h"
 
 #include <QAbstractButton>
-#include <QCollator>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
@@ -42,6 +44,8 @@
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTextCodec>
 #include <QTextCursor>
 #include <QTextDecoder>
@@ -79,6 +83,40 @@ QString localFolderOf(BuilderInstance::SourceType type, const QString &location)
     return QString();
 }
 
+// Makes each field of root at least as wide as its placeholder, and each editable combo box
+// as wide as its field's placeholder, so that no hint shows cut when the window opens.
+void widenToPlaceholders(QWidget *root)
+{
+    const QList<QLineEdit *> edits = root->findChildren<QLineEdit *>();
+    for (QLineEdit *edit : edits) {
+        const QString hint = edit->placeholderText();
+        if (hint.isEmpty())
+            continue;
+        const QSize text(edit->fontMetrics().horizontalAdvance(hint), edit->fontMetrics().height());
+        auto *combo = qobject_cast<QComboBox *>(edit->parentWidget());
+        if (combo) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = true;
+            option.frame = combo->hasFrame();
+            const QSize needed
+                = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo);
+            combo->setMinimumWidth(qMax(combo->minimumWidth(), needed.width()));
+            continue;
+        }
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->hasFrame()
+            ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+            : 0;
+        // QLineEdit keeps two pixels free on either side of its text.
+        const QMargins margins = edit->textMargins();
+        const QSize needed = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+            text + QSize(4 + margins.left() + margins.right(), 0), edit);
+        edit->setMinimumWidth(qMax(edit->minimumWidth(), needed.width()));
+    }
+}
+
 // The last part of the build log: enough for the reason, bounded for a message box.
 QByteArray logTail(const QString &logFile, qint64 maxBytes)
 {
@@ -94,12 +132,15 @@ QByteArray logTail(const QString &logFile, qint64 maxBytes)
 
 BuildWizard::BuildWizard(QWidget *parent)
     : QWizard(parent)
-    , ui(nullptr)
+    , ui(new Ui::BuildWizard)
     , aboutWindow(nullptr)
     , moduleDialog(nullptr)
+    , form(ui, &builder)
     , mainModuleId(0)
     , projectSourceId(-1)
     , projectSourceEdited(false)
+    , loadedSettings(SettingsForm::defaults())
+    , moduleNameLoaded(false)
     , logReadPos(0)
     , buildFailed(false)
     , logDecoder(QTextCodec::codecForName("UTF-8")->makeDecoder())
@@ -107,7 +148,6 @@ BuildWizard::BuildWizard(QWidget *parent)
     , flatpakProgram(QStringLiteral("/usr/bin/flatpak"))
 {
     initAppResources();
-    ui = new Ui::BuildWizard;
     ui->setupUi(this);
 
     ui->tableModule->setHorizontalHeaderLabels({ tr("ID"), tr("Type"), tr("Path / URL") });
@@ -132,6 +172,7 @@ BuildWizard::BuildWizard(QWidget *parent)
     ui->comboCategory->setCurrentText(QStringLiteral("Utility"));
     for (const char *licence : offeredLicences)
         ui->comboLicence->addItem(QLatin1String(licence));
+    widenToPlaceholders(this);
 
     connect(&builder, SIGNAL(builder_finished()), this, SLOT(onBuilderFinished()));
     connect(&builder, SIGNAL(builder_staged(BuilderInstance::BuilderStage)), this,
@@ -263,8 +304,20 @@ void BuildWizard::on_pushButton_clicked()
     ui->labelSrcDir->setText(sourceDir);
     projectName = projectNameOf(path);
     projectFiles = QmakeProjectReader::read(path);
+    forgetLoadedSettings();
     refreshProposals();
     offerSettingsFile(sourceDir);
+}
+
+// Another project: what a settings file said of the last one no longer holds.
+void BuildWizard::forgetLoadedSettings()
+{
+    loadedSettings = SettingsForm::defaults();
+    moduleNameLoaded = false;
+    for (FieldProposal *proposal :
+        { &proposedAppId, &proposedCommand, &proposedOwnName, &proposedTargetFile,
+            &proposedDisplayName, &proposedSummary, &proposedOwnDesktopFile, &proposedOwnIconName })
+        proposal->release();
 }
 
 void BuildWizard::on_labelChangeSrcDir_linkActivated(const QString &)
@@ -303,48 +356,36 @@ void BuildWizard::on_labelChangeTargetPath_linkActivated(const QString &)
         ui->labelTargetFile->setText(path);
 }
 
-// Puts proposal into a field through set unless the field holds something the user put
-// there (anything but the last proposal, or empty). True when it was put.
-bool BuildWizard::propose(QString *lastProposal, const QString &current, const QString &proposal,
-    const std::function<void(const QString &)> &set)
+// Puts proposal into field unless the field holds something the user put there.
+void BuildWizard::propose(FieldProposal &proposal, QLineEdit *field, const QString &text)
 {
-    if (!current.isEmpty() && current != *lastProposal)
-        return false;
-    *lastProposal = proposal;
-    set(proposal);
-    return true;
+    if (proposal.offer(field->text(), text))
+        field->setText(text);
 }
 
 // Everything derived from the project file, the source directory and the build path,
 // proposed again after each of them changes; a field the user typed or chose stays.
 void BuildWizard::refreshProposals()
 {
-    propose(&proposedAppId, ui->textAppID->text(), AppIdRules::propose(projectName),
-        [this](const QString &text) { ui->textAppID->setText(text); });
+    propose(proposedAppId, ui->textAppID, AppIdRules::propose(projectName));
     if (!buildPath.isEmpty()) {
         const QString current = ui->labelTargetFile->text();
-        propose(&proposedTargetFile, current == QLatin1String("...") ? QString() : current,
-            buildPath + QLatin1Char('/') + projectNameOf(ui->textProPath->text()),
-            [this](const QString &text) { ui->labelTargetFile->setText(text); });
+        const QString target
+            = buildPath + QLatin1Char('/') + projectNameOf(ui->textProPath->text());
+        if (proposedTargetFile.offer(current == QLatin1String("...") ? QString() : current, target))
+            ui->labelTargetFile->setText(target);
     }
     const QStringList programs = QmakeProjectReader::programTargets(projectFiles);
     if (auto *model = qobject_cast<QStringListModel *>(ui->textExeCmd->completer()->model()))
         model->setStringList(programs);
-    propose(&proposedCommand, ui->textExeCmd->text(),
-        programs.isEmpty() ? projectName : programs.first(),
-        [this](const QString &text) { ui->textExeCmd->setText(text); });
-    propose(&proposedOwnName, ui->textOwnName->text(), ui->textAppID->text(),
-        [this](const QString &text) { ui->textOwnName->setText(text); });
-    propose(&proposedDisplayName, ui->textDisplayName->text(), projectName,
-        [this](const QString &text) { ui->textDisplayName->setText(text); });
-    propose(&proposedSummary, ui->textSummary->text(), tr("The %1 application").arg(projectName),
-        [this](const QString &text) { ui->textSummary->setText(text); });
-    propose(&proposedOwnDesktopFile, ui->textOwnDesktopFile->text(),
-        projectName + QStringLiteral(".desktop"),
-        [this](const QString &text) { ui->textOwnDesktopFile->setText(text); });
-    propose(&proposedOwnIconName, ui->textOwnIconName->text(), projectName,
-        [this](const QString &text) { ui->textOwnIconName->setText(text); });
-    if (!builder.getModuleList().isEmpty())
+    propose(proposedCommand, ui->textExeCmd, programs.isEmpty() ? projectName : programs.first());
+    propose(proposedOwnName, ui->textOwnName, ui->textAppID->text());
+    propose(proposedDisplayName, ui->textDisplayName, projectName);
+    propose(proposedSummary, ui->textSummary, tr("The %1 application").arg(projectName));
+    propose(
+        proposedOwnDesktopFile, ui->textOwnDesktopFile, projectName + QStringLiteral(".desktop"));
+    propose(proposedOwnIconName, ui->textOwnIconName, projectName);
+    if (!builder.getModuleList().isEmpty() && !moduleNameLoaded)
         builder.setModuleName(mainModuleId, projectName);
     refreshProjectSource();
     refreshCommandProblem();
@@ -354,8 +395,7 @@ void BuildWizard::on_textAppID_textChanged(const QString &text)
 {
     // The bus name the sandbox may own is the application's own unless the user chose
     // another one.
-    propose(&proposedOwnName, ui->textOwnName->text(), text,
-        [this](const QString &name) { ui->textOwnName->setText(name); });
+    propose(proposedOwnName, ui->textOwnName, text);
     const QString problem = text.isEmpty() ? QString() : AppIdRules::problem(text);
     ui->labelAppIdProblem->setText(
         problem.isEmpty() ? QString() : tr("Not valid: %1").arg(problem));
@@ -503,13 +543,8 @@ void BuildWizard::fillRuntimeLists()
     if (fillRuntimes) {
         fillRuntimeCombo(ui->comboRuntime, false);
         // The first runtime whose SDK is installed too, as that one can build.
-        int chosen = 0;
-        for (int i = 0; i < ui->comboRuntime->count(); ++i) {
-            if (!installedBranches(sdkForRuntime(ui->comboRuntime->itemText(i))).isEmpty()) {
-                chosen = i;
-                break;
-            }
-        }
+        const int chosen
+            = firstBuildableRuntime(installedEntries, installedNames(installedEntries, false));
         if (ui->comboRuntime->count() > 0) {
             ui->comboRuntime->setCurrentIndex(chosen);
             proposeForRuntime(ui->comboRuntime->itemText(chosen));
@@ -543,45 +578,6 @@ void BuildWizard::on_checkOwnDesktopFile_toggled(bool checked)
     ui->buttonIconBrowse->setEnabled(!checked);
 }
 
-// Installed branches of one name, oldest first, as version numbers compare.
-QStringList BuildWizard::installedBranches(const QString &name) const
-{
-    QStringList branches;
-    for (const RuntimeEntry &entry : installedEntries) {
-        if (entry.name == name && !branches.contains(entry.version))
-            branches.append(entry.version);
-    }
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(branches.begin(), branches.end(), collator);
-    return branches;
-}
-
-// Whether every installed copy of name (of one branch, when given) is the user's own.
-bool BuildWizard::installedPerUserOnly(const QString &name, const QString &branch) const
-{
-    bool found = false;
-    for (const RuntimeEntry &entry : installedEntries) {
-        if (entry.name != name || (!branch.isEmpty() && entry.version != branch))
-            continue;
-        if (!entry.perUser)
-            return false;
-        found = true;
-    }
-    return found;
-}
-
-QString BuildWizard::sdkForRuntime(const QString &name) const
-{
-    for (const RuntimeEntry &entry : installedEntries) {
-        if (entry.name == name)
-            return matchingSdk(entry);
-    }
-    RuntimeEntry typed;
-    typed.name = name;
-    return matchingSdk(typed);
-}
-
 void BuildWizard::addInstalledItem(QComboBox *combo, const QString &text, bool perUser)
 {
     combo->addItem(text);
@@ -596,36 +592,25 @@ void BuildWizard::fillRuntimeCombo(QComboBox *combo, bool sdks)
 {
     const QSignalBlocker blocker(combo);
     combo->clear();
-    QStringList names;
-    for (const RuntimeEntry &entry : installedEntries) {
-        if (isSdkName(entry.name) == sdks && !names.contains(entry.name))
-            names.append(entry.name);
-    }
-    for (const QString &name : names)
-        addInstalledItem(combo, name, installedPerUserOnly(name, QString()));
+    for (const QString &name : installedNames(installedEntries, sdks))
+        addInstalledItem(combo, name, installedPerUserOnly(installedEntries, name));
 }
 
 // A runtime was chosen: its branches become the versions to choose from, and its SDK is
 // proposed with the newest branch both are installed in.
 void BuildWizard::proposeForRuntime(const QString &runtime)
 {
-    const QStringList branches = installedBranches(runtime);
+    const QStringList branches = installedBranches(installedEntries, runtime);
     if (branches.isEmpty())
         return;
-    const QString sdk = sdkForRuntime(runtime);
-    const QStringList sdkBranches = installedBranches(sdk);
-    QString branch = branches.last();
-    for (int i = branches.size() - 1; i >= 0; --i) {
-        if (sdkBranches.contains(branches.at(i))) {
-            branch = branches.at(i);
-            break;
-        }
-    }
+    const QString sdk = sdkForRuntime(installedEntries, runtime);
+    const QString branch = proposedBranch(installedEntries, runtime);
     {
         const QSignalBlocker blocker(ui->comboRuntimeVer);
         ui->comboRuntimeVer->clear();
         for (const QString &b : branches)
-            addInstalledItem(ui->comboRuntimeVer, b, installedPerUserOnly(runtime, b));
+            addInstalledItem(
+                ui->comboRuntimeVer, b, installedPerUserOnly(installedEntries, runtime, b));
         ui->comboRuntimeVer->setCurrentIndex(branches.indexOf(branch));
     }
     // The version changed without a signal: the runtime repository follows it here.
@@ -752,93 +737,25 @@ void BuildWizard::editCurrentSource()
     // Over the wizard, so that it opens in front of it and not somewhere else.
     if (!moduleDialog)
         moduleDialog = new DialogConfigModule(this);
-    moduleDialog->type = builder.getSourceType(id);
-    moduleDialog->url = builder.getSourceLocation(id);
-    moduleDialog->version = builder.getSourceVersion(id);
-    moduleDialog->command = builder.getSourceCommands(id);
-    moduleDialog->sha256 = builder.getSourceSha256(id);
-    moduleDialog->dest = builder.getSourceDest(id);
+    const BuildSettings::Source before = sourceOf(builder, id);
+    moduleDialog->setSource(before);
     // The dialog changes its fields only on OK, so its result needs no look.
     moduleDialog->exec();
+    const BuildSettings::Source after = moduleDialog->source();
     if (id == projectSourceId
-        && (moduleDialog->type != builder.getSourceType(id)
-            || moduleDialog->url != builder.getSourceLocation(id)
-            || moduleDialog->version != builder.getSourceVersion(id)))
+        && (after.type != before.type || after.location != before.location
+            || after.version != before.version))
         projectSourceEdited = true;
-    builder.setSourceType(id, BuilderInstance::SourceType(moduleDialog->type));
-    builder.setSourceLocation(id, moduleDialog->url);
-    builder.setSourceVersion(id, moduleDialog->version);
-    builder.setSourceCommands(id, moduleDialog->command);
-    builder.setSourceSha256(id, moduleDialog->sha256);
-    builder.setSourceDest(id, moduleDialog->dest);
+    setSource(builder, id, after);
     refreshModuleTable();
 }
 
 BuildSettings BuildWizard::collectSettings() const
 {
-    BuildSettings settings;
-    settings.projectFile = ui->textProPath->text();
+    BuildSettings settings = loadedSettings;
+    form.readForm(settings, mainModuleId);
     // qmake runs on the project file's place inside the very source that is fetched.
     settings.sourceDir = projectSourceRoot();
-    settings.buildPath = ui->textBuildPath->text();
-    settings.packageFile = ui->labelTargetFile->text();
-
-    settings.appId = ui->textAppID->text();
-    settings.command = ui->textExeCmd->text();
-    settings.ownName = ui->textOwnName->text();
-
-    settings.runtime = ui->comboRuntime->currentText();
-    settings.runtimeVersion = ui->comboRuntimeVer->currentText();
-    settings.sdk = ui->comboSDK->currentText();
-
-    BuilderInstance::AppPermissions permission = BuilderInstance::ShareIpc
-        | BuilderInstance::DeviceDri | BuilderInstance::FilesystemWritable;
-    if (ui->checkAudio->isChecked())
-        permission |= BuilderInstance::SocketPulseAudio;
-    if (ui->checkNetwork->isChecked())
-        permission |= BuilderInstance::ShareNetwork;
-    permission |= ui->checkRootFS->isChecked() ? BuilderInstance::FilesystemHost
-                                               : BuilderInstance::FilesystemHome;
-    if (ui->checkSysBus->isChecked())
-        permission |= BuilderInstance::SocketSystemBus;
-    if (ui->checkX11->isChecked())
-        permission |= BuilderInstance::SocketX11;
-    settings.permissions = permission;
-
-    // The source table edits the builder's module directly; the record takes it from there.
-    settings.moduleName = builder.getModuleName(mainModuleId);
-    const QVector<int> sources = builder.getSourceList(mainModuleId);
-    for (const int id : sources) {
-        BuildSettings::Source source;
-        source.type = builder.getSourceType(id);
-        source.location = builder.getSourceLocation(id);
-        source.version = builder.getSourceVersion(id);
-        source.commands = builder.getSourceCommands(id);
-        source.sha256 = builder.getSourceSha256(id);
-        source.dest = builder.getSourceDest(id);
-        settings.sources.append(source);
-    }
-
-    settings.buildExecutable = ui->checkBuildExecutable->isChecked();
-    settings.installScope = ui->radioInstallUser->isChecked() ? BuilderInstance::UserInstall
-                                                              : BuilderInstance::SystemInstall;
-    // Checked on leaving the page (checkRuntimeRepo()); here it only takes its usable form.
-    bool runtimeRepoOk = false;
-    settings.runtimeRepo = runtimeRepoFromInput(ui->textRuntimeRepo->text(), &runtimeRepoOk);
-
-    settings.desktopFiles = true;
-    settings.desktop.name = ui->textDisplayName->text();
-    settings.desktop.summary = ui->textSummary->text();
-    settings.desktop.category = ui->comboCategory->currentText();
-    settings.desktop.licence = ui->comboLicence->currentText().trimmed();
-    if (ui->checkOwnDesktopFile->isChecked()) {
-        settings.desktop.projectDesktopFile = ui->textOwnDesktopFile->text().trimmed();
-        settings.desktop.projectIconName = ui->textOwnIconName->text().trimmed();
-    } else {
-        settings.desktop.iconFile = ui->textIconPath->text();
-    }
-    settings.compilerFlags = ui->textCompilerFlags->text().simplified();
-    settings.linkerFlags = ui->textLinkerFlags->text().simplified();
     return settings;
 }
 
@@ -1048,55 +965,29 @@ void BuildWizard::offerSettingsFile(const QString &dir)
 
 void BuildWizard::showSettings(const BuildSettings &settings)
 {
-    ui->textProPath->setText(settings.projectFile);
+    loadedSettings = settings;
     sourceDir = settings.sourceDir;
-    ui->labelSrcDir->setText(sourceDir);
     projectName = projectNameOf(settings.projectFile);
     buildPath = settings.buildPath;
-    ui->textBuildPath->setText(buildPath);
-    ui->labelTargetFile->setText(settings.packageFile);
-    ui->checkBuildExecutable->setChecked(settings.buildExecutable);
-
-    ui->textAppID->setText(settings.appId);
-    ui->textExeCmd->setText(settings.command);
-    ui->textOwnName->setText(settings.ownName);
-    fillRuntimeLists();
-    ui->comboRuntime->setCurrentText(settings.runtime);
-    ui->comboRuntimeVer->setCurrentText(settings.runtimeVersion);
-    ui->comboSDK->setCurrentText(settings.sdk);
-    if (settings.installScope == BuilderInstance::UserInstall)
-        ui->radioInstallUser->setChecked(true);
-    else
-        ui->radioInstallSystem->setChecked(true);
-    // After the runtime and the scope, whose changes propose a repository: the kept one wins,
-    // and stays when the runtime is changed later, as a typed one does.
-    ui->textRuntimeRepo->setText(settings.runtimeRepo);
-    ui->textRuntimeRepo->setModified(true);
-    ui->checkAudio->setChecked(settings.permissions.testFlag(BuilderInstance::SocketPulseAudio));
-    ui->checkNetwork->setChecked(settings.permissions.testFlag(BuilderInstance::ShareNetwork));
-    ui->checkRootFS->setChecked(settings.permissions.testFlag(BuilderInstance::FilesystemHost));
-    ui->checkSysBus->setChecked(settings.permissions.testFlag(BuilderInstance::SocketSystemBus));
-    ui->checkX11->setChecked(settings.permissions.testFlag(BuilderInstance::SocketX11));
-
-    const AppDesktopInfo &desktop = settings.desktop;
-    ui->textDisplayName->setText(desktop.name);
-    ui->textSummary->setText(desktop.summary);
-    ui->comboCategory->setCurrentText(
-        desktop.category.isEmpty() ? QStringLiteral("Utility") : desktop.category);
-    ui->comboLicence->setCurrentText(desktop.licence);
-    ui->checkOwnDesktopFile->setChecked(!desktop.projectDesktopFile.isEmpty());
-    if (desktop.projectDesktopFile.isEmpty()) {
-        ui->textIconPath->setText(desktop.iconFile);
-    } else {
-        ui->textOwnDesktopFile->setText(desktop.projectDesktopFile);
-        ui->textOwnIconName->setText(desktop.projectIconName);
+    moduleNameLoaded = true;
+    // What the file says stays, an empty field too (no bus name is not "propose one").
+    const std::pair<FieldProposal *, QString> loaded[] = {
+        { &proposedAppId, settings.appId },
+        { &proposedCommand, settings.command },
+        { &proposedOwnName, settings.ownName },
+        { &proposedTargetFile, settings.packageFile },
+        { &proposedDisplayName, settings.desktop.name },
+        { &proposedSummary, settings.desktop.summary },
+    };
+    for (const auto &field : loaded) {
+        if (field.second.isEmpty())
+            field.first->hold();
     }
-    ui->textCompilerFlags->setText(settings.compilerFlags);
-    ui->textLinkerFlags->setText(settings.linkerFlags);
-
-    // The module and its sources; the configure script is added when a build starts.
-    BuildSettings module = settings;
-    module.projectFile.clear();
-    mainModuleId = configureBuilder(builder, module);
+    if (!settings.desktop.projectDesktopFile.isEmpty()) {
+        proposedOwnDesktopFile.hold();
+        proposedOwnIconName.hold();
+    }
+    fillRuntimeLists();
+    mainModuleId = form.writeForm(settings);
     refreshModuleTable();
 }

@@ -3,8 +3,10 @@
 
 #include "builderinstance.h"
 #include "buildsettings.h"
+#include "fieldproposal.h"
 #include "qmakeprojectfile.h"
 #include "runtimeentry.h"
+#include "settingsform.h"
 #include "terminalline.h"
 
 #include <QList>
@@ -13,7 +15,6 @@
 #include <QStringList>
 #include <QWizard>
 
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -21,6 +22,7 @@ class BuildWizard;
 }
 class AboutWindow;
 class QComboBox;
+class QLineEdit;
 class QTextDecoder;
 class DialogConfigModule;
 
@@ -72,8 +74,8 @@ protected:
 private:
     bool checkBuildTools();
     void refreshProposals();
-    static bool propose(QString *lastProposal, const QString &current, const QString &proposal,
-        const std::function<void(const QString &)> &set);
+    static void propose(FieldProposal &proposal, QLineEdit *field, const QString &text);
+    void forgetLoadedSettings();
     void refreshProjectSource();
     void refreshCommandProblem();
     QString projectSourceRoot() const;
@@ -86,9 +88,6 @@ private:
     void fillRuntimeCombo(QComboBox *combo, bool sdks);
     void addInstalledItem(QComboBox *combo, const QString &text, bool perUser);
     void proposeForRuntime(const QString &runtime);
-    QStringList installedBranches(const QString &name) const;
-    bool installedPerUserOnly(const QString &name, const QString &branch) const;
-    QString sdkForRuntime(const QString &name) const;
     // Offers to load the settings file kept in dir, when there is one.
     void offerSettingsFile(const QString &dir);
     // Puts settings on every page.
@@ -125,6 +124,7 @@ private:
     QString buildPath;
     QString proFileFilter;
     BuilderInstance builder;
+    SettingsForm form;
     int mainModuleId;
     // What the project's files say, read when the project file is chosen.
     QList<QmakeProjectFile> projectFiles;
@@ -132,16 +132,19 @@ private:
     // user changed it since; an unchanged one follows the source directory.
     int projectSourceId;
     bool projectSourceEdited;
-    // What the wizard last proposed for each derived field. A field holding anything else
-    // was edited by the user, and proposals no longer replace it until it is emptied.
-    QString proposedAppId;
-    QString proposedCommand;
-    QString proposedOwnName;
-    QString proposedTargetFile;
-    QString proposedDisplayName;
-    QString proposedSummary;
-    QString proposedOwnDesktopFile;
-    QString proposedOwnIconName;
+    // What the wizard last proposed for each derived field (see FieldProposal).
+    FieldProposal proposedAppId;
+    FieldProposal proposedCommand;
+    FieldProposal proposedOwnName;
+    FieldProposal proposedTargetFile;
+    FieldProposal proposedDisplayName;
+    FieldProposal proposedSummary;
+    FieldProposal proposedOwnDesktopFile;
+    FieldProposal proposedOwnIconName;
+    // The settings file loaded for this project, or SettingsForm::defaults(): what the form
+    // has no field for is taken from it. The module's name it gave stays while it holds.
+    BuildSettings loadedSettings;
+    bool moduleNameLoaded;
     qint64 logReadPos;
     bool buildFailed;
     // The log's last line as shown, and the decoder of the bytes read so far.

@@ -2,8 +2,11 @@
 // and a later walk that picks the same project offers to load it; loaded, every page shows
 // what the first walk chose, the install scope and the runtime repository included. A damaged file,
 // a file of another project and a file of a newer version are refused with a message and leave the
-// pages as they were.
+// pages as they were. A file loaded and built again is saved with every field as it was, those
+// the wizard has no field for (branch, desktop files off, a narrower sandbox) and empty ones
+// included.
 #include "buildwizard.h"
+#include "comparesettings.h"
 #include "faketool.h"
 #include "settingsfile.h"
 #include "testfiles.h"
@@ -12,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -35,9 +39,58 @@ ModalAnswerer::Handler answerOffer(bool yes)
     };
 }
 
+// Changes the kept record of a row, made for a fixture.
+using Shape = std::function<void(BuildSettings &, const WalkFixture &)>;
+
+// A record whose every field differs from the wizard's own proposals and defaults.
+BuildSettings keptSettings(const WalkFixture &fixture)
+{
+    BuildSettings s;
+    s.projectFile = fixture.proFile;
+    s.sourceDir = fixture.projectDir;
+    s.buildPath = fixture.buildPath;
+    s.packageFile = fixture.buildPath + QStringLiteral("/kept-package");
+    s.appId = QStringLiteral("org.test.Kept");
+    s.branch = QStringLiteral("stable");
+    s.command = QStringLiteral("demo --kept");
+    s.ownName = QStringLiteral("org.test.Kept.Bus");
+    s.runtime = QStringLiteral("org.freedesktop.Platform");
+    s.runtimeVersion = QStringLiteral("23.08");
+    s.sdk = QStringLiteral("org.freedesktop.Sdk");
+    s.runtimeRepo = QStringLiteral("https://repo.example/kept.flatpakrepo");
+    s.permissions = BuilderInstance::SocketX11 | BuilderInstance::ShareNetwork;
+    s.moduleName = QStringLiteral("kept-module");
+    BuildSettings::Source project;
+    project.type = BuilderInstance::GitSource;
+    project.location = QStringLiteral("file://") + fixture.projectDir;
+    project.version = QStringLiteral("master");
+    BuildSettings::Source assets;
+    assets.type = BuilderInstance::ArchiveSource;
+    assets.location = QStringLiteral("https://example.org/assets.tar.gz");
+    assets.sha256 = QString(64, QLatin1Char('c'));
+    assets.dest = QStringLiteral("assets");
+    BuildSettings::Source prepare;
+    prepare.type = BuilderInstance::ScriptSource;
+    prepare.location = QStringLiteral("prepare");
+    prepare.commands = QStringLiteral("echo one\necho two");
+    s.sources = { project, assets, prepare };
+    s.buildExecutable = true;
+    s.installScope = BuilderInstance::UserInstall;
+    s.desktopFiles = true;
+    s.desktop.name = QStringLiteral("Kept Demo");
+    s.desktop.summary = QStringLiteral("Keeps every field");
+    s.desktop.iconFile = fixture.projectDir + QStringLiteral("/kept-icon.png");
+    s.desktop.category = QStringLiteral("Development");
+    s.desktop.licence = QStringLiteral("MIT");
+    s.compilerFlags = QStringLiteral("-DKEPT=1 -O1");
+    s.linkerFlags = QStringLiteral("-Wl,-z,now");
+    return s;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Shape)
 
 class tst_SettingsRoundTrip : public QObject {
     Q_OBJECT
@@ -46,6 +99,8 @@ private slots:
     void cleanup();
     void roundTrip_data();
     void roundTrip();
+    void everyFieldKept_data();
+    void everyFieldKept();
 
 private:
     static QString text(QWidget *root, const char *name);
@@ -117,10 +172,12 @@ void tst_SettingsRoundTrip::roundTrip()
         findChildOf<QComboBox>(&wizard, "comboRuntime")->setCurrentText("org.freedesktop.Platform");
         findChildOf<QComboBox>(&wizard, "comboRuntimeVer")->setCurrentText("23.08");
         findChildOf<QComboBox>(&wizard, "comboSDK")->setCurrentText("org.freedesktop.Sdk");
+        // Every box starts ticked: some are unticked, so that a loader that ignored them or
+        // ticked them all would show.
         findChildOf<QCheckBox>(&wizard, "checkAudio")->setChecked(true);
-        findChildOf<QCheckBox>(&wizard, "checkNetwork")->setChecked(true);
+        findChildOf<QCheckBox>(&wizard, "checkNetwork")->setChecked(false);
         findChildOf<QCheckBox>(&wizard, "checkRootFS")->setChecked(true);
-        findChildOf<QCheckBox>(&wizard, "checkSysBus")->setChecked(true);
+        findChildOf<QCheckBox>(&wizard, "checkSysBus")->setChecked(false);
         findChildOf<QCheckBox>(&wizard, "checkX11")->setChecked(false);
         findChildOf<QRadioButton>(&wizard, "radioInstallUser")->click();
         auto *repo = findChildOf<QLineEdit>(&wizard, "textRuntimeRepo");
@@ -166,7 +223,7 @@ void tst_SettingsRoundTrip::roundTrip()
     BuildWizard wizard;
     const char *const permissionBoxes[]
         = { "checkAudio", "checkNetwork", "checkRootFS", "checkSysBus", "checkX11" };
-    const bool loadedPermissions[] = { true, true, true, true, false };
+    const bool loadedPermissions[] = { true, false, true, false, false };
     QMap<QString, bool> proposed;
     for (const char *box : permissionBoxes)
         proposed.insert(QLatin1String(box), checked(&wizard, box));
@@ -231,6 +288,94 @@ void tst_SettingsRoundTrip::roundTrip()
     QCOMPARE(table->item(0, 2)->text(), "file://" + fixture.projectDir);
     if (loaded)
         QCOMPARE(table->item(1, 2)->text(), dataDir);
+}
+
+void tst_SettingsRoundTrip::everyFieldKept_data()
+{
+    QTest::addColumn<Shape>("shape");
+
+    QTest::newRow("generated desktop files, a narrow sandbox")
+        << Shape([](BuildSettings &, const WalkFixture &) {});
+    QTest::newRow("the project's own desktop file, every file")
+        << Shape([](BuildSettings &s, const WalkFixture &) {
+               s.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
+                   | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHost
+                   | BuilderInstance::FilesystemHome | BuilderInstance::SocketPulseAudio
+                   | BuilderInstance::SocketSystemBus;
+               s.desktop.projectDesktopFile = QStringLiteral("kept-own.desktop");
+               s.desktop.projectIconName = QStringLiteral("kept-own");
+               s.desktop.iconFile.clear();
+               s.buildExecutable = false;
+               s.installScope = BuilderInstance::SystemInstall;
+               s.branch = QStringLiteral("beta");
+           });
+    QTest::newRow("no desktop files, no file access, empty proposals")
+        << Shape([](BuildSettings &s, const WalkFixture &) {
+               s.desktopFiles = false;
+               s.permissions = BuilderInstance::ShareIpc;
+               s.ownName.clear();
+               s.desktop.name.clear();
+               s.desktop.summary.clear();
+               s.desktop.licence.clear();
+               s.desktop.iconFile.clear();
+               s.compilerFlags.clear();
+           });
+    QTest::newRow("home folder only, written, no IPC")
+        << Shape([](BuildSettings &s, const WalkFixture &) {
+               s.permissions = BuilderInstance::FilesystemHome | BuilderInstance::FilesystemWritable
+                   | BuilderInstance::DeviceDri;
+           });
+}
+
+// A settings file loaded into the wizard and built again is saved as it was loaded: the
+// wizard neither widens the sandbox, nor turns desktop files on, nor drops the branch, nor
+// fills a field the file left empty.
+void tst_SettingsRoundTrip::everyFieldKept()
+{
+    QFETCH(Shape, shape);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::darkCyan);
+    QVERIFY(icon.save(fixture.projectDir + QStringLiteral("/kept-icon.png")));
+    FakeTool::configure(fixture.fakeFlatpak,
+        { { "record", fixture.record }, { "touch-arg", "4" }, { "content", "bundle" } });
+    BuildSettings expected = keptSettings(fixture);
+    shape(expected, fixture);
+    const QString kept = fixture.buildPath + QStringLiteral("/crateforge.json");
+    QCOMPARE(SettingsFile::write(kept, expected), SettingsFile::Ok);
+    BuildSettings loaded;
+    QCOMPARE(SettingsFile::read(kept, loaded), SettingsFile::Ok);
+    compareSettings(loaded, expected);
+    if (QTest::currentTestFailed())
+        return;
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    BuildWizardTestAccess::setRuntimeRoot(&wizard, fixture.runtimeRoot);
+    wizard.show();
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 1);
+    answerer.expectFileDialog(fixture.proFile);
+    findChildOf<QPushButton>(&wizard, "pushButton")->click();
+    QTRY_COMPARE(answerer.pending(), 0);
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 2);
+    answerer.expectFileDialog(fixture.buildPath);
+    answerer.expect(answerOffer(true));
+    findChildOf<QPushButton>(&wizard, "pushButton_2")->click();
+    QTRY_COMPARE(answerer.pending(), 0);
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 3);
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join(", ")));
+    QVERIFY(QFileInfo(expected.packageFile).isFile());
+
+    BuildSettings saved;
+    QCOMPARE(SettingsFile::read(kept, saved), SettingsFile::Ok);
+    compareSettings(saved, expected);
 }
 
 QTEST_MAIN(tst_SettingsRoundTrip)

@@ -1,0 +1,185 @@
+#include "settingsform.h"
+#include "ui_buildwizard.h"
+
+#include "builderinstance.h"
+#include "configurebuilder.h"
+#include "runtimeorigin.h"
+#include "sourcerecord.h"
+
+namespace {
+
+// The category a desktop entry gets when none is chosen.
+const char defaultCategory[] = "Utility";
+
+// The permissions that have a box of their own on the Permissions tab.
+const BuilderInstance::AppPermissions boxedPermissions = BuilderInstance::SocketPulseAudio
+    | BuilderInstance::ShareNetwork | BuilderInstance::SocketSystemBus | BuilderInstance::SocketX11;
+
+} // namespace
+
+SettingsForm::SettingsForm(Ui::BuildWizard *ui, BuilderInstance *builder)
+    : ui(ui)
+    , builder(builder)
+{
+}
+
+BuildSettings SettingsForm::defaults()
+{
+    BuildSettings settings;
+    settings.desktopFiles = true;
+    settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
+        | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome;
+    return settings;
+}
+
+void SettingsForm::readForm(BuildSettings &settings, int module) const
+{
+    readPaths(settings);
+    readApplication(settings);
+    readModules(settings, module);
+    readEnvironment(settings);
+    readPermissions(settings);
+}
+
+int SettingsForm::writeForm(const BuildSettings &settings)
+{
+    writePaths(settings);
+    writeApplication(settings);
+    writeEnvironment(settings);
+    writePermissions(settings);
+    return writeModules(settings);
+}
+
+void SettingsForm::readPaths(BuildSettings &settings) const
+{
+    settings.projectFile = ui->textProPath->text();
+    settings.buildPath = ui->textBuildPath->text();
+    settings.packageFile = ui->labelTargetFile->text();
+    settings.buildExecutable = ui->checkBuildExecutable->isChecked();
+}
+
+void SettingsForm::writePaths(const BuildSettings &settings)
+{
+    ui->textProPath->setText(settings.projectFile);
+    ui->labelSrcDir->setText(settings.sourceDir);
+    ui->textBuildPath->setText(settings.buildPath);
+    ui->labelTargetFile->setText(settings.packageFile);
+    ui->checkBuildExecutable->setChecked(settings.buildExecutable);
+}
+
+void SettingsForm::readApplication(BuildSettings &settings) const
+{
+    settings.appId = ui->textAppID->text();
+    settings.command = ui->textExeCmd->text();
+    settings.ownName = ui->textOwnName->text();
+    AppDesktopInfo &desktop = settings.desktop;
+    desktop.name = ui->textDisplayName->text();
+    desktop.summary = ui->textSummary->text();
+    desktop.category = ui->comboCategory->currentText();
+    desktop.licence = ui->comboLicence->currentText().trimmed();
+    // The project's own desktop file brings its own icon: the icon field is not used then,
+    // and what it held before is kept.
+    const bool own = ui->checkOwnDesktopFile->isChecked();
+    desktop.projectDesktopFile = own ? ui->textOwnDesktopFile->text().trimmed() : QString();
+    desktop.projectIconName = own ? ui->textOwnIconName->text().trimmed() : QString();
+    if (!own)
+        desktop.iconFile = ui->textIconPath->text();
+    settings.compilerFlags = ui->textCompilerFlags->text().simplified();
+    settings.linkerFlags = ui->textLinkerFlags->text().simplified();
+}
+
+void SettingsForm::writeApplication(const BuildSettings &settings)
+{
+    ui->textAppID->setText(settings.appId);
+    ui->textExeCmd->setText(settings.command);
+    ui->textOwnName->setText(settings.ownName);
+    const AppDesktopInfo &desktop = settings.desktop;
+    ui->textDisplayName->setText(desktop.name);
+    ui->textSummary->setText(desktop.summary);
+    ui->comboCategory->setCurrentText(
+        desktop.category.isEmpty() ? QLatin1String(defaultCategory) : desktop.category);
+    ui->comboLicence->setCurrentText(desktop.licence);
+    const bool own = !desktop.projectDesktopFile.isEmpty();
+    ui->checkOwnDesktopFile->setChecked(own);
+    // An empty own name stays a proposal, for when the box is ticked later.
+    if (own) {
+        ui->textOwnDesktopFile->setText(desktop.projectDesktopFile);
+        ui->textOwnIconName->setText(desktop.projectIconName);
+    }
+    ui->textIconPath->setText(desktop.iconFile);
+    ui->textCompilerFlags->setText(settings.compilerFlags);
+    ui->textLinkerFlags->setText(settings.linkerFlags);
+}
+
+void SettingsForm::readModules(BuildSettings &settings, int module) const
+{
+    // The source table edits the builder's module directly; the record takes it from there.
+    settings.moduleName = builder->getModuleName(module);
+    settings.sources.clear();
+    const QVector<int> sources = builder->getSourceList(module);
+    for (const int id : sources)
+        settings.sources.append(sourceOf(*builder, id));
+}
+
+int SettingsForm::writeModules(const BuildSettings &settings)
+{
+    // The module and its sources; the configure script is added when a build starts.
+    BuildSettings module = settings;
+    module.projectFile.clear();
+    return configureBuilder(*builder, module);
+}
+
+void SettingsForm::readEnvironment(BuildSettings &settings) const
+{
+    settings.runtime = ui->comboRuntime->currentText();
+    settings.runtimeVersion = ui->comboRuntimeVer->currentText();
+    settings.sdk = ui->comboSDK->currentText();
+    settings.installScope = ui->radioInstallUser->isChecked() ? BuilderInstance::UserInstall
+                                                              : BuilderInstance::SystemInstall;
+    // Checked on leaving the page (BuildWizard::checkRuntimeRepo()); here it only takes its
+    // usable form.
+    bool runtimeRepoOk = false;
+    settings.runtimeRepo = runtimeRepoFromInput(ui->textRuntimeRepo->text(), &runtimeRepoOk);
+}
+
+void SettingsForm::writeEnvironment(const BuildSettings &settings)
+{
+    ui->comboRuntime->setCurrentText(settings.runtime);
+    ui->comboRuntimeVer->setCurrentText(settings.runtimeVersion);
+    ui->comboSDK->setCurrentText(settings.sdk);
+    if (settings.installScope == BuilderInstance::UserInstall)
+        ui->radioInstallUser->setChecked(true);
+    else
+        ui->radioInstallSystem->setChecked(true);
+    // After the runtime and the scope, whose changes propose a repository: the kept one wins,
+    // and stays when the runtime is changed later, as a typed one does.
+    ui->textRuntimeRepo->setText(settings.runtimeRepo);
+    ui->textRuntimeRepo->setModified(true);
+}
+
+void SettingsForm::readPermissions(BuildSettings &settings) const
+{
+    BuilderInstance::AppPermissions permissions = settings.permissions & ~boxedPermissions;
+    permissions.setFlag(BuilderInstance::SocketPulseAudio, ui->checkAudio->isChecked());
+    permissions.setFlag(BuilderInstance::ShareNetwork, ui->checkNetwork->isChecked());
+    permissions.setFlag(BuilderInstance::SocketSystemBus, ui->checkSysBus->isChecked());
+    permissions.setFlag(BuilderInstance::SocketX11, ui->checkX11->isChecked());
+    // The box says "every file, or the home folder's": it changes the file access only when
+    // it was changed, so that a sandbox with no file access at all stays so.
+    const bool host = ui->checkRootFS->isChecked();
+    if (host != permissions.testFlag(BuilderInstance::FilesystemHost)) {
+        permissions.setFlag(BuilderInstance::FilesystemHost, host);
+        permissions.setFlag(BuilderInstance::FilesystemHome, !host);
+    }
+    settings.permissions = permissions;
+}
+
+void SettingsForm::writePermissions(const BuildSettings &settings)
+{
+    const BuilderInstance::AppPermissions permissions = settings.permissions;
+    ui->checkAudio->setChecked(permissions.testFlag(BuilderInstance::SocketPulseAudio));
+    ui->checkNetwork->setChecked(permissions.testFlag(BuilderInstance::ShareNetwork));
+    ui->checkSysBus->setChecked(permissions.testFlag(BuilderInstance::SocketSystemBus));
+    ui->checkX11->setChecked(permissions.testFlag(BuilderInstance::SocketX11));
+    ui->checkRootFS->setChecked(permissions.testFlag(BuilderInstance::FilesystemHost));
+}

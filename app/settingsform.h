@@ -1,0 +1,48 @@
+#ifndef SETTINGSFORM_H
+#define SETTINGSFORM_H
+
+#include "buildsettings.h"
+
+namespace Ui {
+class BuildWizard;
+}
+class BuilderInstance;
+
+// The wizard's fields and the settings record, one part of the form at a time. Each read
+// takes what its part shows into settings and leaves every field it does not show as it
+// was, so that what a loaded settings file said and the wizard has no field for (the
+// branch, desktop files off, a narrower sandbox) survives a round trip; each write puts
+// settings on its part. Every field's read stands beside its write, in the same order.
+class SettingsForm {
+public:
+    // The form of ui; the source table edits the sources of builder's module directly.
+    SettingsForm(Ui::BuildWizard *ui, BuilderInstance *builder);
+
+    // What the wizard builds when no settings file was loaded: desktop files made, the
+    // sandbox of a desktop application (IPC, GPU, writable files in the home folder).
+    static BuildSettings defaults();
+
+    // Every part below. readForm() leaves sourceDir to the wizard (qmake's folder inside
+    // the fetched source); writeForm() returns the id of the module it made.
+    void readForm(BuildSettings &settings, int module) const;
+    int writeForm(const BuildSettings &settings);
+
+    // Pages 1 and 2: the project file, source folder, build path and package.
+    void readPaths(BuildSettings &settings) const;
+    void writePaths(const BuildSettings &settings);
+    void readApplication(BuildSettings &settings) const;
+    void writeApplication(const BuildSettings &settings);
+    // The application's module: its name and sources.
+    void readModules(BuildSettings &settings, int module) const;
+    int writeModules(const BuildSettings &settings);
+    void readEnvironment(BuildSettings &settings) const;
+    void writeEnvironment(const BuildSettings &settings);
+    void readPermissions(BuildSettings &settings) const;
+    void writePermissions(const BuildSettings &settings);
+
+private:
+    Ui::BuildWizard *ui;
+    BuilderInstance *builder;
+};
+
+#endif // SETTINGSFORM_H
