@@ -18,6 +18,8 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -58,6 +60,8 @@ private slots:
 
     void linksWorkFromTheKeyboard();
     void configTabTitlesAreWholeAtFirstSize();
+    void fieldTextsAreWholeAtFirstSize_data();
+    void fieldTextsAreWholeAtFirstSize();
     void longProjectUrlShowsWhole();
     void aboutWindowIsCreatedOnceAndFixed();
 };
@@ -566,6 +570,95 @@ void tst_BuildWizard::configTabTitlesAreWholeAtFirstSize()
     const QList<QToolButton *> arrows = bar->findChildren<QToolButton *>();
     for (QToolButton *arrow : arrows)
         QVERIFY(!arrow->isVisible());
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+// The texts of the fields a user sees in window, values and placeholders, that are wider
+// than the room their field gives them at its present size; each as "object "text": why".
+static QStringList cutFieldTexts(QWidget *window)
+{
+    QStringList cut;
+    auto check = [&cut](QWidget *field, const QString &text, int room) {
+        const int needed = field->fontMetrics().horizontalAdvance(text);
+        if (!text.isEmpty() && needed > room)
+            cut << QStringLiteral("%1 \"%2\": needs %3, has %4")
+                       .arg(
+                           field->parentWidget() && qobject_cast<QComboBox *>(field->parentWidget())
+                               ? field->parentWidget()->objectName()
+                               : field->objectName(),
+                           text)
+                       .arg(needed)
+                       .arg(room);
+    };
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (!widget->isVisible() || widget->window() != window)
+            continue;
+        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            // The room QLineEdit draws text in: inside its frame and text margins, less
+            // the two pixels it keeps on either side.
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.lineWidth = edit->hasFrame()
+                ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                : 0;
+            const QRect contents
+                = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+            const QMargins margins = edit->textMargins();
+            const int room = contents.width() - margins.left() - margins.right() - 4;
+            check(edit, edit->text(), room);
+            check(edit, edit->placeholderText(), room);
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            if (combo->isEditable())
+                continue; // its line edit is a field of its own
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = false;
+            option.frame = combo->hasFrame();
+            option.currentText = combo->currentText();
+            const QRect field = combo->style()->subControlRect(
+                QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            check(combo, combo->currentText(), field.width());
+        }
+    }
+    return cut;
+}
+
+void tst_BuildWizard::fieldTextsAreWholeAtFirstSize_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("tab"); // on the configuration page; -1 elsewhere
+
+    QTest::newRow("project, picked") << 1 << -1;
+    QTest::newRow("build path, picked") << 2 << -1;
+    QTest::newRow("configuration, Application") << 3 << 0;
+    QTest::newRow("configuration, Modules") << 3 << 1;
+    QTest::newRow("configuration, Environment") << 3 << 2;
+    QTest::newRow("configuration, Permissions") << 3 << 3;
+}
+
+// The window as the wizard sized it itself shows every field's value and placeholder whole:
+// the fields the wizard filled, and the hints of those it left empty.
+void tst_BuildWizard::fieldTextsAreWholeAtFirstSize()
+{
+    QFETCH(int, page);
+    QFETCH(int, tab);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    // Emptied, so that the placeholders show.
+    for (const char *name : { "textIconPath", "textCompilerFlags", "textLinkerFlags" })
+        findChildOf<QLineEdit>(&wizard, QString::fromLatin1(name))->clear();
+    while (wizard.currentId() > page)
+        wizard.back();
+    if (tab >= 0)
+        findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"))->setCurrentIndex(tab);
+    QCOMPARE(wizard.currentId(), page);
+    QTRY_VERIFY2(cutFieldTexts(&wizard).isEmpty(),
+        qPrintable(cutFieldTexts(&wizard).join(QStringLiteral("; "))));
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
