@@ -4,6 +4,9 @@
 #
 #   scripts/screenshots.sh [OUTPUT_DIR]
 #
+# The sample project is made where a user keeps one, ~/src/notepad (and its build path
+# ~/src/notepad-package), and removed afterwards; the run stops if either exists already.
+#
 # Builds what it needs in $CF_BUILD_DIR (default: build/), setting the project up first when
 # that folder is not configured yet. Needs Xvfb (Debian package xvfb); the program starts its own
 # private X server.
@@ -32,4 +35,4 @@ mkdir -p "$out"
 # not depend on who takes them.
 env -u WAYLAND_DISPLAY -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
     -u QT_AUTO_SCREEN_SCALE_FACTOR LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    "$build/tests/desktop/cf_screenshots" "$out"
+    "$build/tests/desktop/cf_screenshots" "$out" "$HOME/src"

@@ -1,11 +1,13 @@
 // Walks the real wizard page by page, as a user does, and saves a picture of every page and of
 // the About window:
 //
-//   cf_screenshots OUTPUT-DIR
+//   cf_screenshots OUTPUT-DIR [PROJECTS-DIR]
 //
 // It starts a private X server of its own (one 1280x1024 screen), so that the pictures do not
-// depend on the caller's desktop; scripts/screenshots.sh runs it. The project, the build
-// path and a small runtime tree are made in a temporary folder; the build on pages 4 and 5 runs
+// depend on the caller's desktop; scripts/screenshots.sh runs it. The project (notepad) and its
+// build path (notepad-package) are made in PROJECTS-DIR, where the pictures show them
+// (scripts/screenshots.sh: ~/src), and removed afterwards; without it, in a temporary folder.
+// A small runtime tree is made in a temporary folder; the build on pages 4 and 5 runs
 // stand-ins for flatpak-builder and flatpak, so it takes seconds and needs no flatpak runtime.
 // Exits 1 when a page cannot be reached or a picture cannot be saved.
 #include "aboutwindow.h"
@@ -74,13 +76,55 @@ struct Fixture {
     QString flatpakTool;
 };
 
-bool makeFixture(const QString &root, Fixture *fixture)
+// The folders a run makes where the pictures show them (the project and its build path, in
+// ~/src for the README, where a user keeps projects), removed with the object.
+// Folders that exist already belong to someone: the run stops rather than touch them.
+class ShownFolders {
+public:
+    explicit ShownFolders(const QString &src)
+        : src(src)
+    {
+    }
+    ~ShownFolders()
+    {
+        for (const QString &path : made)
+            QDir(path).removeRecursively();
+        if (madeSrc)
+            QDir().rmdir(src); // only when nothing else came into it meanwhile
+    }
+    ShownFolders(const ShownFolders &) = delete;
+    ShownFolders &operator=(const ShownFolders &) = delete;
+
+    bool make(const QString &path)
+    {
+        if (QFileInfo::exists(path))
+            return fail(path + QStringLiteral(" exists already; it is left as it is"));
+        if (!QFileInfo::exists(src)) {
+            if (!QDir().mkpath(src))
+                return fail(QStringLiteral("cannot create ") + src);
+            madeSrc = true;
+        }
+        if (!QDir().mkdir(path))
+            return fail(QStringLiteral("cannot create ") + path);
+        made.append(path);
+        return true;
+    }
+
+private:
+    QString src;
+    bool madeSrc = false;
+    QStringList made;
+};
+
+bool makeFixture(const QString &root, ShownFolders *shown, const QString &src, Fixture *fixture)
 {
     QDir dir(root);
-    const QString projectDir = root + QStringLiteral("/notepad");
+    const QString projectDir = src + QStringLiteral("/notepad");
     fixture->proFile = projectDir + QStringLiteral("/notepad.pro");
-    fixture->buildPath = root + QStringLiteral("/notepad-package");
+    fixture->buildPath = src + QStringLiteral("/notepad-package");
     fixture->runtimeRoot = root + QStringLiteral("/runtime");
+    if (!shown->make(projectDir) || !shown->make(fixture->buildPath))
+        return false;
     for (const QString &path : { projectDir, fixture->buildPath, root + QStringLiteral("/bin"),
              fixture->runtimeRoot + QStringLiteral("/org.example.Platform/x86_64/5.15"),
              fixture->runtimeRoot + QStringLiteral("/org.example.Sdk/x86_64/5.15") }) {
@@ -245,8 +289,8 @@ int main(int argc, char **argv)
     // Qt's own file dialog, whatever the desktop, so that the walk can answer it.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: cf_screenshots OUTPUT-DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: cf_screenshots OUTPUT-DIR [PROJECTS-DIR]\n");
         return 2;
     }
     outputDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -254,9 +298,14 @@ int main(int argc, char **argv)
         fail(QStringLiteral("cannot create ") + outputDir);
         return 1;
     }
+    // The build tools' stand-ins and the runtime tree, which no picture shows, stay in a
+    // temporary folder.
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/crateforge-shots-XXXXXX"));
+    const QString src
+        = argc == 3 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : work.path();
+    ShownFolders shown(src);
     Fixture fixture;
-    if (!work.isValid() || !makeFixture(work.path(), &fixture))
+    if (!work.isValid() || !makeFixture(work.path(), &shown, src, &fixture))
         return 1;
 
     ModalAnswerer answerer;
