@@ -378,7 +378,7 @@ BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::addDesktopFiles()
     for (const DesktopFileSet::File &file : qAsConst(files)) {
         AppSource source;
         source.type = QStringLiteral("file");
-        source.path = file.path;
+        source.url = file.path;
         source.destFilename = QFileInfo(file.path).fileName();
         module.sources.append(source);
         module.postInstall.append(QStringLiteral("install -Dm644 ")

@@ -5,12 +5,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 namespace {
 
 // flatpak-builder's source kind whose file is given by "path"; it has no "url"
 // (flatpak-builder 1.2.3 warns "Unknown property url for type BuilderSourcePatch").
 const QString patchType = QStringLiteral("patch");
+// Kinds that take either a download ("url") or a local file ("path"); flatpak-builder
+// answers "Invalid URL" to a plain path given as "url".
+const QString archiveType = QStringLiteral("archive");
+const QString fileType = QStringLiteral("file");
 const QString bzrType = QStringLiteral("bzr");
 const QString fileScheme = QStringLiteral("file://");
 
@@ -69,22 +74,37 @@ QJsonObject buildOptionsObject(const AppBuildOptions &options)
     return object;
 }
 
+// The kinds whose file location is kept in AppSource::url.
+bool takesFileLocation(const QString &type)
+{
+    return type == patchType || type == archiveType || type == fileType;
+}
+
+// A location with no scheme, or a file URL: a file on this machine.
+bool isLocalLocation(const QString &location)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    return location.startsWith(fileScheme) || !scheme.match(location).hasMatch();
+}
+
 QJsonObject sourceObject(const AppSource &source)
 {
     QJsonObject object;
     object.insert(QStringLiteral("type"), source.type);
+    const QString pathKey = QStringLiteral("path");
     if (!source.url.isEmpty()) {
-        if (source.type == patchType) {
+        if (source.type == patchType
+            || (takesFileLocation(source.type) && isLocalLocation(source.url))) {
             QString path = source.url;
             if (path.startsWith(fileScheme))
                 path.remove(0, fileScheme.size());
-            object.insert(QStringLiteral("path"), path);
+            object.insert(pathKey, path);
         } else {
             object.insert(QStringLiteral("url"), source.url);
         }
     }
-    if (!source.path.isEmpty() && source.type != patchType)
-        object.insert(QStringLiteral("path"), source.path);
+    if (!source.path.isEmpty() && !object.contains(pathKey))
+        object.insert(pathKey, source.path);
     // flatpak-builder names a bzr source's version "revision"; "branch" is unknown to it.
     if (!source.branch.isEmpty())
         object.insert(
@@ -151,7 +171,7 @@ AppSource readSource(const QJsonObject &object)
     AppSource source;
     source.type = readText(object, QStringLiteral("type"));
     source.url = readText(object, QStringLiteral("url"));
-    if (source.type == patchType) {
+    if (takesFileLocation(source.type)) {
         if (source.url.isEmpty())
             source.url = readText(object, QStringLiteral("path"));
     } else {

@@ -1048,10 +1048,12 @@ void TestBuilderInstance::directorySourcesPacked()
         = manifestJson(rig).value("modules").toArray().at(0).toObject().value("sources").toArray();
     QCOMPARE(sources.size(), 3);
     QCOMPARE(sources.at(0).toObject().value("type").toString(), QStringLiteral("archive"));
-    QCOMPARE(sources.at(0).toObject().value("url").toString(), "file://" + archive1);
+    // A local archive is flatpak-builder's "path"; as "url" it would be downloaded.
+    QCOMPARE(sources.at(0).toObject().value("path").toString(), archive1);
+    QVERIFY(!sources.at(0).toObject().contains("url"));
     QCOMPARE(sources.at(0).toObject().value("md5").toString().toLatin1(),
         QCryptographicHash::hash(readFile(archive1), QCryptographicHash::Md5).toHex());
-    QCOMPARE(sources.at(2).toObject().value("url").toString(), "file://" + archive3);
+    QCOMPARE(sources.at(2).toObject().value("path").toString(), archive3);
 
     // A later build reuses the archives instead of packing the directories again.
     writeFile(rig.tmp.path() + "/one/added.txt", "later");

@@ -43,7 +43,7 @@ AppModule fullModule()
     m.cleanup = { QStringLiteral("/include"), QStringLiteral("*.a") };
     m.sources = {
         source("git", "file:///home/u/demo", "master"),
-        source("archive", "file:///b/source_2.tar", {}, {}, {}, "md5", emptyMd5),
+        source("archive", "/b/source_2.tar", {}, {}, {}, "md5", emptyMd5),
         source("file", "https://example.com/x.txt", {}, {}, "x.txt", "sha256",
             QCryptographicHash::hash("x", QCryptographicHash::Sha256)),
         source("script", {}, {}, { "qmake -config release", "echo \"done\" \\ ok" }, "configure"),
@@ -144,8 +144,8 @@ private slots:
               "                },\n"
               "                {\n"
               "                    \"md5\": \"d41d8cd98f00b204e9800998ecf8427e\",\n"
-              "                    \"type\": \"archive\",\n"
-              "                    \"url\": \"file:///b/source_2.tar\"\n"
+              "                    \"path\": \"/b/source_2.tar\",\n"
+              "                    \"type\": \"archive\"\n"
               "                },\n"
               "                {\n"
               "                    \"commands\": [\n"
@@ -382,14 +382,89 @@ private slots:
         QCOMPARE(back.at(0).url, QStringLiteral("/home/u/fix.patch"));
         QCOMPARE(back.at(1).url, QStringLiteral("rel/x.patch"));
         QCOMPARE(back.at(2).url, QString());
-        // "path" is read only for patch sources; "url" wins when both are there.
+        // "url" wins when both are there; a folder's "path" stays a path.
         ManifestContainer e;
         QCOMPARE(e.fromJson(R"({"build-options": {"strip": true}, "modules": [{"name": "m",
-                 "sources": [{"type": "archive", "path": "/a.tar"},
+                 "sources": [{"type": "dir", "path": "/a"},
                              {"type": "patch", "url": "u.patch", "path": "p.patch"}]}]})"),
             int(ManifestContainer::LoadOk));
         QCOMPARE(e.modules().at(0).sources.at(0).url, QString());
+        QCOMPARE(e.modules().at(0).sources.at(0).path, QStringLiteral("/a"));
         QCOMPARE(e.modules().at(0).sources.at(1).url, QStringLiteral("u.patch"));
+    }
+
+    // flatpak-builder takes a local archive or file only as "path": a plain path as "url" is
+    // an "Invalid URL" to it, and a file URL needs a checksum the user may not have given.
+    // Downloads and repositories keep their "url".
+    void localFileSourcesWritePath_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("file, absolute path") << "file"
+                                             << "/home/u/data.txt"
+                                             << "path"
+                                             << "/home/u/data.txt";
+        QTest::newRow("file, file URL") << "file"
+                                        << "file:///home/u/a b.txt"
+                                        << "path"
+                                        << "/home/u/a b.txt";
+        QTest::newRow("file, relative path") << "file"
+                                             << "data/x.txt"
+                                             << "path"
+                                             << "data/x.txt";
+        QTest::newRow("file, download") << "file"
+                                        << "https://e.org/x.txt"
+                                        << "url"
+                                        << "https://e.org/x.txt";
+        QTest::newRow("archive, absolute path") << "archive"
+                                                << "/home/u/src.tar.gz"
+                                                << "path"
+                                                << "/home/u/src.tar.gz";
+        QTest::newRow("archive, file URL (a packed folder)") << "archive"
+                                                             << "file:///b/source_1.tar"
+                                                             << "path"
+                                                             << "/b/source_1.tar";
+        QTest::newRow("archive, download") << "archive"
+                                           << "ftp://e.org/a.tar"
+                                           << "url"
+                                           << "ftp://e.org/a.tar";
+        QTest::newRow("git, file URL") << "git"
+                                       << "file:///src/demo"
+                                       << "url"
+                                       << "file:///src/demo";
+    }
+
+    void localFileSourcesWritePath()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, location);
+        QFETCH(QString, key);
+        QFETCH(QString, written);
+        ManifestContainer c;
+        AppModule m = namedModule(QStringLiteral("m"));
+        m.sources = { source(type, location, {}, {}, {}, "md5", emptyMd5) };
+        c.addModule(m);
+        const QJsonObject s = rootOf(c.toJson())
+                                  .value("modules")
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value("sources")
+                                  .toArray()
+                                  .at(0)
+                                  .toObject();
+        QStringList keys { key, "md5", "type" };
+        keys.sort();
+        QCOMPARE(s.keys(), keys);
+        QCOMPARE(s.value(key).toString(), written);
+
+        // Read back, the location is where the file is, whichever key carried it.
+        ManifestContainer back;
+        QCOMPARE(back.fromJson(c.toJson()), int(ManifestContainer::LoadOk));
+        QCOMPARE(back.modules().at(0).sources.at(0).url, written);
     }
 
     // The desktop keys and "ldflags" appear only when set; a local file source is
@@ -408,9 +483,7 @@ private slots:
         o.ldflags = QStringLiteral("-Wl,--as-needed");
         c.setBuildOptions(o);
         AppModule m = namedModule(QStringLiteral("demo"));
-        AppSource file = source("file", {}, {}, {}, "x.png");
-        file.path = QStringLiteral("/b/x.png");
-        m.sources = { file };
+        m.sources = { source("file", "/b/x.png", {}, {}, "x.png") };
         c.addModule(m);
         root = rootOf(c.toJson());
         QCOMPARE(root.value(QStringLiteral("rename-desktop-file")).toString(),
@@ -646,8 +719,8 @@ private slots:
             o.ldflags = QStringLiteral("-Wl,-z,relro -L\"/app/lib 64\"");
             c->setBuildOptions(o);
             AppModule m = namedModule(QStringLiteral("demo"));
-            AppSource file = source("file", {}, {}, {}, "com.example.demo.desktop");
-            file.path = QStringLiteral("/build path/desktop/com.example.demo.desktop");
+            AppSource file = source("file", "/build path/desktop/com.example.demo.desktop", {}, {},
+                "com.example.demo.desktop");
             AppSource dir = source("dir");
             dir.path = QStringLiteral("ü/data");
             m.sources = { file, dir, source("patch", "/p/fix.patch") };
@@ -705,7 +778,7 @@ private slots:
             m.name = QStringLiteral("src");
             m.sources = { source("script", {}, {}, { QString() }, "configure"),
                 source("shell", {}, {}, { "a\nb", "\"quoted\" 'single' $VAR" }),
-                source("file", "file:///tmp/a b.txt", {}, {}, "renamed.txt", "md5", emptyMd5) };
+                source("file", "/tmp/a b.txt", {}, {}, "renamed.txt", "md5", emptyMd5) };
             c->addModule(m);
             QTest::newRow("single empty list elements, odd texts")
                 << c << ManifestContainer::LoadOk;

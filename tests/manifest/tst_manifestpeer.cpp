@@ -56,6 +56,25 @@ TestProcessResult showManifest(const QByteArray &text)
         work, env, QProcess::SeparateChannels, 60000);
 }
 
+// flatpak-builder --download-only on the manifest text, in a folder of its own: it fetches
+// the sources (and copies local files into its download cache) without needing the runtime.
+TestProcessResult downloadSources(const QByteArray &text, const QString &dir)
+{
+    const QString home = dir + QStringLiteral("/home");
+    const QString work = dir + QStringLiteral("/work");
+    QDir().mkpath(home);
+    QDir().mkpath(work);
+    const QString path = dir + QStringLiteral("/manifest.json");
+    if (!writeFile(path, text))
+        return {};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    return runTestProcessInEnvironment(flatpakBuilder,
+        { QStringLiteral("--download-only"), work + QStringLiteral("/build"), path }, work, env,
+        QProcess::SeparateChannels, 60000);
+}
+
 // Values flatpak-builder treats as its default and leaves out of its canonical output.
 bool isDroppedDefault(const QString &key, const QJsonValue &value)
 {
@@ -154,6 +173,63 @@ private slots:
         QCOMPARE(r.exitStatus, QProcess::NormalExit);
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.contains("Unknown property cPPflags"), r.err.constData());
+    }
+
+    // A local archive or file, as the source dialog gives it (a path) or as the builder makes
+    // it (a file URL), is one flatpak-builder can fetch; the archive's MD5 is checked then.
+    void localSourcesAreFetched_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("checksum");
+
+        QTest::newRow("file by path") << "file"
+                                      << "" << false;
+        QTest::newRow("file by file URL") << "file"
+                                          << "file://" << false;
+        QTest::newRow("archive by path, MD5") << "archive"
+                                              << "" << true;
+        QTest::newRow("archive by file URL, MD5") << "archive"
+                                                  << "file://" << true;
+    }
+
+    void localSourcesAreFetched()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, scheme);
+        QFETCH(bool, checksum);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString local = dir.filePath(QStringLiteral("local source.tar"));
+        const QByteArray content = "not really a tar, flatpak-builder only fetches it\n";
+        QVERIFY(writeFile(local, content));
+
+        ManifestContainer c;
+        setIdentity(&c);
+        AppModule m = namedModule(QStringLiteral("demo"), QStringLiteral("simple"));
+        m.sources = { source(type, scheme + local, {}, {}, {}, checksum ? "md5" : QString(),
+            checksum ? QCryptographicHash::hash(content, QCryptographicHash::Md5) : QByteArray()) };
+        c.addModule(m);
+        const QByteArray text = c.toJson();
+        const TestProcessResult r = downloadSources(text, dir.path());
+        QVERIFY2(r.started, "flatpak-builder could not be started");
+        QCOMPARE(r.exitStatus, QProcess::NormalExit);
+        QVERIFY2(r.exitCode == 0, (r.err + "\nmanifest:\n" + text).constData());
+        QVERIFY2(!r.err.contains("Failed to download"), r.err.constData());
+
+        // The detector: a wrong MD5 of the same file is refused, so the check did run.
+        if (checksum) {
+            m.sources.first().checksum = QByteArray(16, '\0');
+            ManifestContainer wrong;
+            setIdentity(&wrong);
+            wrong.addModule(m);
+            const QString other = dir.filePath(QStringLiteral("wrong"));
+            QVERIFY(QDir().mkpath(other));
+            const TestProcessResult w = downloadSources(wrong.toJson(), other);
+            QVERIFY(w.started);
+            QVERIFY2(w.err.contains("Wrong md5 checksum"), w.err.constData());
+            QVERIFY(w.exitCode != 0);
+        }
     }
 
     void readsAsWritten_data()
