@@ -425,6 +425,7 @@ void BuilderInstancePrivate::buildRepository()
 void BuilderInstancePrivate::buildBundle()
 {
     flatpakCui.setAppID(manifest.appID());
+    flatpakCui.setBranch(manifest.branch());
     const int errorsBefore = errorCount;
     if (!flatpakCui.exportBundle(bundleFile) && errorCount == errorsBefore)
         fail(BuilderInstance::BundleExportFailed);

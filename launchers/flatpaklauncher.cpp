@@ -2,6 +2,7 @@
 #include "flatpaklauncher_p.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 FlatpakLauncherPrivate::~FlatpakLauncherPrivate() = default;
 
@@ -94,6 +95,16 @@ bool FlatpakLauncher::buildRepo(const QString &manifestFile, const QString &buil
     return startTool(priv()->builderToolPath, args, true);
 }
 
+QString FlatpakLauncher::branch() const
+{
+    return priv()->branch;
+}
+
+void FlatpakLauncher::setBranch(const QString &branch)
+{
+    priv()->branch = branch;
+}
+
 bool FlatpakLauncher::exportBundle(const QString &bundleFile)
 {
     if (!QFileInfo::exists(priv()->flatpakPath)) {
@@ -117,6 +128,14 @@ bool FlatpakLauncher::exportBundle(const QString &bundleFile)
         return false;
     }
     args << priv()->appID;
+    // Without it build-bundle exports "master", whatever branch the build made.
+    if (!priv()->branch.isEmpty()) {
+        // The characters flatpak allows in a branch; a leading "-" would pass for an option.
+        static const QRegularExpression branchName(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]*$"));
+        if (!branchName.match(priv()->branch).hasMatch())
+            return false;
+        args << priv()->branch;
+    }
     // The bundle export runs where the last repository build ran.
     return startTool(priv()->flatpakPath, args, false);
 }

@@ -41,6 +41,11 @@ public:
     // stored in the bundle so that installing it can fetch the runtime. Empty: none.
     QString runtimeRepo() const;
     void setRuntimeRepo(const QString &url);
+    // The branch the bundle exports; empty: flatpak's default, "master". A name flatpak
+    // would not take for a branch (one starting with "-" would pass for an option) makes
+    // exportBundle() refuse.
+    QString branch() const;
+    void setBranch(const QString &branch);
 
     bool buildRepo(const QString &manifestFile, const QString &buildDir);
     bool exportBundle(const QString &bundleFile);

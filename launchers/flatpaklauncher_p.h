@@ -19,6 +19,7 @@ public:
     QString appID;
     QString repoDir;
     QString runtimeRepo;
+    QString branch;
 };
 
 #endif // FLATPAKLAUNCHER_P_H

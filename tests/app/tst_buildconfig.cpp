@@ -527,7 +527,7 @@ void tst_BuildConfig::settingsReachTheBuilder()
         QStringList({ "--force-clean", "--ccache", "--repo", b + "/repo", b + "/build",
             b + "/manifest.json" }));
     QCOMPARE(runs.at(1).args,
-        QStringList({ "build-bundle", b + "/repo", b + "/demo", "org.test.Demo" }));
+        QStringList({ "build-bundle", b + "/repo", b + "/demo", "org.test.Demo", "master" }));
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
@@ -874,7 +874,7 @@ void tst_BuildConfig::runtimeRepoReachesTheBuilder()
     QCOMPARE(BuildWizardTestAccess::builder(&wizard).runtimeRepo(), passed);
     QCOMPARE(BuildWizardTestAccess::builder(&wizard).installScope(),
         perUser ? BuilderInstance::UserInstall : BuilderInstance::SystemInstall);
-    QStringList expected { "build-bundle", b + "/repo", b + "/demo", "com.example.demo" };
+    QStringList expected { "build-bundle", b + "/repo", b + "/demo", "com.example.demo", "master" };
     if (!passed.isEmpty())
         expected.insert(1, QStringLiteral("--runtime-repo=") + passed);
     const QList<FakeTool::Run> runs = FakeTool::runs(fixture.record);

@@ -283,6 +283,7 @@ private slots:
     void installerLayout();
     void installerKnowsScopeAndCommit_data();
     void installerKnowsScopeAndCommit();
+    void branchThatIsNoBranchNotExported();
     void noInstallerFilesWithoutExecutable();
     void installerFailures_data();
     void installerFailures();
@@ -830,6 +831,8 @@ void TestBuilderInstance::commandLines()
 {
     Rig rig;
     rig.addScriptSource();
+    // The bundle is exported from the branch the manifest builds, not flatpak's "master".
+    rig.builder.setBranch(QStringLiteral("stable"));
     BuildWatch watch(&rig.builder);
     QVERIFY(runBuild(rig, watch));
     QCOMPARE(watch.finishedCount, 1);
@@ -844,11 +847,13 @@ void TestBuilderInstance::commandLines()
     QCOMPARE(exports.size(), 1);
     QCOMPARE(exports.at(0).cwd, rig.work);
     QCOMPARE(exports.at(0).args,
-        QStringList({ "build-bundle", rig.path("repo"), rig.path("demo"), "org.example.Demo" }));
+        QStringList(
+            { "build-bundle", rig.path("repo"), rig.path("demo"), "org.example.Demo", "stable" }));
 
     // The manifest carries the module with both sources, as flatpak-builder reads it.
     const QJsonObject json = manifestJson(rig);
     QCOMPARE(json.value("app-id").toString(), QStringLiteral("org.example.Demo"));
+    QCOMPARE(json.value("branch").toString(), QStringLiteral("stable"));
     const QJsonArray sources
         = json.value("modules").toArray().at(0).toObject().value("sources").toArray();
     QCOMPARE(sources.size(), 2);
@@ -884,7 +889,7 @@ void TestBuilderInstance::runtimeRepoReachesBundle()
     QCOMPARE(exports.at(0).args,
         QStringList(
             { "build-bundle", "--runtime-repo=https://dl.flathub.org/repo/flathub.flatpakrepo",
-                rig.path("repo"), rig.path("demo"), "org.example.Demo" }));
+                rig.path("repo"), rig.path("demo"), "org.example.Demo", "master" }));
     // The repository build is not given it.
     QVERIFY(!FakeTool::runs(rig.builderRecord).at(0).args.join(' ').contains("runtime-repo"));
     if (buildExecutable)
@@ -1396,8 +1401,22 @@ void TestBuilderInstance::installerKnowsScopeAndCommit_data()
         << system << "master" << QStringList { "x86_64/master", "aarch64/master" } << commit
         << false;
     QTest::newRow("not a commit") << system << "master" << one << "ref: refs/heads/x\n" << false;
-    QTest::newRow("branch leading out of the refs")
-        << system << "../../../../evil" << QStringList { "x86_64/other" } << commit << false;
+}
+
+void TestBuilderInstance::branchThatIsNoBranchNotExported()
+{
+    // A branch name that would lead out of the repository's refs (or pass for an option) is
+    // no branch flatpak could have built: the export refuses it before anything runs.
+    Rig rig;
+    rig.builder.setBuildExecutable(true);
+    rig.builder.setBranch(QStringLiteral("../../../../evil"));
+    QVERIFY(QDir().mkpath(rig.path("repo/refs")));
+    QVERIFY(writeFile(rig.path("repo/refs/evil"), QByteArray(64, 'a')));
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 error 131"));
+    QVERIFY(FakeTool::runs(rig.flatpakRecord).isEmpty());
+    QVERIFY(!QFile::exists(rig.path("header")));
 }
 
 void TestBuilderInstance::installerKnowsScopeAndCommit()

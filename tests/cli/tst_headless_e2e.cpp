@@ -6,6 +6,7 @@
 #include "settingsfile.h"
 #include "testfiles.h"
 #include "testgit.h"
+#include "testprocess.h"
 #include "testruntime.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@ private slots:
     void initTestCase();
     void buildsPackageWithoutDisplay();
     void compileErrorEndsWithItsStatus();
+    void bundleIsTheBranchJustBuilt();
 
 private:
     // Makes a git project in root/demo (with main.cpp as given) and a settings file for it in
@@ -126,6 +128,54 @@ void TestHeadlessEndToEnd::compileErrorEndsWithItsStatus()
                  QLatin1String("flatpak-builder failed to build the repository (exit status 134)")),
         qPrintable(err.right(400)));
     QVERIFY(!QFileInfo::exists(root + QStringLiteral("/kept/demo")));
+}
+
+// flatpak build-bundle exports "master" unless told the branch: with "branch": "stable" and an
+// older master left in the repository, the bundle carried that old build.
+void TestHeadlessEndToEnd::bundleIsTheBranchJustBuilt()
+{
+    const QString root = tmp.filePath(QStringLiteral("branch"));
+    const QString file = makeProject(root, goodMain);
+    QVERIFY(!file.isEmpty());
+    const TestProcessResult master = runHeadless({ QStringLiteral("build"), file }, BuildTimeoutMs);
+    QVERIFY2(master.ran && master.exitCode == 0, master.err.constData());
+
+    // A newer program, built on the branch "stable" into the same repository.
+    const QString project = root + QStringLiteral("/demo");
+    QVERIFY(writeFile(project + QStringLiteral("/main.cpp"),
+        "#include <cstdio>\nint main() { std::puts(\"stable\"); return 0; }\n"));
+    QVERIFY(runGit(
+        project, { QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("stable") }));
+    BuildSettings settings;
+    QCOMPARE(SettingsFile::read(file, settings), SettingsFile::Ok);
+    settings.branch = QStringLiteral("stable");
+    QCOMPARE(SettingsFile::write(file, settings), SettingsFile::Ok);
+    const TestProcessResult stable = runHeadless({ QStringLiteral("build"), file }, BuildTimeoutMs);
+    QVERIFY2(stable.ran && stable.exitCode == 0, stable.err.constData());
+
+    const QString heads
+        = root + QStringLiteral("/kept/repo/refs/heads/app/org.crateforge.HeadlessDemo/x86_64/");
+    const QByteArray masterCommit = readFile(heads + QStringLiteral("master")).trimmed();
+    const QByteArray stableCommit = readFile(heads + QStringLiteral("stable")).trimmed();
+    QCOMPARE(stableCommit.size(), 64);
+    QCOMPARE(masterCommit.size(), 64);
+    QVERIFY(stableCommit != masterCommit);
+
+    // What the bundle carries, as flatpak itself reads it back into a repository of its own.
+    const QString imported = root + QStringLiteral("/imported");
+    const TestProcessResult init = runTestProcess(QStringLiteral("ostree"),
+        { QStringLiteral("init"), QStringLiteral("--repo=") + imported,
+            QStringLiteral("--mode=archive-z2") },
+        root);
+    QVERIFY2(init.exitCode == 0, init.err.constData());
+    const TestProcessResult import = runTestProcess(QStringLiteral("flatpak"),
+        { QStringLiteral("build-import-bundle"), imported, root + QStringLiteral("/kept/demo") },
+        root);
+    QVERIFY2(import.exitCode == 0, import.err.constData());
+    const QString importedHeads
+        = imported + QStringLiteral("/refs/heads/app/org.crateforge.HeadlessDemo/x86_64/");
+    QCOMPARE(readFile(importedHeads + QStringLiteral("stable")).trimmed(), stableCommit);
+    QVERIFY(!QFileInfo::exists(importedHeads + QStringLiteral("master")));
 }
 
 QTEST_GUILESS_MAIN(TestHeadlessEndToEnd)

@@ -128,29 +128,42 @@ void TestFlatpakLauncher::exportBundleChecks_data()
     QTest::addColumn<QString>("repoDir");
     QTest::addColumn<QString>("bundle");
     QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("branch");
     QTest::addColumn<bool>("result");
     QTest::addColumn<ErrorList>("errors");
 
     QTest::newRow("all given") << true << "repo"
                                << "demo.flatpak"
-                               << "com.example.demo" << true << ErrorList {};
+                               << "com.example.demo"
+                               << "stable" << true << ErrorList {};
+    // Refused before flatpak could read it as an option or a second name.
+    QTest::newRow("branch that looks like an option") << true << "repo"
+                                                      << "demo.flatpak"
+                                                      << "com.example.demo"
+                                                      << "--gpg-sign=x" << false << ErrorList {};
+    QTest::newRow("branch with a slash") << true << "repo"
+                                         << "demo.flatpak"
+                                         << "com.example.demo"
+                                         << "a/b" << false << ErrorList {};
     QTest::newRow("tool missing, checked first")
         << false << ""
         << ""
-        << "" << false << ErrorList { FlatpakLauncher::ProgramNotFound };
+        << "" << QString() << false << ErrorList { FlatpakLauncher::ProgramNotFound };
     QTest::newRow("repo empty") << true << ""
                                 << "demo.flatpak"
-                                << "com.example.demo" << false
+                                << "com.example.demo" << QString() << false
                                 << ErrorList { FlatpakLauncher::RepoDirEmpty };
     QTest::newRow("bundle and app ID empty, silent") << true << "repo"
                                                      << ""
-                                                     << "" << false << ErrorList {};
-    QTest::newRow("bundle empty, silent") << true << "repo"
-                                          << ""
-                                          << "com.example.demo" << false << ErrorList {};
+                                                     << "" << QString() << false << ErrorList {};
+    QTest::newRow("bundle empty, silent")
+        << true << "repo"
+        << ""
+        << "com.example.demo" << QString() << false << ErrorList {};
     QTest::newRow("app ID empty") << true << "repo"
                                   << "demo.flatpak"
-                                  << "" << false << ErrorList { FlatpakLauncher::AppIdEmpty };
+                                  << "" << QString() << false
+                                  << ErrorList { FlatpakLauncher::AppIdEmpty };
 }
 
 void TestFlatpakLauncher::exportBundleChecks()
@@ -159,6 +172,7 @@ void TestFlatpakLauncher::exportBundleChecks()
     QFETCH(QString, repoDir);
     QFETCH(QString, bundle);
     QFETCH(QString, appId);
+    QFETCH(QString, branch);
     QFETCH(bool, result);
     QFETCH(ErrorList, errors);
 
@@ -168,6 +182,7 @@ void TestFlatpakLauncher::exportBundleChecks()
             : tmp->filePath("missing"));
     launcher.setRepoDir(repoDir);
     launcher.setAppID(appId);
+    launcher.setBranch(branch);
     const QStringList before { "earlier" };
     launcher.setArguments(before);
     QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
@@ -220,24 +235,35 @@ void TestFlatpakLauncher::buildRepoCommandLine()
 void TestFlatpakLauncher::exportBundleCommandLineAndDirectory_data()
 {
     QTest::addColumn<QString>("runtimeRepo");
+    QTest::addColumn<QString>("branch");
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("no runtime repository")
-        << QString() << QStringList { "build-bundle", "repo", "demo bundle", "com.example.demo" };
+        << QString() << QString()
+        << QStringList { "build-bundle", "repo", "demo bundle", "com.example.demo" };
     QTest::newRow("flathub")
-        << "https://dl.flathub.org/repo/flathub.flatpakrepo"
+        << "https://dl.flathub.org/repo/flathub.flatpakrepo" << QString()
         << QStringList { "build-bundle",
                "--runtime-repo=https://dl.flathub.org/repo/flathub.flatpakrepo", "repo",
                "demo bundle", "com.example.demo" };
     // Blanks and a leading "-" stay inside the one option argument.
     QTest::newRow("file URL with a blank")
-        << "file:///srv/my repos/test.flatpakrepo"
+        << "file:///srv/my repos/test.flatpakrepo" << QString()
         << QStringList { "build-bundle", "--runtime-repo=file:///srv/my repos/test.flatpakrepo",
                "repo", "demo bundle", "com.example.demo" };
     QTest::newRow("text that looks like an option")
-        << "--user"
+        << "--user" << QString()
         << QStringList { "build-bundle", "--runtime-repo=--user", "repo", "demo bundle",
                "com.example.demo" };
+    // The branch the repository build made; without it build-bundle exports "master".
+    QTest::newRow("branch") << QString() << "stable"
+                            << QStringList { "build-bundle", "repo", "demo bundle",
+                                   "com.example.demo", "stable" };
+    QTest::newRow("branch and runtime repository")
+        << "https://e.org/r.flatpakrepo"
+        << "5.15-23.08_beta"
+        << QStringList { "build-bundle", "--runtime-repo=https://e.org/r.flatpakrepo", "repo",
+               "demo bundle", "com.example.demo", "5.15-23.08_beta" };
 }
 
 void TestFlatpakLauncher::exportBundleCommandLineAndDirectory()
@@ -245,6 +271,7 @@ void TestFlatpakLauncher::exportBundleCommandLineAndDirectory()
     // The export runs where the last repository build ran; its own working directory
     // setting is not applied.
     QFETCH(QString, runtimeRepo);
+    QFETCH(QString, branch);
     QFETCH(QStringList, expected);
 
     const QString work = tmp->filePath("build path");
@@ -256,6 +283,7 @@ void TestFlatpakLauncher::exportBundleCommandLineAndDirectory()
     launcher.setRepoDir("repo");
     launcher.setAppID("com.example.demo");
     launcher.setRuntimeRepo(runtimeRepo);
+    launcher.setBranch(branch);
     launcher.setWorkingDir(work);
     QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
     QVERIFY(launcher.buildRepo("manifest.json", "build"));
