@@ -65,9 +65,14 @@ BuildErrorBox buildErrorBox(BuilderInstance::BuilderErrorCode errCode,
                 "Failed to prepare build sources with compressor in the host system. Aborted."),
             true };
     case BuilderInstance::DesktopFilesFailed:
+        // The builder names what is wrong with a FIFO, a device or a huge picture.
         return { wizardText("Icon unreadable"),
-            wizardText("The icon you picked for the application cannot be read as a picture or "
-                       "an SVG file. Please pick another one."),
+            builder.failureReason().isEmpty()
+                ? wizardText("The icon you picked for the application cannot be read as a "
+                             "picture or an SVG file. Please pick another one.")
+                : wizardText("The icon you picked for the application cannot be used: %1. "
+                             "Please pick another one.")
+                      .arg(builder.failureReason()),
             false };
     case BuilderInstance::RepositoryBuildFailed:
         return { wizardText("Repository building failed"),

@@ -360,6 +360,26 @@ BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::addDesktopFiles()
                      .arg(desktopInfo.iconFile);
         failure = DesktopFilesNotMade;
         break;
+    case DesktopFileSet::IconNotAFile:
+        reason = QStringLiteral("the icon \"%1\" is not a regular file (a folder, FIFO or device)")
+                     .arg(desktopInfo.iconFile);
+        failureReason = reason;
+        failure = DesktopFilesNotMade;
+        break;
+    case DesktopFileSet::IconFileTooLarge:
+        reason = QStringLiteral("the icon \"%1\" is larger than %2 MiB")
+                     .arg(desktopInfo.iconFile)
+                     .arg(DesktopFileSet::MaxIconFileSize / (1024 * 1024));
+        failureReason = reason;
+        failure = DesktopFilesNotMade;
+        break;
+    case DesktopFileSet::IconPictureTooLarge:
+        reason = QStringLiteral("the icon \"%1\" declares a picture of more than %2 pixels a side")
+                     .arg(desktopInfo.iconFile)
+                     .arg(DesktopFileSet::MaxIconSide);
+        failureReason = reason;
+        failure = DesktopFilesNotMade;
+        break;
     case DesktopFileSet::NotWritable:
         reason = QStringLiteral("they cannot be written into %1/desktop-files").arg(workingDir);
         failure = ManifestNotWritten;

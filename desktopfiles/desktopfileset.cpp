@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QSize>
 
 namespace {
 
@@ -37,6 +38,52 @@ bool makeFolder(const QString &dir)
 
 } // namespace
 
+DesktopFileSet::Result DesktopFileSet::readIcon(
+    const QString &path, QByteArray *svg, QImage *picture, int *sourceSide)
+{
+    // Read whole and only from a regular file: a FIFO would hold the build forever and
+    // /dev/zero would fill the memory.
+    QByteArray bytes;
+    switch (readRegularFile(path, MaxIconFileSize, &bytes)) {
+    case FileRead::Read:
+        break;
+    case FileRead::Unreadable:
+        return IconUnreadable;
+    case FileRead::NotAFile:
+        return IconNotAFile;
+    case FileRead::TooLarge:
+        return IconFileTooLarge;
+    }
+    if (AppIcon::isSvgFile(path)) {
+        if (!AppIcon::isSvgDocument(bytes))
+            return IconUnreadable;
+        *svg = bytes;
+        return Written;
+    }
+
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The content tells the format; a format without a signature of its own (TGA) is known
+    // by the file's name only.
+    QImageReader byContent(&buffer);
+    QImageReader byName(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+    QImageReader &reader = byContent.canRead() ? byContent : byName;
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.isEmpty())
+        return IconUnreadable;
+    if (declared.width() > MaxIconSide || declared.height() > MaxIconSide)
+        return IconPictureTooLarge;
+    // Decoded once at the largest size exported; every smaller one is made from that.
+    const int side = qMax(declared.width(), declared.height());
+    const int largest = AppIcon::exportSizes(side).constLast();
+    if (side > largest)
+        reader.setScaledSize(declared.scaled(largest, largest, Qt::KeepAspectRatio));
+    if (!reader.read(picture) || picture->isNull())
+        return IconUnreadable;
+    *sourceSide = side;
+    return Written;
+}
+
 DesktopFileSet::Result DesktopFileSet::write(const QString &dir, const QString &appId,
     const QString &command, const AppDesktopInfo &info, QList<File> *files)
 {
@@ -52,20 +99,14 @@ DesktopFileSet::Result DesktopFileSet::write(const QString &dir, const QString &
     const bool ownDesktopFile = !info.projectDesktopFile.isEmpty();
     QByteArray svg;
     QImage picture;
+    int sourceSide = 0; // the picture's larger side as the file declares it
     if (!ownDesktopFile) {
         if (info.iconFile.isEmpty()) {
             svg = AppIcon::generatedSvg(DesktopEntry::displayName(appId, info.name));
-        } else if (AppIcon::isSvgFile(info.iconFile)) {
-            QFile file(info.iconFile);
-            if (!file.open(QIODevice::ReadOnly))
-                return IconUnreadable;
-            svg = file.readAll();
-            if (!AppIcon::isSvgDocument(svg))
-                return IconUnreadable;
         } else {
-            QImageReader reader(info.iconFile);
-            if (!reader.read(&picture) || picture.isNull())
-                return IconUnreadable;
+            const Result read = readIcon(info.iconFile, &svg, &picture, &sourceSide);
+            if (read != Written)
+                return read;
         }
     }
 
@@ -85,7 +126,7 @@ DesktopFileSet::Result DesktopFileSet::write(const QString &dir, const QString &
             if (!writeBytes(made.last().path, svg))
                 return NotWritable;
         } else {
-            const QList<int> sizes = AppIcon::exportSizes(qMax(picture.width(), picture.height()));
+            const QList<int> sizes = AppIcon::exportSizes(sourceSide);
             for (const int size : sizes) {
                 QByteArray png;
                 QBuffer buffer(&png);

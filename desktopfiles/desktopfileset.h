@@ -3,6 +3,8 @@
 
 #include "appdesktopinfo.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -22,12 +24,26 @@ public:
         BadAppId, // not usable as a file name (a slash, a leading dot, too long)
         IconUnreadable, // the picked icon is missing or not a picture or SVG
         NotWritable,
+        IconNotAFile, // a folder, FIFO, socket or device (also behind a link)
+        IconFileTooLarge, // more than MaxIconFileSize bytes
+        IconPictureTooLarge, // declares a side of more than MaxIconSide pixels
     };
+
+    // No icon file is larger; a PNG of a few kilobytes may still declare a huge picture,
+    // which is why the declared size is checked before anything is decoded (4096 pixels a
+    // side are 64 MiB decoded).
+    static constexpr qint64 MaxIconFileSize = 16 * 1024 * 1024;
+    static constexpr int MaxIconSide = 4096;
 
     // Replaces dir's files (a link standing at dir or at a file's name is not followed);
     // files receives what was written, in install order.
     static Result write(const QString &dir, const QString &appId, const QString &command,
         const AppDesktopInfo &info, QList<File> *files);
+
+private:
+    // Reads the picked icon: an SVG document into *svg, or a picture into *picture (at most
+    // as large as the largest exported size) with its declared larger side in *sourceSide.
+    static Result readIcon(const QString &path, QByteArray *svg, QImage *picture, int *sourceSide);
 };
 
 #endif // DESKTOPFILESET_H

@@ -1,5 +1,7 @@
 #include "qmakeprojectreader.h"
 
+#include "safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,10 +29,12 @@ struct ReadState {
 // The file split into logical lines: comments dropped, backslash continuations joined.
 QStringList logicalLines(const QString &path)
 {
-    QFile file(path);
-    if (file.size() > maxFileSize || !file.open(QIODevice::ReadOnly))
+    // Regular files only: an include() naming a FIFO would wait for a writer forever, one
+    // naming /dev/zero would read until memory runs out.
+    QByteArray bytes;
+    if (readRegularFile(path, maxFileSize, &bytes) != FileRead::Read)
         return {};
-    const QStringList raw = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList raw = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     QStringList lines;
     QString pending;
     for (QString line : raw) {
@@ -392,7 +396,8 @@ void readProject(
 {
     const QFileInfo info(proFile);
     const QString canonical = info.canonicalFilePath();
-    if (depth >= maxDepth || canonical.isEmpty() || seen.contains(canonical))
+    // A FIFO or a device is no project, however it is named.
+    if (depth >= maxDepth || canonical.isEmpty() || !info.isFile() || seen.contains(canonical))
         return;
     seen.insert(canonical);
 

@@ -192,6 +192,11 @@ bool iconNotAPicture(Rig &rig, AppDesktopInfo &info)
     info.iconFile = rig.path(QStringLiteral("icon.png"));
     return writeFile(info.iconFile, "not a picture");
 }
+bool iconIsAFifo(Rig &rig, AppDesktopInfo &info)
+{
+    info.iconFile = rig.path(QStringLiteral("icon.png"));
+    return ::mkfifo(QFile::encodeName(info.iconFile).constData(), 0600) == 0;
+}
 bool folderBlockedByAFile(Rig &rig, AppDesktopInfo &)
 {
     return writeFile(rig.path(QStringLiteral("desktop-files")), "a file");
@@ -1771,16 +1776,20 @@ void TestBuilderInstance::desktopFilesRefused_data()
     QTest::addColumn<DesktopFault>("fault");
     QTest::addColumn<QString>("stages");
     QTest::addColumn<QByteArray>("inLog");
+    QTest::addColumn<bool>("reasonGiven"); // failureReason() says it too
 
     QTest::newRow("icon unreadable") << DesktopFault(iconNotAPicture) << "stage 1 stage 2 error 137"
-                                     << QByteArray("cannot be read as a picture");
+                                     << QByteArray("cannot be read as a picture") << false;
+    // The build used to wait here forever.
+    QTest::newRow("icon is a FIFO") << DesktopFault(iconIsAFifo) << "stage 1 stage 2 error 137"
+                                    << QByteArray("is not a regular file") << true;
     QTest::newRow("folder blocked by a file")
         << DesktopFault(folderBlockedByAFile) << "stage 1 stage 2 error 1"
-        << QByteArray("cannot be written into");
+        << QByteArray("cannot be written into") << false;
     // flatpak-builder judges such an ID itself; the build goes on without desktop files.
     QTest::newRow("ID cannot name a file")
         << DesktopFault(idNamesNoFile) << "stage 1 stage 2 stage 3 stage 4 finished"
-        << QByteArray("cannot name a file");
+        << QByteArray("cannot name a file") << false;
 }
 
 void TestBuilderInstance::desktopFilesRefused()
@@ -1788,6 +1797,7 @@ void TestBuilderInstance::desktopFilesRefused()
     QFETCH(DesktopFault, fault);
     QFETCH(QString, stages);
     QFETCH(QByteArray, inLog);
+    QFETCH(bool, reasonGiven);
 
     Rig rig;
     rig.builder.setDesktopFiles(true);
@@ -1798,6 +1808,7 @@ void TestBuilderInstance::desktopFilesRefused()
     QVERIFY(runBuild(rig, watch));
     QCOMPARE(watch.text(), stages);
     QVERIFY2(rig.log().contains(inLog), rig.log().constData());
+    QCOMPARE(rig.builder.failureReason().contains(QString::fromUtf8(inLog)), reasonGiven);
     if (stages.endsWith(QLatin1String("finished"))) {
         const QJsonObject module
             = manifestJson(rig).value(QStringLiteral("modules")).toArray().at(0).toObject();

@@ -6,6 +6,7 @@
 #include "desktopfileset.h"
 #include "testfiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -13,6 +14,13 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <sys/stat.h>
+
+// Makes the picked icon in a folder and returns its path; empty when it could not.
+using MakeIcon = QString (*)(const QString &dir);
+Q_DECLARE_METATYPE(MakeIcon)
+Q_DECLARE_METATYPE(DesktopFileSet::Result)
 
 namespace {
 
@@ -68,6 +76,52 @@ QImage filledImage(int width, int height)
     return image;
 }
 
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(value >> (24 - 8 * i));
+    return bytes;
+}
+
+// One PNG chunk: length, type, data and the CRC-32 of type and data.
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    const QByteArray body = type + data;
+    quint32 crc = 0xffffffffU;
+    for (const char byte : body) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320U & (0U - (crc & 1U)));
+    }
+    return bigEndian32(quint32(data.size())) + body + bigEndian32(~crc);
+}
+
+// A PNG of a few dozen bytes whose header declares width × height pixels (RGBA); its image
+// data is cut short, which a reader only finds once it decodes.
+QByteArray pngDeclaring(quint32 width, quint32 height)
+{
+    const QByteArray header
+        = bigEndian32(width) + bigEndian32(height) + QByteArray("\x08\x06\0\0\0", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", {});
+}
+
+QByteArray filledPng()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    filledImage(8, 8).save(&buffer, "PNG");
+    return bytes;
+}
+
+QString fifoIcon(const QString &dir, const QString &name)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+}
+
 } // namespace
 
 class TestDesktopFiles : public QObject {
@@ -91,6 +145,9 @@ private slots:
     void fileSetPngSizes();
     void fileSetRefusals_data();
     void fileSetRefusals();
+    void iconThatCannotBeUsed_data();
+    void iconThatCannotBeUsed();
+    void largestPictureAllowed();
     void fileSetDoesNotFollowLinks();
 };
 
@@ -508,6 +565,93 @@ void TestDesktopFiles::fileSetRefusals()
     QCOMPARE(int(DesktopFileSet::write(dir, id, "demo", info, &files)), expected);
     QVERIFY(files.isEmpty());
     QVERIFY(!QFileInfo::exists(dir)); // refused before anything was written
+}
+
+// Fault mended: an icon that was a FIFO held the build forever, one linked to /dev/zero ended
+// it with std::bad_alloc, and a small PNG declaring 20000 × 20000 pixels took half a minute
+// and 3 GB to decode. Each is refused, before anything is written, with its own reason.
+void TestDesktopFiles::iconThatCannotBeUsed_data()
+{
+    using D = DesktopFileSet;
+    QTest::addColumn<MakeIcon>("makeIcon");
+    QTest::addColumn<DesktopFileSet::Result>("expected");
+
+    QTest::newRow("FIFO without a writer")
+        << MakeIcon([](const QString &dir) { return fifoIcon(dir, "icon.png"); })
+        << D::IconNotAFile;
+    QTest::newRow("SVG that is a FIFO")
+        << MakeIcon([](const QString &dir) { return fifoIcon(dir, "icon.svg"); })
+        << D::IconNotAFile;
+    QTest::newRow("link to /dev/zero") << MakeIcon([](const QString &dir) {
+        const QString path = dir + "/icon.png";
+        return QFile::link("/dev/zero", path) ? path : QString();
+    }) << D::IconNotAFile;
+    QTest::newRow("folder") << MakeIcon([](const QString &dir) {
+        const QString path = dir + "/icon.svg";
+        return QDir().mkpath(path) ? path : QString();
+    }) << D::IconNotAFile;
+    QTest::newRow("file larger than an icon") << MakeIcon([](const QString &dir) {
+        // Sparse: a PNG header, then nothing stored up to one byte past the limit.
+        const QString path = dir + "/icon.png";
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(filledPng()) > 0
+                && file.resize(D::MaxIconFileSize + 1)
+            ? path
+            : QString();
+    }) << D::IconFileTooLarge;
+    QTest::newRow("small PNG declaring 20000 x 20000") << MakeIcon([](const QString &dir) {
+        const QString path = dir + "/icon.png";
+        return writeFile(path, pngDeclaring(20000, 20000)) ? path : QString();
+    }) << D::IconPictureTooLarge;
+    QTest::newRow("one pixel too wide") << MakeIcon([](const QString &dir) {
+        const QString path = dir + "/icon.png";
+        return filledImage(D::MaxIconSide + 1, 1).save(path, "PNG") ? path : QString();
+    }) << D::IconPictureTooLarge;
+    QTest::newRow("one pixel too tall, named as another format") << MakeIcon(
+        [](const QString &dir) {
+            const QString path = dir + "/icon.jpg";
+            return filledImage(1, D::MaxIconSide + 1).save(path, "PNG") ? path : QString();
+        }) << D::IconPictureTooLarge;
+}
+
+void TestDesktopFiles::iconThatCannotBeUsed()
+{
+    QFETCH(MakeIcon, makeIcon);
+    QFETCH(DesktopFileSet::Result, expected);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    AppDesktopInfo info;
+    info.iconFile = makeIcon(tmp.path());
+    QVERIFY(!info.iconFile.isEmpty());
+    const QString dir = tmp.filePath(QStringLiteral("out"));
+    QList<DesktopFileSet::File> files { { "stale", "stale" } };
+    QCOMPARE(DesktopFileSet::write(dir, appId, "demo", info, &files), expected);
+    QVERIFY(files.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir));
+}
+
+// The largest picture allowed is made into every size up to 512 px, each square.
+void TestDesktopFiles::largestPictureAllowed()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    AppDesktopInfo info;
+    info.iconFile = tmp.filePath(QStringLiteral("icon.png"));
+    QImage picture = filledImage(DesktopFileSet::MaxIconSide, DesktopFileSet::MaxIconSide / 2);
+    picture.fill(Qt::transparent);
+    // A blue band across the middle: it must stay in the middle when made square and small.
+    for (int y = picture.height() / 4; y < 3 * picture.height() / 4; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(0, 0, 255));
+    QVERIFY(picture.save(info.iconFile, "PNG"));
+    QList<DesktopFileSet::File> files;
+    QCOMPARE(DesktopFileSet::write(tmp.filePath("out"), appId, "demo", info, &files),
+        DesktopFileSet::Written);
+    QCOMPARE(files.size(), 2 + 8); // desktop entry, 16 to 512 px, metainfo
+    const QImage largest(files.at(8).path, "PNG");
+    QCOMPARE(largest.size(), QSize(512, 512));
+    QCOMPARE(largest.pixelColor(256, 256), QColor(0, 0, 255));
+    QCOMPARE(largest.pixelColor(256, 20).alpha(), 0);
 }
 
 void TestDesktopFiles::fileSetDoesNotFollowLinks()

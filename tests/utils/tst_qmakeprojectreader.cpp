@@ -4,8 +4,13 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using FileTree = QMap<QString, QByteArray>;
 Q_DECLARE_METATYPE(FileTree)
+// Makes the entry at a path, in a folder of its own; false when it could not.
+using MakeEntry = bool (*)(const QString &path);
+Q_DECLARE_METATYPE(MakeEntry)
 
 // The line-based reading of qmake projects: what each shape of project yields.
 class tst_QmakeProjectReader : public QObject {
@@ -17,6 +22,8 @@ private slots:
     void subdirsSample();
     void programTargets();
     void unreadableProject();
+    void includeThatIsNoPlainFile_data();
+    void includeThatIsNoPlainFile();
 };
 
 namespace {
@@ -161,6 +168,47 @@ void tst_QmakeProjectReader::unreadableProject()
     QVERIFY(dir.isValid());
     QVERIFY(QmakeProjectReader::read(dir.filePath("missing.pro")).isEmpty());
     QVERIFY(QmakeProjectReader::read(QString()).isEmpty());
+    // A FIFO standing for the project is not waited on.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.pro"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QmakeProjectReader::read(fifo).isEmpty());
+}
+
+// Fault mended: an include() naming a FIFO held the reader (and the headless build) forever
+// and one linked to /dev/zero read until memory ran out. Only a regular file of a hand-written
+// size is read; anything else is skipped like a missing include.
+void tst_QmakeProjectReader::includeThatIsNoPlainFile_data()
+{
+    QTest::addColumn<MakeEntry>("makeInclude");
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("FIFO without a writer") << MakeEntry([](const QString &path) {
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    }) << "kept";
+    QTest::newRow("link to /dev/zero")
+        << MakeEntry([](const QString &path) { return QFile::link("/dev/zero", path); }) << "kept";
+    QTest::newRow("folder") << MakeEntry([](const QString &path) { return QDir().mkpath(path); })
+                            << "kept";
+    QTest::newRow("larger than a project file is") << MakeEntry([](const QString &path) {
+        return writeFile(path, "TARGET = huge\n" + QByteArray(4 * 1024 * 1024, '#'));
+    }) << "kept";
+    // What must keep working: a link to a regular file is followed.
+    QTest::newRow("link to a regular file") << MakeEntry([](const QString &path) {
+        const QString real = path + QStringLiteral(".real");
+        return writeFile(real, "TARGET = included\n") && QFile::link(real, path);
+    }) << "included";
+}
+
+void tst_QmakeProjectReader::includeThatIsNoPlainFile()
+{
+    QFETCH(MakeEntry, makeInclude);
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath("demo.pro"), "TARGET = kept\ninclude(extra.pri)\n"));
+    QVERIFY(makeInclude(dir.filePath("extra.pri")));
+    QCOMPARE(describeAll(QmakeProjectReader::read(dir.filePath("demo.pro")), dir.path()),
+        QStringList { "demo.pro app " + target });
 }
 
 QTEST_GUILESS_MAIN(tst_QmakeProjectReader)
