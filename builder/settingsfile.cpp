@@ -8,10 +8,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaEnum>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -307,7 +311,9 @@ SettingsFile::Status SettingsFile::fromJson(
         return Foreign;
     const QJsonValue versionValue = json.value(QStringLiteral("version"));
     const double version = versionValue.toDouble(-1);
-    if (!versionValue.isDouble() || version < 1 || version != static_cast<int>(version))
+    // Compared as a double: a version beyond int's range (1e10) is a newer one, not a number
+    // to convert.
+    if (!versionValue.isDouble() || version < 1 || std::floor(version) != version)
         return Damaged;
     if (version > currentVersion)
         return Newer;
@@ -445,27 +451,53 @@ SettingsFile::Status SettingsFile::write(const QString &path, const BuildSetting
     }
     json.insert(QStringLiteral("sources"), sources);
 
-    // A new file beside the old one, then renamed over it: a crash leaves the old file whole,
-    // and rename() replaces a link at the name instead of writing through it.
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.crateforge-XXXXXX.json"));
-    if (!file.open())
+    // A new file beside the old one, on the disk before it is renamed over the old one: a
+    // crash leaves the old file or the new one whole, and rename() replaces a link at the name
+    // instead of writing through it. Made with mode 0666, so that the umask decides who may
+    // read it, as for any other file of the user's.
+    const QString prefix = info.absolutePath() + QStringLiteral("/.crateforge-");
+    QString temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = prefix
+            + QStringLiteral("%1.json").arg(
+                QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        fd = ::open(QFile::encodeName(temporary).constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
         return NotWritten;
+    const QByteArray name = QFile::encodeName(temporary);
     const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool synced = written == bytes.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced) {
+        ::unlink(name.constData());
         return NotWritten;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-        | QFileDevice::ReadOther);
+    }
     if (keepOld) {
         const QString backup = info.absoluteFilePath() + QStringLiteral(".bak");
         QFile::remove(backup);
-        if (!QFile::rename(info.absoluteFilePath(), backup))
+        if (!QFile::rename(info.absoluteFilePath(), backup)) {
+            ::unlink(name.constData());
             return NotWritten;
+        }
     }
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-            QFile::encodeName(info.absoluteFilePath()).constData())
-        != 0)
+    if (std::rename(name.constData(), QFile::encodeName(info.absoluteFilePath()).constData())
+        != 0) {
+        ::unlink(name.constData());
         return NotWritten;
-    file.setAutoRemove(false);
+    }
     return Ok;
 }
 

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A record with every field away from its default, rooted at root.
@@ -97,6 +99,8 @@ private slots:
     void replacesNotFollowsLink();
     void leavesNewerFileAlone();
     void keepsForeignFileAside();
+    void modeFollowsUmask_data();
+    void modeFollowsUmask();
 };
 
 void TestSettingsFile::everyFieldRoundTrips()
@@ -208,6 +212,13 @@ void TestSettingsFile::refusedWhole_data()
         << with("version", QStringLiteral("1")) << SettingsFile::Damaged << "is damaged";
     QTest::newRow("version not whole")
         << with("version", 1.5) << SettingsFile::Damaged << "is damaged";
+    // Beyond int's range: once converted to int (undefined), it read as damaged.
+    QTest::newRow("version far ahead") << with("version", 1e10) << SettingsFile::Newer
+                                       << "written by a newer version of Crateforge";
+    QTest::newRow("version just past int") << with("version", 2147483648.0) << SettingsFile::Newer
+                                           << "written by a newer version of Crateforge";
+    QTest::newRow("version far below")
+        << with("version", -1e10) << SettingsFile::Damaged << "is damaged";
     QTest::newRow("no application ID") << without("appId") << SettingsFile::Damaged << "is damaged";
     QTest::newRow("no project file")
         << without("projectFile") << SettingsFile::Damaged << "is damaged";
@@ -407,6 +418,41 @@ void TestSettingsFile::keepsForeignFileAside()
     BuildSettings read;
     QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
     compareSettings(read, settings);
+}
+
+// The file is the user's like any other they make: who may read it is the umask's choice (a
+// fixed 0644 let everyone read a file meant to be private).
+void TestSettingsFile::modeFollowsUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("077, private") << 077 << 0600;
+    QTest::newRow("002, shared with the group") << 002 << 0664;
+}
+
+void TestSettingsFile::modeFollowsUmask()
+{
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("crateforge.json"));
+    const mode_t before = ::umask(mode_t(mask));
+    const SettingsFile::Status status = SettingsFile::write(file, fullSettings(tmp.path()));
+    ::umask(before);
+    QCOMPARE(status, SettingsFile::Ok);
+    struct stat info { };
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), mode);
+    // Written again over the first, it keeps to the umask of that moment.
+    ::umask(077);
+    const SettingsFile::Status again = SettingsFile::write(file, fullSettings(tmp.path()));
+    ::umask(before);
+    QCOMPARE(again, SettingsFile::Ok);
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), 0600);
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("crateforge.json") });
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
