@@ -87,7 +87,7 @@ BuilderInstancePrivate::~BuilderInstancePrivate()
     // A child still running is killed when its launcher goes; its end must not reach a
     // builder that is being destroyed.
     timer.stop();
-    stopHashing();
+    stopWorker();
     compressor.disconnect(this);
     flatpakCui.disconnect(this);
     gccCui.disconnect(this);
@@ -111,6 +111,7 @@ void BuilderInstance::advanceBuild()
     case Step::Idle:
         d->failureReason.clear();
         d->partialFile.clear();
+        d->summedSources.clear();
         if (!QFileInfo(d->workingDir).isDir()) {
             d->fail(BuildPathMissing);
             return;
@@ -265,15 +266,15 @@ bool BuilderInstancePrivate::prepareSources()
             }
         }
         // A checksum the user gave stands; otherwise a local archive is checked by its
-        // MD5 sum. An archive that cannot be read here (a download) gets none rather
-        // than an empty one, which flatpak-builder refuses.
+        // MD5 sum, made on the worker (onWorkerFinished() comes back here). An archive that
+        // cannot be read here (a download) gets none rather than an empty one, which
+        // flatpak-builder refuses.
         if (source.type == QLatin1String("archive") && source.checksum.isEmpty()
-            && source.sha256.isEmpty()) {
-            const QByteArray md5 = fileChecksum(localPath, Md5);
-            if (!md5.isEmpty()) {
-                source.checksumType = QStringLiteral("md5");
-                source.checksum = md5;
-            }
+            && source.sha256.isEmpty() && !summedSources.contains(i)) {
+            summedSources.insert(i);
+            summingIndex = i;
+            startChecksum(localPath, Md5);
+            return false;
         }
         if (source.type == QLatin1String("custom_directory")) {
             packingIndex = i;
@@ -463,51 +464,80 @@ void BuilderInstancePrivate::buildInstaller(bool firstPass)
     }
     if (firstPass) {
         stubSize = -1;
-        startHashing();
+        bundleSha256.clear();
+        startChecksum(bundleFile, Sha256);
         return;
     }
     compileStub(false);
 }
 
-void BuilderInstancePrivate::startHashing()
+void BuilderInstancePrivate::startWorker(const std::function<void()> &job)
 {
-    stopHashing();
-    hashStop = false;
-    hashResult.clear();
-    bundleSha256.clear();
-    const QString file = bundleFile;
-    hashThread
-        = QThread::create([this, file] { hashResult = fileChecksumHex(file, Sha256, &hashStop); });
-    connect(hashThread, SIGNAL(finished()), this, SLOT(onHashingFinished()));
-    hashThread->start();
+    stopWorker();
+    workerStop = false;
+    worker = QThread::create(job);
+    connect(worker, SIGNAL(finished()), this, SLOT(onWorkerFinished()));
+    worker->start();
 }
 
-void BuilderInstancePrivate::stopHashing()
+void BuilderInstancePrivate::startChecksum(const QString &path, int type)
 {
-    if (!hashThread)
+    workerDigest.clear();
+    startWorker([this, path, type] { workerDigest = fileChecksum(path, type, &workerStop); });
+}
+
+void BuilderInstancePrivate::stopWorker()
+{
+    if (!worker)
         return;
-    hashStop = true;
-    hashThread->wait();
-    delete hashThread;
-    hashThread = nullptr;
+    workerStop = true;
+    worker->wait();
+    delete worker;
+    worker = nullptr;
 }
 
-void BuilderInstancePrivate::onHashingFinished()
+void BuilderInstancePrivate::onWorkerFinished()
 {
     // A thread stopped and deleted may still have its finished() on the way.
-    if (!hashThread || sender() != hashThread)
+    if (!worker || sender() != worker)
         return;
-    hashThread->wait();
-    delete hashThread;
-    hashThread = nullptr;
-    if (step != CompilingStub)
+    worker->wait();
+    delete worker;
+    worker = nullptr;
+    switch (step) {
+    case PackingSources:
+        if (summingIndex >= 0 && summingIndex < modules.sourceList.size()
+            && !workerDigest.isEmpty()) {
+            AppSource &source = modules.sourceList[summingIndex];
+            source.checksumType = QStringLiteral("md5");
+            source.checksum = workerDigest;
+        }
+        summingIndex = -1;
+        if (prepareSources())
+            q->advanceBuild();
         return;
-    bundleSha256 = hashResult;
-    if (bundleSha256.isEmpty()) {
-        fail(BuilderInstance::BundleExportFailed);
+    case CompilingStub:
+        bundleSha256 = QString::fromLatin1(workerDigest.toHex());
+        if (bundleSha256.isEmpty()) {
+            fail(BuilderInstance::BundleExportFailed);
+            return;
+        }
+        compileStub(true);
+        return;
+    case JoiningBundle:
+        joinedChunks = workerChunks;
+        if (joinedChunks < 0) {
+            failureReason = workerReason;
+            partialFile = workerLeftOver;
+            fail(BuilderInstance::ExecutableNotWritten);
+            return;
+        }
+        QFile::remove(workingDir + QStringLiteral("/header"));
+        q->advanceBuild();
+        return;
+    default:
         return;
     }
-    compileStub(true);
 }
 
 void BuilderInstancePrivate::compileStub(bool firstPass)
@@ -549,20 +579,22 @@ void BuilderInstancePrivate::appendBundle()
         fail(BuilderInstance::CompilerFailed);
         return;
     }
-    // The joined file is written beside the bundle and takes its place in one rename: at
-    // no moment is there no bundle, and a failure leaves it as it was.
-    joinedChunks = PayloadJoiner::replace(stub, bundleFile, &failureReason, &partialFile);
-    if (joinedChunks < 0) {
-        fail(BuilderInstance::ExecutableNotWritten);
-        return;
-    }
-    QFile::remove(stub);
-    q->advanceBuild();
+    // The joined file is written beside the bundle, on the worker, and takes its place in one
+    // rename: at no moment is there no bundle, and a failure leaves it as it was.
+    workerChunks = -1;
+    workerReason.clear();
+    workerLeftOver.clear();
+    const QString bundle = bundleFile;
+    startWorker([this, stub, bundle] {
+        workerChunks
+            = PayloadJoiner::replace(stub, bundle, &workerReason, &workerLeftOver, &workerStop);
+    });
 }
 
 void BuilderInstancePrivate::fail(BuilderInstance::BuilderErrorCode errCode)
 {
     ++errorCount;
+    summingIndex = -1;
     flushLog(true);
     timer.stop();
     step = Idle;

@@ -14,11 +14,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 
 // The whole state of a BuilderInstance: the manifest being built, one launcher of each
 // kind, the log timer, the build step, the settings and the module and source lists.
@@ -69,8 +71,8 @@ public:
     bool flushLog(bool append);
 
     // Packs the next directory source, sums local archives and fills the manifest's
-    // modules; false while tar packs a directory or when a source was refused (the build
-    // has failed then).
+    // modules; false while tar packs a directory or the worker sums an archive, or when a
+    // source was refused (the build has failed then).
     bool prepareSources();
     // Turns the directory source that tar has just packed into an archive source.
     void sourcePacked();
@@ -82,13 +84,17 @@ public:
     void buildRepository();
     void buildBundle();
     // Checks the bundle and writes the stub's source; the first pass then hashes the bundle
-    // (see startHashing()), the second compiles at once.
+    // on the worker, the second compiles at once.
     void buildInstaller(bool firstPass);
-    // Hashes the bundle on a thread of its own, so that a bundle of gigabytes does not
-    // freeze the window; onHashingFinished() goes on with the first compile.
-    void startHashing();
-    // Asks a running hash to end and waits for it (at most one chunk's reading).
-    void stopHashing();
+    // Runs job on a thread of its own, so that reading or copying a file of gigabytes (an
+    // archive's MD5, the bundle's SHA-256, the joining of stub and bundle) does not freeze the
+    // window; onWorkerFinished() goes on with the step the build is at.
+    void startWorker(const std::function<void()> &job);
+    // The digest of a file into workerDigest on the worker; type is a ChecksumType
+    // (filechecksum.h): MD5 for a local archive, SHA-256 for the bundle.
+    void startChecksum(const QString &path, int type);
+    // Asks a running job to end and waits for it (at most one chunk's reading or copying).
+    void stopWorker();
     void compileStub(bool firstPass);
     void appendBundle();
 
@@ -132,11 +138,18 @@ public:
     QString packingArchive;
     // Output taken from the tools on its way to the log file.
     LogBuffer log;
-    // The thread hashing the bundle, its stop flag and its result (read only once the
-    // thread has ended).
-    QThread *hashThread = nullptr;
-    std::atomic<bool> hashStop { false };
-    QString hashResult;
+    // The worker thread, its stop flag and its results (read only once the thread has
+    // ended): a file's digest, or the joining's chunk count, reason and part left behind.
+    QThread *worker = nullptr;
+    std::atomic<bool> workerStop { false };
+    QByteArray workerDigest;
+    int workerChunks = -1;
+    QString workerReason;
+    QString workerLeftOver;
+    // The local archive (position in sourceList) whose MD5 the worker computes, and those
+    // this build has summed already, or tried to (a download cannot be summed here).
+    int summingIndex = -1;
+    QSet<int> summedSources;
     // The bundle's SHA-256 and the stub length the second compile pass was given.
     QString bundleSha256;
     qint64 stubSize = -1;
@@ -160,7 +173,7 @@ public slots:
     void onGCCCuiError(GCCLauncher::ErrorCode errCode);
     void onGCCCuiStatusChanged(CommandLauncher::launcher_status status);
     void onTimerTimeout();
-    void onHashingFinished();
+    void onWorkerFinished();
 };
 
 #endif // BUILDERINSTANCE_P_H

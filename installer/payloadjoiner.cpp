@@ -20,7 +20,7 @@ QString reasonText(const QString &what, const QString &path, const QString &why)
 } // namespace
 
 int PayloadJoiner::copyInto(QFileDevice &target, const QString &targetName, QFile &source,
-    const QString &sourceName, QString *error)
+    const QString &sourceName, QString *error, const std::atomic<bool> *stop)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -29,6 +29,9 @@ int PayloadJoiner::copyInto(QFileDevice &target, const QString &targetName, QFil
     };
     int chunks = 0;
     while (!source.atEnd()) {
+        if (stop && stop->load())
+            return fail(reasonText(QStringLiteral("Stopped writing"), targetName,
+                QStringLiteral("the build was ended")));
         const QByteArray chunk = source.read(ChunkSize);
         if (chunk.isEmpty())
             return fail(
@@ -65,8 +68,8 @@ int PayloadJoiner::append(const QString &stubFile, const QString &payloadFile, Q
     return chunks;
 }
 
-int PayloadJoiner::replace(
-    const QString &stubFile, const QString &payloadFile, QString *error, QString *leftOver)
+int PayloadJoiner::replace(const QString &stubFile, const QString &payloadFile, QString *error,
+    QString *leftOver, const std::atomic<bool> *stop)
 {
     if (leftOver)
         leftOver->clear();
@@ -122,9 +125,9 @@ int PayloadJoiner::replace(
                 reasonText(QStringLiteral("Cannot write to"), temporary, joined.errorString()));
         }
         QString reason;
-        if (copyInto(joined, temporary, stub, stubFile, &reason) < 0)
+        if (copyInto(joined, temporary, stub, stubFile, &reason, stop) < 0)
             return fail(reason);
-        chunks = copyInto(joined, temporary, payload, payloadFile, &reason);
+        chunks = copyInto(joined, temporary, payload, payloadFile, &reason, stop);
         if (chunks < 0)
             return fail(reason);
         // Everything on the disk before the name changes: a crash right after the rename

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 class QFile;
 class QFileDevice;
 
@@ -22,13 +24,16 @@ public:
     // umask allows) and renames it over the payload in one step. Returns the number of
     // payload chunks copied, or -1 with a reason in *error. On failure the payload is left
     // as it was and the new file is removed; *leftOver names it when even that failed.
+    // A stop flag, when given, is looked at before each chunk: once set, the joining fails
+    // as above.
     static int replace(const QString &stubFile, const QString &payloadFile,
-        QString *error = nullptr, QString *leftOver = nullptr);
+        QString *error = nullptr, QString *leftOver = nullptr,
+        const std::atomic<bool> *stop = nullptr);
 
 private:
     // Copies the rest of an open source to target; the number of chunks, or -1 with a reason.
     static int copyInto(QFileDevice &target, const QString &targetName, QFile &source,
-        const QString &sourceName, QString *error);
+        const QString &sourceName, QString *error, const std::atomic<bool> *stop = nullptr);
 };
 
 #endif // PAYLOADJOINER_H

@@ -213,6 +213,7 @@ Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(SourceLocation)
 Q_DECLARE_METATYPE(JoinFault)
 Q_DECLARE_METATYPE(DesktopFault)
+Q_DECLARE_METATYPE(BuilderInstancePrivate::BuildStep)
 
 class TestBuilderInstance : public QObject {
     Q_OBJECT
@@ -295,6 +296,9 @@ private slots:
     void stubLengthMismatch();
     void bundleHashedWhileEventsFlow();
     void destroyedWhileHashing();
+    void archiveSummedWhileEventsFlow();
+    void destroyedWhileWorking_data();
+    void destroyedWhileWorking();
     void executableNeverLosesBundle_data();
     void executableNeverLosesBundle();
 };
@@ -632,7 +636,10 @@ void TestBuilderInstance::prepareArchiveSources()
     source.url = location(archive);
     source.checksum = presetChecksum;
 
-    QVERIFY(rig.d->prepareSources());
+    // Summed on the worker while the build waits in its first stage.
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.finishedCount, 1);
     const AppSource &after = rig.d->modules.sourceList.at(0);
     QCOMPARE(after.checksumType, checksumType);
     QCOMPARE(after.checksum, checksum);
@@ -1517,8 +1524,9 @@ void TestBuilderInstance::stubLengthMismatch()
 namespace {
 
 const qint64 OneGiB = qint64(1) << 30;
-// SHA-256 of 1 GiB of zero bytes.
+// SHA-256 and MD5 of 1 GiB of zero bytes.
 const char ZeroGiBSha256[] = "49bc20df15e412a64472421e13fe86ff1c5165e18b2afccf160d4dc19fe68a14";
+const char ZeroGiBMd5[] = "cd573cfaace07e7949bc0c46028904ff";
 
 // Once the export has written the bundle, makes it 1 GiB of zeros (sparse: no disk used).
 QMetaObject::Connection growBundleToOneGiB(BuilderInstance *builder, const QString &bundle)
@@ -1534,17 +1542,20 @@ QMetaObject::Connection growBundleToOneGiB(BuilderInstance *builder, const QStri
 
 void TestBuilderInstance::bundleHashedWhileEventsFlow()
 {
-    // Hashing a 1 GiB bundle takes seconds; a timer of the window's event loop keeps
-    // firing all the while.
+    // Hashing a 1 GiB bundle and copying it behind the stub take seconds each; a timer of
+    // the window's event loop keeps firing all the while.
     Rig rig;
     rig.builder.setBuildExecutable(true);
     growBundleToOneGiB(&rig.builder, rig.path("demo"));
     int ticksWhileHashing = 0;
+    int ticksWhileJoining = 0;
     QTimer ticker;
     ticker.setInterval(1);
     connect(&ticker, &QTimer::timeout, [&] {
-        if (rig.d->hashThread)
+        if (rig.d->worker && rig.d->step == BuilderInstancePrivate::CompilingStub)
             ++ticksWhileHashing;
+        if (rig.d->worker && rig.d->step == BuilderInstancePrivate::JoiningBundle)
+            ++ticksWhileJoining;
     });
     ticker.start();
 
@@ -1552,11 +1563,105 @@ void TestBuilderInstance::bundleHashedWhileEventsFlow()
     QVERIFY(runBuild(rig, watch));
     QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 finished"));
     QVERIFY2(ticksWhileHashing > 1, QByteArray::number(ticksWhileHashing).constData());
+    QVERIFY2(ticksWhileJoining > 1, QByteArray::number(ticksWhileJoining).constData());
     const QMap<QString, QVariant> macros = rig.d->gccCui.macros();
     QCOMPARE(macros.value("FLATPAK_BUNDLE_SHA256").toString(), QString(ZeroGiBSha256));
     QCOMPARE(macros.value("FLATPAK_BUNDLE_SIZE").toLongLong(), OneGiB);
     QCOMPARE(QFileInfo(rig.path("demo")).size(), rig.d->stubSize + OneGiB);
-    QCOMPARE(rig.d->hashThread, nullptr);
+    QCOMPARE(rig.d->joinedChunks, 1024); // the whole bundle, in pieces of 1 MiB
+    QCOMPARE(rig.d->worker, nullptr);
+}
+
+void TestBuilderInstance::archiveSummedWhileEventsFlow()
+{
+    // The MD5 of a local archive of 1 GiB takes seconds too, before the manifest is written.
+    Rig rig;
+    const QString archive = rig.tmp.filePath(QStringLiteral("big.tar"));
+    {
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(OneGiB)); // sparse zeros
+    }
+    const int source = rig.builder.addSource(rig.moduleId);
+    rig.builder.setSourceType(source, BuilderInstance::ArchiveSource);
+    rig.builder.setSourceLocation(source, archive);
+    int ticksWhileSumming = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, [&] {
+        if (rig.d->worker && rig.d->step == BuilderInstancePrivate::PackingSources)
+            ++ticksWhileSumming;
+    });
+    ticker.start();
+
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 finished"));
+    QVERIFY2(ticksWhileSumming > 1, QByteArray::number(ticksWhileSumming).constData());
+    const QJsonObject written = manifestJson(rig)
+                                    .value("modules")
+                                    .toArray()
+                                    .at(0)
+                                    .toObject()
+                                    .value("sources")
+                                    .toArray()
+                                    .at(1)
+                                    .toObject();
+    QCOMPARE(written.value("path").toString(), archive);
+    QCOMPARE(written.value("md5").toString(), QString(ZeroGiBMd5));
+}
+
+void TestBuilderInstance::destroyedWhileWorking_data()
+{
+    QTest::addColumn<bool>("bigArchive"); // the source is a local archive of 1 GiB
+    QTest::addColumn<bool>("buildExecutable");
+    QTest::addColumn<BuilderInstancePrivate::BuildStep>("step"); // where the worker is stopped
+    QTest::newRow("summing a local archive")
+        << true << false << BuilderInstancePrivate::PackingSources;
+    QTest::newRow("joining stub and bundle")
+        << false << true << BuilderInstancePrivate::JoiningBundle;
+}
+
+void TestBuilderInstance::destroyedWhileWorking()
+{
+    // The wizard closed while the worker reads or copies a file of 1 GiB: the job stops
+    // within a chunk, nothing more is reported, and the bundle is left whole.
+    QFETCH(bool, bigArchive);
+    QFETCH(bool, buildExecutable);
+    QFETCH(BuilderInstancePrivate::BuildStep, step);
+    Rig rig;
+    auto *builder = new BuilderInstance;
+    builder->setBuilderToolPath(rig.builderTool);
+    builder->setFlatpakPath(rig.flatpakTool);
+    builder->setWorkingDir(rig.work);
+    builder->setBuildDir(rig.path("build"));
+    builder->setRepoDir(rig.path("repo"));
+    builder->setBundleFile(rig.path("demo"));
+    builder->setLogFile(rig.path("build_log.txt"));
+    builder->setAppID("org.example.Demo");
+    builder->setBuildExecutable(buildExecutable);
+    const int source = builder->addSource(builder->addModule());
+    if (bigArchive) {
+        const QString archive = rig.tmp.filePath(QStringLiteral("big.tar"));
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(OneGiB));
+        builder->setSourceType(source, BuilderInstance::ArchiveSource);
+        builder->setSourceLocation(source, archive);
+    }
+    growBundleToOneGiB(builder, rig.path("demo"));
+    BuilderInstancePrivate *d = BuilderInstancePrivate::get(builder);
+    BuildWatch watch(builder);
+    builder->startBuild();
+    QTRY_VERIFY_WITH_TIMEOUT((d->worker && d->step == step) || watch.ended(), 4 * BuildTimeout);
+    QVERIFY2(!watch.ended(), qPrintable(watch.text()));
+    const QString reached = watch.text();
+    delete builder;
+    QCoreApplication::processEvents();
+    QCOMPARE(watch.text(), reached);
+    // The bundle stays as the export left it, and no part of a joined file is left beside it.
+    if (buildExecutable)
+        QCOMPARE(QFileInfo(rig.path("demo")).size(), OneGiB);
+    QCOMPARE(QDir(rig.work).entryList({ QStringLiteral(".demo*") }, QDir::Files | QDir::Hidden),
+        QStringList());
 }
 
 void TestBuilderInstance::destroyedWhileHashing()
@@ -1570,8 +1675,8 @@ void TestBuilderInstance::destroyedWhileHashing()
     BuildWatch watch(builder);
     builder->startBuild();
     QTRY_VERIFY_WITH_TIMEOUT(
-        BuilderInstancePrivate::get(builder)->hashThread || watch.ended(), BuildTimeout);
-    QVERIFY(BuilderInstancePrivate::get(builder)->hashThread);
+        BuilderInstancePrivate::get(builder)->worker || watch.ended(), BuildTimeout);
+    QVERIFY(BuilderInstancePrivate::get(builder)->worker);
     delete builder;
     QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5"));
     // Events the thread had posted go nowhere.
