@@ -622,6 +622,17 @@ static int create_copy(const char *name)
 
 enum payload_state { PAYLOAD_INTACT, PAYLOAD_DAMAGED, PAYLOAD_NOT_WRITTEN };
 
+/* Why nothing may be written at path: something is there already. NULL when nothing is (or
+ * when it cannot be told; opening the name tells then). readlink() fails with EINVAL on any
+ * entry but a link: one call, and no lstat(), whose glibc symbol is a recent one. */
+static const char *taken(const char *path)
+{
+    char target;
+    if (readlink(path, &target, 1) >= 0)
+        return "it is a link";
+    return errno == EINVAL ? "it already exists" : NULL;
+}
+
 /* Reads the bundle out of the stub's own file once, computing its SHA-256 and, with out >= 0,
  * writing each piece there as it goes. hex receives the SHA-256 of what was read. */
 static enum payload_state read_payload(int self, int out, char hex[65])
@@ -690,21 +701,27 @@ int main(int argc, char **argv)
 {
     static const int handled[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGBUS };
     const char *program = argc > 0 && argv[0] ? argv[0] : "installer";
-    const char *extract = NULL;
+    const char *extract = NULL, *why = NULL;
     const uintmax_t header = header_size, payload = payload_size;
     enum mode mode = INSTALL;
     enum payload_state state;
     bool user = FPBUNDLE_INSTALLER_USER_SCOPE, scope_given = false;
     /* The copy's name holds the application ID; a "/" in it would lead out of the directory. */
-    char name[256], hex[65], text[600];
+    char name[256], hex[65], text[600], temporary[PATH_MAX];
     off_t length;
     size_t i;
-    int self, out, arg;
+    int self, out, arg, folder = 0;
     char *slash;
 
     for (arg = 1; arg < argc; ++arg) {
         const char *option = argv[arg];
         enum mode wanted = INSTALL;
+        /* The end of the options; the stub takes no other arguments. */
+        if (strcmp(option, "--") == 0) {
+            if (arg + 1 < argc)
+                return wrong_usage(program, "unexpected argument", argv[arg + 1]);
+            break;
+        }
         if (strcmp(option, "--user") == 0 || strcmp(option, "--system") == 0) {
             const bool for_user = option[2] == 'u';
             if (scope_given && user != for_user)
@@ -719,8 +736,10 @@ int main(int argc, char **argv)
             wanted = CHECK;
         } else if (strcmp(option, "--extract") == 0 || strncmp(option, "--extract=", 10) == 0) {
             wanted = EXTRACT;
+            if (extract)
+                return wrong_usage(program, "conflicting options", option);
             extract = option[9] == '=' ? option + 10 : argv[++arg];
-            if (!extract || !*extract)
+            if (!extract || !*extract || strcmp(extract, "--") == 0)
                 return wrong_usage(program, "a file name must follow", "--extract");
         } else {
             return wrong_usage(
@@ -786,8 +805,20 @@ int main(int argc, char **argv)
     }
 
     if (mode == EXTRACT) {
+        /* The bundle is written under a temporary name beside FILE and takes FILE's name only
+         * once it is whole and on the disk; link() never replaces what is there. */
+        why = taken(extract);
+        slash = strrchr(extract, '/');
+        folder = slash ? (int)(slash - extract + 1) : 0;
         snprintf(name, sizeof name, "%s", extract);
-        out = create_new(extract, 0666);
+        if (!why
+            && (size_t)snprintf(
+                   temporary, sizeof temporary, "%.*s.fpextract.%d", folder, extract, (int)getpid())
+                >= sizeof temporary)
+            why = "the name is too long";
+        out = why ? -1 : create_new(temporary, 0666);
+        if (out < 0 && !why)
+            why = strerror(errno);
     } else {
         snprintf(name, sizeof name, "%s%s", FPBUNDLE_INSTALLER_BUNDLE_PREFIX, payload_name);
         for (slash = name; *slash; ++slash)
@@ -797,25 +828,34 @@ int main(int argc, char **argv)
     }
     if (out < 0) {
         close(self);
-        snprintf(text, sizeof text, "Failed to open \"%s\" for writing, aborting.", name);
+        snprintf(text, sizeof text, "Failed to open \"%s\" for writing%s%s, aborting.", name,
+            why ? ": " : "", why ? why : "");
         messagebox_critical(NULL, text);
         return EXIT_FAILURE;
     }
     state = read_payload(self, out, hex);
+    /* Written means on the disk: an error the disk reports late shows up here, not later. */
+    if (mode == EXTRACT && state == PAYLOAD_INTACT && fsync(out) != 0)
+        state = PAYLOAD_NOT_WRITTEN;
     if (close(out) != 0 && state == PAYLOAD_INTACT)
         state = PAYLOAD_NOT_WRITTEN;
     close(self);
+    if (mode == EXTRACT && state == PAYLOAD_INTACT && link(temporary, extract) != 0) {
+        why = errno == EEXIST ? "it already exists" : strerror(errno);
+        state = PAYLOAD_NOT_WRITTEN;
+    }
     if (state != PAYLOAD_INTACT) {
         remove_copy();
         if (state == PAYLOAD_DAMAGED)
             return refuse_damaged();
-        snprintf(text, sizeof text, "Failed to write \"%s\", aborting.", name);
+        snprintf(text, sizeof text, "Failed to write \"%s\"%s%s, aborting.", name, why ? ": " : "",
+            why ? why : "");
         messagebox_critical(NULL, text);
         return EXIT_FAILURE;
     }
     if (mode == EXTRACT) {
-        /* Kept: from here on the file is the user's. */
-        copy_exists = 0;
+        /* FILE stays; the temporary name goes. */
+        remove_copy();
         printf("%s: bundle written to %s, %ju bytes, SHA-256 %s.\n", payload_name, extract, payload,
             hex);
         return EXIT_SUCCESS;

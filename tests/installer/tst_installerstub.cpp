@@ -497,6 +497,8 @@ private slots:
     void signalLeavesNothing_data();
     void signalLeavesNothing();
     void payloadLargerThan2GiB();
+    void extractSyncedBeforeNamed();
+    void extractKilledLeavesNoFile();
 
 private:
     QTemporaryDir m_probeDir;
@@ -1196,8 +1198,10 @@ void TestInstallerStub::commandLineOptions_data()
     const QStringList extract { QStringLiteral("--extract"), QStringLiteral("out.flatpak") };
     const QString system = QStringLiteral("--system");
     const QString user = QStringLiteral("--user");
-    const QString cannotCreate
-        = QStringLiteral("Failed to open \"out.flatpak\" for writing, aborting.");
+    const QString exists = QStringLiteral(
+        "Failed to open \"out.flatpak\" for writing: it already exists, aborting.");
+    const QString isLink
+        = QStringLiteral("Failed to open \"out.flatpak\" for writing: it is a link, aborting.");
     const QString damaged
         = QStringLiteral("The installer file is damaged or incomplete, aborting.");
 
@@ -1225,14 +1229,37 @@ void TestInstallerStub::commandLineOptions_data()
         << QStringList { QStringLiteral("--extract=out.flatpak") } << intact << nothingThere
         << noCheck << 0 << QStringLiteral("bundle written to out.flatpak") << none << none << true;
     QTest::newRow("--extract onto an existing file")
-        << extract << intact << Plant(ownFile) << Plant(ownFileUnchanged) << 1 << none
-        << cannotCreate << none << false;
+        << extract << intact << Plant(ownFile) << Plant(ownFileUnchanged) << 1 << none << exists
+        << none << false;
     QTest::newRow("--extract through a link to a file")
         << extract << intact << Plant(linkToFile) << Plant(linkedFileUnchanged) << 1 << none
-        << cannotCreate << none << false;
+        << isLink << none << false;
     QTest::newRow("--extract through a dangling link")
         << extract << intact << Plant(danglingLink) << Plant(nothingMadeAtTarget) << 1 << none
-        << cannotCreate << none << false;
+        << isLink << none << false;
+    QTest::newRow("--extract into a missing folder")
+        << QStringList { QStringLiteral("--extract"), QStringLiteral("gone/out.flatpak") } << intact
+        << nothingThere << noCheck << 1 << none
+        << QStringLiteral("Failed to open \"gone/out.flatpak\" for writing: No such file or "
+                          "directory, aborting.")
+        << none << false;
+    QTest::newRow("--extract given twice")
+        << (QStringList { QStringLiteral("--extract"), QStringLiteral("first.flatpak") } + extract)
+        << intact << nothingThere << noCheck << 2 << none
+        << QStringLiteral("conflicting options: --extract") << none << false;
+    QTest::newRow("--extract FILE, then the end of the options")
+        << (extract + QStringList { QStringLiteral("--") }) << intact << nothingThere << noCheck
+        << 0 << QStringLiteral("bundle written to out.flatpak") << none << none << true;
+    QTest::newRow("--extract with the end of the options for a name")
+        << QStringList { QStringLiteral("--extract"), QStringLiteral("--") } << intact
+        << nothingThere << noCheck << 2 << none
+        << QStringLiteral("a file name must follow: --extract") << none << false;
+    QTest::newRow("an argument after the end of the options")
+        << QStringList { QStringLiteral("--"), QStringLiteral("--check") } << intact << nothingThere
+        << noCheck << 2 << none << QStringLiteral("unexpected argument: --check") << none << false;
+    QTest::newRow("--user, then the end of the options")
+        << QStringList { user, QStringLiteral("--") } << intact << nothingThere << noCheck << 0
+        << none << none << user << false;
     QTest::newRow("--extract, a byte changed") << extract << Damage(flipPayloadByte) << nothingThere
                                                << noCheck << 1 << none << damaged << none << false;
     QTest::newRow("--extract without a file name")
@@ -1567,6 +1594,91 @@ void TestInstallerStub::payloadLargerThan2GiB()
     QCOMPARE(readFile(rig.path("tools/flatpak.head")), head);
     QCOMPARE(readFile(rig.path("tools/flatpak.tail")), tail);
     QCOMPARE(rig.leftovers(), QStringList());
+}
+
+// --extract writes a file beside FILE, syncs it to the disk, and only then gives it FILE's name
+// with link(), which never replaces an entry: the name never stands for less than the bundle.
+void TestInstallerStub::extractSyncedBeforeNamed()
+{
+    StubRig rig;
+    QVERIFY(rig.isValid());
+    rig.useFakeFlatpak();
+    const QByteArray payload = randomBytes(200000, 57);
+    QVERIFY2(rig.build(payload), qPrintable(rig.error()));
+    const QString trace = rig.path("extract.trace");
+    const TestProcessResult run = rig.run(QStringLiteral("strace"),
+        { QStringLiteral("-qq"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
+            QStringLiteral("trace=openat,open,fsync,fdatasync,link,linkat,rename,renameat,"
+                           "renameat2,unlink,unlinkat"),
+            rig.installer(), QStringLiteral("--extract"), QStringLiteral("out.flatpak") });
+    QVERIFY2(run.exitCode == 0, qPrintable(outcome(run)));
+    QCOMPARE(readFile(rig.runDir() + QStringLiteral("/out.flatpak")), payload);
+    QCOMPARE(rig.leftovers(), QStringList());
+    QCOMPARE(QDir(rig.runDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("out.flatpak") });
+
+    // The calls in their order: opening the temporary, syncing that descriptor, naming it.
+    const QStringList calls = QString::fromUtf8(readFile(trace)).split(QLatin1Char('\n'));
+    const QRegularExpression opened(
+        QStringLiteral("^open(?:at)?\\(.*\"(\\.fpextract\\.\\d+)\".*O_CREAT.*\\)\\s*= (\\d+)$"));
+    int openLine = -1;
+    QString temporary;
+    QString descriptor;
+    for (int i = 0; i < calls.size() && openLine < 0; ++i) {
+        const QRegularExpressionMatch m = opened.match(calls.at(i));
+        if (m.hasMatch()) {
+            openLine = i;
+            temporary = m.captured(1);
+            descriptor = m.captured(2);
+        }
+    }
+    QVERIFY2(openLine >= 0, readFile(trace).constData());
+    // The first line after the opening that matches pattern; -1 when none does.
+    const auto lineOf = [&](const QString &pattern) {
+        const QRegularExpression call(QLatin1Char('^') + pattern);
+        for (int i = openLine; i < calls.size(); ++i) {
+            if (call.match(calls.at(i)).hasMatch())
+                return i;
+        }
+        return -1;
+    };
+    const QString name = QRegularExpression::escape(temporary);
+    const int syncLine = lineOf(QStringLiteral("f(?:data)?sync\\(%1\\)\\s*= 0").arg(descriptor));
+    const int linkLine
+        = lineOf(QStringLiteral("link(?:at)?\\(.*\"%1\".*\"out\\.flatpak\".*\\)\\s*= 0").arg(name));
+    const int unlinkLine = lineOf(QStringLiteral("unlink(?:at)?\\(.*\"%1\".*\\)\\s*= 0").arg(name));
+    QVERIFY2(syncLine > openLine, readFile(trace).constData());
+    QVERIFY2(linkLine > syncLine, readFile(trace).constData());
+    QVERIFY2(unlinkLine > linkLine, readFile(trace).constData());
+    QCOMPARE(lineOf(QStringLiteral("rename")), -1);
+}
+
+// Killed while writing (a crash, a power cut as far as names go), --extract leaves no file
+// at FILE's name that could pass for the bundle.
+void TestInstallerStub::extractKilledLeavesNoFile()
+{
+    StubRig rig;
+    QVERIFY(rig.isValid());
+    rig.useFakeFlatpak();
+    QVERIFY2(rig.build(randomBytes(300000, 59)), qPrintable(rig.error()));
+    QProcess stub;
+    stub.setWorkingDirectory(rig.runDir());
+    stub.setProcessEnvironment(rig.environment());
+    // strace holds the stub in its first write, the first piece of the bundle, until long
+    // after the signal; -D keeps the stub itself the test's child.
+    stub.setProgram(QStringLiteral("strace"));
+    stub.setArguments({ QStringLiteral("-D"), QStringLiteral("-qq"), QStringLiteral("-o"),
+        QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=write"),
+        QStringLiteral("-e"), QStringLiteral("inject=write:delay_enter=2s:when=1"), rig.installer(),
+        QStringLiteral("--extract"), QStringLiteral("out.flatpak") });
+    stub.start();
+    QVERIFY(stub.waitForStarted(30000));
+    const QDir run(rig.runDir());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !run.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty(), 60000);
+    QCOMPARE(::kill(pid_t(stub.processId()), SIGKILL), 0);
+    QVERIFY(stub.waitForFinished(60000));
+    QVERIFY(!QFileInfo::exists(rig.runDir() + QStringLiteral("/out.flatpak")));
 }
 
 QTEST_GUILESS_MAIN(TestInstallerStub)
