@@ -40,9 +40,9 @@ private:
 // The first field where `out`, read back from what `in` wrote, differs from what the loader
 // should give back for `in` ("modules[0].sources[2].url: ... came back as ..."), or an empty
 // text when every field came back. Not read back: a digest the build computed for a source
-// (its checksum type and bytes; a SHA-256 returns as the source's sha256 text), a patch's
-// "path" (its file is its URL, written as "path" without the "file://" scheme), a module's
-// builddir and subdir.
+// (its checksum type and bytes; a SHA-256 returns as the source's sha256 text), the "path" of
+// an archive, file or patch source (its local file is its URL, written as "path" without the
+// "file://" scheme, and read back as its URL), a module's builddir and subdir.
 inline QString firstDifference(const ManifestContainer &in, const ManifestContainer &out)
 {
     Detail::Comparison c;
@@ -90,15 +90,19 @@ inline QString firstDifference(const ManifestContainer &in, const ManifestContai
             const AppSource &s = m.sources.at(j), &t = n.sources.at(j);
             const QString source = module + QStringLiteral("sources[%1].").arg(j);
             const bool patch = s.type == QLatin1String("patch");
+            const bool fileKind
+                = patch || s.type == QLatin1String("archive") || s.type == QLatin1String("file");
             QString url = s.url;
-            if (patch && url.startsWith(QLatin1String("file://")))
+            if (fileKind && url.startsWith(QLatin1String("file://")))
                 url.remove(0, 7);
+            if (fileKind && url.isEmpty())
+                url = s.path;
             c.field(source + QStringLiteral("type"), s.type, t.type);
             c.field(source + QStringLiteral("url"), url, t.url);
             c.field(source + QStringLiteral("branch"), s.branch, t.branch);
             c.field(source + QStringLiteral("commands"), s.commands, t.commands);
             c.field(source + QStringLiteral("dest-filename"), s.destFilename, t.destFilename);
-            c.field(source + QStringLiteral("path"), patch ? QString() : s.path, t.path);
+            c.field(source + QStringLiteral("path"), fileKind ? QString() : s.path, t.path);
             c.field(source + QStringLiteral("dest"), s.dest, t.dest);
             // A SHA-256 the build computed is written under the key of the user's own.
             const QString sha256 = s.checksumType == QLatin1String("sha256")
