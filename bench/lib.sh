@@ -38,6 +38,9 @@ need_test_runtime() {
 
 # start_xvfb: starts a private X server (Xvfb picks a free display number itself) and exports
 # DISPLAY; stop_xvfb (in the script's EXIT trap) stops it.
+# Unlike the tests (tests/tools/xvfbserver.cpp), the benchmarks keep Qt's OpenGL integration:
+# a start-up figure includes loading it, as on a user's desktop, and the reference program
+# loads it too; no leak checker runs here.
 start_xvfb() {
     local fifo
     fifo=$(mktemp -u "${TMPDIR:-/tmp}/bench-xvfb.XXXXXX")

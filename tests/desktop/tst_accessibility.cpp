@@ -187,10 +187,9 @@ int runInside(int argc, char **argv)
     for (const char *name : { "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE",
              "QT_ACCESSIBILITY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS" })
         env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("DISPLAY"), xvfb.display());
+    env = xvfb.clientEnvironment(env);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // Qt serves the accessibility bus only when a screen reader is said to run, or with this.
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     env.insert(QString::fromLatin1(innerRunVariable), QStringLiteral("1"));

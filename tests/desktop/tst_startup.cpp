@@ -146,9 +146,7 @@ void TestStartup::showAndClose(const QString &display, const QStringList &enviro
     const QString title = QStringLiteral("Crateforge");
     QVERIFY2(windowsTitled(display, title).isEmpty(), "a wizard of an earlier run is still there");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment env = m_xvfb.clientEnvironment(QProcessEnvironment::systemEnvironment());
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_SCALE_FACTOR"));
     env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));

@@ -82,13 +82,35 @@ bool XvfbServer::start()
     return true;
 }
 
+namespace {
+
+// Qt's X11 platform loads Mesa's OpenGL driver as it starts, although the wizard draws
+// nothing with OpenGL. On some processors Mesa's software driver keeps memory from its
+// one-time set-up and is unloaded before the leak check, which then reports a leak without
+// names that the sanitizer run can neither mend nor suppress; "none" loads no driver at all.
+const char *const ClientSettings[][2] = {
+    { "QT_QPA_PLATFORM", "xcb" },
+    { "QT_XCB_GL_INTEGRATION", "none" },
+};
+
+} // namespace
+
 bool XvfbServer::startForThisProcess()
 {
     if (!start())
         return false;
     setenv("DISPLAY", m_display.toLatin1().constData(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    for (const auto &setting : ClientSettings)
+        setenv(setting[0], setting[1], 1);
     return true;
+}
+
+QProcessEnvironment XvfbServer::clientEnvironment(QProcessEnvironment env) const
+{
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    for (const auto &setting : ClientSettings)
+        env.insert(QString::fromLatin1(setting[0]), QString::fromLatin1(setting[1]));
+    return env;
 }
 
 void XvfbServer::stop()

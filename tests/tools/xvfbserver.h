@@ -1,6 +1,7 @@
 #ifndef XVFBSERVER_H
 #define XVFBSERVER_H
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <sys/types.h>
@@ -22,9 +23,12 @@ public:
     // Starts the server and waits until it serves clients. Returns false (and says why in
     // errorString()) when it could not start.
     bool start();
-    // start(), then makes the server this process's display: DISPLAY names it and Qt takes
-    // its X11 platform. For a program whose application object does not exist yet.
+    // start(), then makes the server this process's display: what clientEnvironment() adds is
+    // set in its environment. For a program whose application object does not exist yet.
     bool startForThisProcess();
+    // A copy of env with what a Qt program needs to show its windows on this server: DISPLAY
+    // names it, Qt takes its X11 platform, and no OpenGL integration is loaded.
+    QProcessEnvironment clientEnvironment(QProcessEnvironment env) const;
     void stop();
 
     // The display name for DISPLAY, such as ":3".
