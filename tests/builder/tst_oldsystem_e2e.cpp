@@ -13,6 +13,7 @@
 #include "faketool.h"
 #include "testfiles.h"
 #include "testprocess.h"
+#include "testsetup.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -83,12 +84,12 @@ private:
 void TestOldSystem::initTestCase()
 {
     if (geteuid() != 0)
-        QSKIP("chroot needs root");
+        CF_SKIP_SETUP("chroot needs root");
     tree = chrootDir();
     if (!QFileInfo(tree + QStringLiteral("/bin/sh")).isExecutable())
-        QSKIP(qPrintable(QStringLiteral("no Debian 11 tree at %1; scripts/make-test-chroot.sh "
-                                        "makes it")
-                             .arg(tree)));
+        CF_SKIP_SETUP(
+            QStringLiteral("no Debian 11 tree at %1; scripts/make-test-chroot.sh makes it")
+                .arg(tree));
     QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty());
     const TestProcessResult glibc = runTestProcess(QStringLiteral("chroot"),
         { tree, QStringLiteral("/usr/bin/ldd"), QStringLiteral("--version") });
@@ -229,7 +230,7 @@ void TestOldSystem::installerRuns()
     QFETCH(QStringList, calls);
     QFETCH(QString, output);
     if (!installers.contains(compiler))
-        QSKIP(qPrintable(compiler + QStringLiteral(" is not installed here")));
+        CF_SKIP_SETUP(compiler + QStringLiteral(" is not installed here"));
 
     QTemporaryDir run(tree + QStringLiteral("/tmp/crateforge-XXXXXX"));
     QVERIFY(run.isValid());

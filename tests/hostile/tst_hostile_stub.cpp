@@ -11,6 +11,7 @@
 #include "faketool.h"
 #include "hostilesupport.h"
 #include "testfiles.h"
+#include "testsetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,7 +130,7 @@ void TestHostileStub::hostileApplicationIds()
     QFETCH(bool, damaged);
 
     if (!QFileInfo(QStringLiteral("/usr/bin/flatpak")).isExecutable())
-        QSKIP("flatpak is not installed");
+        CF_SKIP_SETUP("flatpak is not installed");
     Machine machine;
     QVERIFY(machine.create(appId));
     BuildWatch watch(&machine.builder);

@@ -1,6 +1,7 @@
 // Discovery of installed runtimes and SDKs, on trees built in a QTemporaryDir.
 #include "installedruntimes.h"
 #include "testfiles.h"
+#include "testsetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,7 +186,7 @@ private slots:
     {
         const QString flatpak = QStandardPaths::findExecutable(QStringLiteral("flatpak"));
         if (flatpak.isEmpty())
-            QSKIP("flatpak is not installed");
+            CF_SKIP_SETUP("flatpak is not installed");
         QProcess process;
         process.start(flatpak, { QStringLiteral("--default-arch") });
         QVERIFY(process.waitForFinished(30000));
