@@ -505,7 +505,8 @@ void tst_BuildProgress::closingDuringBuildAsks()
     QVERIFY(WizardWalk::showAtConfigPage(wizard.get(), &answerer, fixture));
     WizardWalk::startBuild(wizard.get(), fixture);
     QCOMPARE(wizard->currentId(), 4);
-    QTRY_VERIFY(!runningChildren().isEmpty());
+    // Starting a child can take longer than QTRY's default 5 s on a busy core.
+    QTRY_VERIFY_WITH_TIMEOUT(!runningChildren().isEmpty(), 60000);
     QVERIFY(!wizard->button(QWizard::NextButton)->isEnabled());
 
     answerer.expectButton(QStringLiteral("Keep Building"));

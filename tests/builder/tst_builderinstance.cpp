@@ -9,6 +9,7 @@
 #include "faketool.h"
 #include "hostilesupport.h"
 #include "testfiles.h"
+#include "testsetup.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -162,6 +164,9 @@ using SourceLocation = std::function<QString(const QString &path)>;
 // written; attributed receives a path whose file attributes must be cleared afterwards.
 using JoinFault = bool (*)(
     TestMounts &mounts, const QString &shelf, const QString &bundle, QString &attributed);
+// Why the machine cannot make a row's fault (TestMounts::unavailableReason or
+// fileAttributesUnavailableReason): each row checks only what its fault needs.
+using Unavailable = QString (*)();
 bool bundleImmutable(TestMounts &, const QString &, const QString &bundle, QString &attributed)
 {
     attributed = bundle;
@@ -212,6 +217,7 @@ bool idNamesNoFile(Rig &rig, AppDesktopInfo &)
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(SourceLocation)
 Q_DECLARE_METATYPE(JoinFault)
+Q_DECLARE_METATYPE(Unavailable)
 Q_DECLARE_METATYPE(DesktopFault)
 Q_DECLARE_METATYPE(BuilderInstancePrivate::BuildStep)
 
@@ -1245,19 +1251,20 @@ void TestBuilderInstance::logFlushedWhileToolRuns()
 void TestBuilderInstance::outputUpdated_data()
 {
     QTest::addColumn<bool>("toolsPrint");
-    QTest::addColumn<int>("minimum");
-    QTest::addColumn<int>("maximum");
-    QTest::newRow("silent tools") << false << 0 << 0;
-    // One block at the end of each of the two programs, and maybe one from the timer.
-    QTest::newRow("talking tools") << true << 2 << 3;
+    QTest::addColumn<int>("updates");
+    QTest::newRow("silent tools") << false << 0;
+    // One block at the end of each of the two programs.
+    QTest::newRow("talking tools") << true << 2;
 }
 
 void TestBuilderInstance::outputUpdated()
 {
     QFETCH(bool, toolsPrint);
-    QFETCH(int, minimum);
-    QFETCH(int, maximum);
+    QFETCH(int, updates);
     Rig rig;
+    // The log timer stays out of the count: how often it fires during a build depends on the
+    // machine's speed. Its own flush is what logFlushedWhileToolRuns checks.
+    rig.d->timer.setInterval(std::numeric_limits<int>::max());
     if (!toolsPrint) {
         FakeTool::configure(rig.builderTool, {});
         FakeTool::configure(rig.flatpakTool, { { "touch-arg", "3" }, { "content", "b" } });
@@ -1265,8 +1272,7 @@ void TestBuilderInstance::outputUpdated()
     BuildWatch watch(&rig.builder);
     QVERIFY(runBuild(rig, watch));
     QCOMPARE(watch.finishedCount, 1);
-    QVERIFY2(watch.outputUpdates >= minimum && watch.outputUpdates <= maximum,
-        QByteArray::number(watch.outputUpdates).constData());
+    QCOMPARE(watch.outputUpdates, updates);
     QCOMPARE(rig.log().isEmpty(), !toolsPrint);
 }
 
@@ -1281,9 +1287,8 @@ void TestBuilderInstance::logOnFullFileSystem_data()
 void TestBuilderInstance::logOnFullFileSystem()
 {
     QFETCH(bool, spaceReturns);
-    const QString needsRoot = TestMounts::unavailableReason();
-    if (!needsRoot.isEmpty())
-        QSKIP(qPrintable(needsRoot));
+    if (!TestMounts::unavailableReason().isEmpty())
+        CF_SKIP_SETUP(TestMounts::unavailableReason());
 
     // The log alone on a small file system that fills up as flatpak-builder starts; the
     // tool's output, taken while the disk is full, must not be lost.
@@ -1687,29 +1692,33 @@ void TestBuilderInstance::destroyedWhileHashing()
 void TestBuilderInstance::executableNeverLosesBundle_data()
 {
     QTest::addColumn<JoinFault>("fault"); // made once the bundle is there, before the joining
+    // Why this machine cannot make the fault (mounting, or file attributes alone), or empty.
+    QTest::addColumn<Unavailable>("unavailable");
     QTest::addColumn<bool>("smallFileSystem"); // the folder on a small file system of its own
     QTest::addColumn<bool>("partLeft"); // the partial executable cannot be removed either
 
+    const Unavailable mounting = TestMounts::unavailableReason;
+    const Unavailable attributes = fileAttributesUnavailableReason;
     QTest::newRow("bundle immutable: no rename over it")
-        << JoinFault(bundleImmutable) << false << false;
+        << JoinFault(bundleImmutable) << attributes << false << false;
     QTest::newRow("bundle is a mount point: no rename over it")
-        << JoinFault(bundleMountPoint) << false << false;
+        << JoinFault(bundleMountPoint) << mounting << false << false;
     QTest::newRow("folder read-only: nothing can be created")
-        << JoinFault(shelfReadOnly) << false << false;
+        << JoinFault(shelfReadOnly) << mounting << false << false;
     QTest::newRow("folder on a full file system: the write fails")
-        << JoinFault(shelfFull) << true << false;
+        << JoinFault(shelfFull) << mounting << true << false;
     QTest::newRow("folder append-only: no rename, no removal")
-        << JoinFault(shelfAppendOnly) << false << true;
+        << JoinFault(shelfAppendOnly) << attributes << false << true;
 }
 
 void TestBuilderInstance::executableNeverLosesBundle()
 {
     QFETCH(JoinFault, fault);
+    QFETCH(Unavailable, unavailable);
     QFETCH(bool, smallFileSystem);
     QFETCH(bool, partLeft);
-    const QString needsRoot = TestMounts::unavailableReason();
-    if (!needsRoot.isEmpty())
-        QSKIP(qPrintable(needsRoot));
+    if (!unavailable().isEmpty())
+        CF_SKIP_SETUP(unavailable());
 
     Rig rig;
     const QString shelf = rig.tmp.path() + "/shelf";

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -125,6 +126,28 @@ QString TestMounts::unavailableReason()
         probe.unmountAll();
         QDir().rmdir(dir);
         return ok ? QString() : QStringLiteral("mount is not permitted here");
+    }();
+    return reason;
+}
+
+QString fileAttributesUnavailableReason()
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("setting file attributes (chattr) needs root");
+    static QString reason = [] {
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/probe");
+        QFile probe(file);
+        if (!dir.isValid() || !probe.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot create a file in %1").arg(QDir::tempPath());
+        probe.close();
+        QByteArray output;
+        const bool ok
+            = runTool(QStringLiteral("/usr/bin/chattr"), { QStringLiteral("+i"), file }, &output);
+        setImmutable(file, false);
+        return ok ? QString()
+                  : QStringLiteral("chattr +i is refused in %1: %2")
+                        .arg(QDir::tempPath(), QString::fromLocal8Bit(output.trimmed()));
     }();
     return reason;
 }

@@ -38,6 +38,10 @@ private:
     QStringList m_mounted;
 };
 
+// Why file attributes (setImmutable, setAppendOnly) cannot be set here: not root, or a file
+// system or container that refuses them; an empty text when they can. Rows that need only
+// attributes check this, not whether mounting is possible.
+QString fileAttributesUnavailableReason();
 // Sets or clears the immutable attribute (chattr), which stops even root.
 bool setImmutable(const QString &path, bool on);
 // Sets or clears the append-only attribute (chattr): in such a folder even root can add

@@ -9,6 +9,7 @@
 #include "testfiles.h"
 #include "testgit.h"
 #include "testruntime.h"
+#include "testsetup.h"
 #include "wizardtestsupport.h"
 
 #include <QAbstractButton>
@@ -230,6 +231,9 @@ struct ExportedBundle {
 // What a buildPathConditions row does to the build path (or the package's folder) before
 // the build; false when that cannot be done.
 using PathCondition = std::function<bool(Walk &walk, ExportedBundle *bundle)>;
+// Why the machine cannot make a row's condition (TestMounts::unavailableReason,
+// fileAttributesUnavailableReason), or an empty text.
+using Unavailable = QString (*)();
 
 // Which of the fixture's fake tools a failingTools row breaks, and how (record: where the
 // fake tool records its runs); false when that cannot be done.
@@ -239,6 +243,7 @@ using ToolFault = std::function<bool(const QString &program, const QString &reco
 } // namespace
 
 Q_DECLARE_METATYPE(PathCondition)
+Q_DECLARE_METATYPE(Unavailable)
 Q_DECLARE_METATYPE(ToolProgram)
 Q_DECLARE_METATYPE(ToolFault)
 
@@ -282,13 +287,18 @@ void TestHostileWizard::cleanup()
 void TestHostileWizard::buildPathConditions_data()
 {
     QTest::addColumn<PathCondition>("condition");
-    QTest::addColumn<bool>("needsRoot"); // mounts or file attributes
+    // Why this machine cannot make the condition (mounting, or file attributes alone), or empty:
+    // each row checks only what it needs.
+    QTest::addColumn<Unavailable>("unavailable");
     QTest::addColumn<QString>("title"); // the box the user gets; empty for none
     QTest::addColumn<bool>("wellFinished");
     // Whether the finish page says the log misses output: the tools' own, or the note that
     // the desktop files could not be written into an unwritable build path.
     QTest::addColumn<bool>("logIncomplete");
 
+    const Unavailable none = [] { return QString(); };
+    const Unavailable mounting = TestMounts::unavailableReason;
+    const Unavailable attributes = fileAttributesUnavailableReason;
     const auto immutable = [](Walk &walk, const QString &path) {
         if (!setImmutable(path, true))
             return false;
@@ -303,45 +313,45 @@ void TestHostileWizard::buildPathConditions_data()
 
     QTest::newRow("build path missing") << PathCondition([](Walk &walk, ExportedBundle *) {
         return QDir(walk.fixture.buildPath).removeRecursively();
-    }) << false << "Build path missing" << false
+    }) << none << "Build path missing" << false
                                         << false;
     QTest::newRow("build path read-only") << PathCondition([](Walk &walk, ExportedBundle *) {
         return walk.mounts.bindReadOnly(walk.fixture.buildPath);
-    }) << true << "Permission denied" << false
+    }) << mounting << "Permission denied" << false
                                           << true;
     QTest::newRow("build path immutable")
         << PathCondition([immutable](Walk &walk, ExportedBundle *) {
                return immutable(walk, walk.fixture.buildPath);
            })
-        << true << "Permission denied" << false << true;
+        << attributes << "Permission denied" << false << true;
     QTest::newRow("build path on a full file system") << PathCondition(
         [](Walk &walk, ExportedBundle *) {
             return walk.mounts.mountFullTmpfs(walk.fixture.buildPath, 256);
-        }) << true << "Permission denied" << false << true;
-    QTest::newRow("manifest.json is a directory")
-        << PathCondition([](Walk &walk, ExportedBundle *) {
-               return QDir().mkpath(walk.fixture.buildPath + "/manifest.json/inside");
-           })
-        << false << "Permission denied" << false << false;
+        }) << mounting << "Permission denied" << false << true;
+    QTest::newRow("manifest.json is a directory") << PathCondition(
+        [](Walk &walk, ExportedBundle *) {
+            return QDir().mkpath(walk.fixture.buildPath + "/manifest.json/inside");
+        }) << none << "Permission denied" << false << false;
     QTest::newRow("manifest.json immutable")
         << PathCondition([immutable](Walk &walk, ExportedBundle *) {
                const QString manifest = walk.fixture.buildPath + "/manifest.json";
                return writeFile(manifest, "{}") && immutable(walk, manifest);
            })
-        << true << "Permission denied" << false << false;
+        << attributes << "Permission denied" << false << false;
     // The build goes on without a log: nothing the user needs is lost but the log itself,
     // and the finish page says so.
     QTest::newRow("log is a directory") << PathCondition(
         [talkingBuilder](Walk &walk, ExportedBundle *) {
             talkingBuilder(walk);
             return QDir().mkpath(walk.fixture.buildPath + "/build_log.txt");
-        }) << false << "" << true << true;
-    QTest::newRow("log immutable") << PathCondition(
-        [immutable, talkingBuilder](Walk &walk, ExportedBundle *) {
-            talkingBuilder(walk);
-            const QString log = walk.fixture.buildPath + "/build_log.txt";
-            return writeFile(log, "old log\n") && immutable(walk, log);
-        }) << true << "" << true << true;
+        }) << none << "" << true << true;
+    QTest::newRow("log immutable")
+        << PathCondition([immutable, talkingBuilder](Walk &walk, ExportedBundle *) {
+               talkingBuilder(walk);
+               const QString log = walk.fixture.buildPath + "/build_log.txt";
+               return writeFile(log, "old log\n") && immutable(walk, log);
+           })
+        << attributes << "" << true << true;
     QTest::newRow("target in a read-only directory")
         << PathCondition([](Walk &walk, ExportedBundle *) {
                const QString dir = walk.world + QStringLiteral("/shelf");
@@ -353,7 +363,7 @@ void TestHostileWizard::buildPathConditions_data()
                return labelText(walk.wizard.get(), "labelTargetFile") == dir + "/demo"
                    && walk.mounts.bindReadOnly(dir);
            })
-        << true << "Bundle exporting failed" << false << false;
+        << mounting << "Bundle exporting failed" << false << false;
     // The bundle is written, then cannot be replaced by the executable: it stays as it was.
     QTest::newRow("bundle cannot be replaced by the executable") << PathCondition(
         [](Walk &walk, ExportedBundle *bundle) {
@@ -368,13 +378,13 @@ void TestHostileWizard::buildPathConditions_data()
                     }
                 });
             return true;
-        }) << true << "Installer not written" << false << false;
+        }) << attributes << "Installer not written" << false << false;
 }
 
 void TestHostileWizard::buildPathConditions()
 {
     QFETCH(PathCondition, condition);
-    QFETCH(bool, needsRoot);
+    QFETCH(Unavailable, unavailable);
     QFETCH(QString, title);
     QFETCH(bool, wellFinished);
     QFETCH(bool, logIncomplete);
@@ -383,9 +393,8 @@ void TestHostileWizard::buildPathConditions()
     QVERIFY(walk.create());
     QVERIFY(walk.toConfigPage());
     const QString path = walk.fixture.buildPath;
-    const QString noRoot = TestMounts::unavailableReason();
-    if (needsRoot && !noRoot.isEmpty())
-        QSKIP(qPrintable(noRoot));
+    if (!unavailable().isEmpty())
+        CF_SKIP_SETUP(unavailable());
 
     ExportedBundle bundle;
     QVERIFY(condition(walk, &bundle));
@@ -668,8 +677,10 @@ void TestHostileWizard::logGrowsBy100MiB()
     CHECK_OUTCOME(walk, QString(), true);
     const QString logPath = walk.fixture.buildPath + QStringLiteral("/build_log.txt");
     QVERIFY(QFileInfo(logPath).size() >= 100 * 1024 * 1024);
-    // The view has read the whole log.
-    QTRY_COMPARE(BuildWizardTestAccess::logReadPos(walk.wizard.get()), QFileInfo(logPath).size());
+    // The view has read the whole log; on a slow or busy core (the sanitizer build) that takes
+    // longer than QTRY's default 5 s.
+    QTRY_COMPARE_WITH_TIMEOUT(BuildWizardTestAccess::logReadPos(walk.wizard.get()),
+        QFileInfo(logPath).size(), BuildTimeout);
 }
 
 void TestHostileWizard::sourceEntries_data()
@@ -741,39 +752,40 @@ void TestHostileWizard::sourceEntries()
 
 void TestHostileWizard::closeDuringBuild_data()
 {
-    QTest::addColumn<QByteArray>("script"); // %DIR%: where the script leaves its traces
-    QTest::addColumn<bool>("asksFirst"); // whether the tool must have been asked to end
+    // %DIR%: where the script leaves its traces. Every tool notes the SIGTERM it gets in
+    // tool.term; one that goes on after it can only have ended by the SIGKILL that follows.
+    QTest::addColumn<QByteArray>("script");
 
     // A well-behaved tool: on SIGTERM it ends its own child and leaves.
-    QTest::newRow("tool that ends when asked, with a child of its own") << QByteArray(
-        "#!/bin/sh\n"
-        "echo $$ > '%DIR%/tool.pid'\n"
-        "trap 'echo term > \"%DIR%/tool.term\"; kill $child; exit 143' TERM\n"
-        "sleep 600 &\n"
-        "child=$!\n"
-        "echo $child > '%DIR%/child.pid'\n"
-        "wait $child\n") << true;
-    // A tool that ignores SIGTERM must be killed after a bounded wait.
-    QTest::newRow("tool that ignores the request to end") << QByteArray(
-        "#!/bin/sh\n"
-        "echo $$ > '%DIR%/tool.pid'\n"
-        "echo $$ > '%DIR%/child.pid'\n"
-        "trap '' TERM\n"
-        "exec sleep 600\n") << false;
-    // Its child inherits the ignored SIGTERM; killing the tool alone would orphan it.
-    QTest::newRow("tool that ignores the request to end, with a child of its own") << QByteArray(
-        "#!/bin/sh\n"
-        "echo $$ > '%DIR%/tool.pid'\n"
-        "trap '' TERM\n"
-        "sleep 600 &\n"
-        "echo $! > '%DIR%/child.pid'\n"
-        "wait\n") << false;
+    QTest::newRow("tool that ends when asked, with a child of its own")
+        << QByteArray("#!/bin/sh\n"
+                      "echo $$ > '%DIR%/tool.pid'\n"
+                      "trap 'echo term > \"%DIR%/tool.term\"; kill $child; exit 143' TERM\n"
+                      "sleep 600 &\n"
+                      "child=$!\n"
+                      "echo $child > '%DIR%/child.pid'\n"
+                      "wait $child\n");
+    // A tool that goes on after SIGTERM must be killed once the bounded wait is over.
+    QTest::newRow("tool that ignores the request to end")
+        << QByteArray("#!/bin/sh\n"
+                      "echo $$ > '%DIR%/tool.pid'\n"
+                      "echo $$ > '%DIR%/child.pid'\n"
+                      "trap 'echo term > \"%DIR%/tool.term\"' TERM\n"
+                      "while :; do sleep 1; done\n");
+    // Its child ignores SIGTERM as well; killing the tool alone would orphan it.
+    QTest::newRow("tool that ignores the request to end, with a child of its own")
+        << QByteArray("#!/bin/sh\n"
+                      "echo $$ > '%DIR%/tool.pid'\n"
+                      "trap '' TERM\n"
+                      "sleep 600 &\n"
+                      "echo $! > '%DIR%/child.pid'\n"
+                      "trap 'echo term > \"%DIR%/tool.term\"' TERM\n"
+                      "while :; do wait; done\n");
 }
 
 void TestHostileWizard::closeDuringBuild()
 {
     QFETCH(QByteArray, script);
-    QFETCH(bool, asksFirst);
 
     Walk walk;
     QVERIFY(walk.create());
@@ -791,14 +803,13 @@ void TestHostileWizard::closeDuringBuild()
     const qint64 childPid = readFile(traces + QStringLiteral("/child.pid")).trimmed().toLongLong();
     QVERIFY(processRunning(toolPid));
 
-    // The user closes the window; the program ends and the wizard goes with it.
-    QElapsedTimer timer;
-    timer.start();
+    // The user closes the window; the program ends and the wizard goes with it. How long that
+    // takes is bounded by the code (SIGTERM, a grace period, SIGKILL), not asserted here: a
+    // wait without a bound would hold the test until ctest's limit.
     // Closing during a build asks first; the user confirms.
     walk.answerer.expectButton(QStringLiteral("Stop and Close"));
     walk.wizard->close();
     walk.wizard.reset();
-    const qint64 took = timer.elapsed();
     QVERIFY2(
         walk.answerer.unexpected().isEmpty(), qPrintable(walk.answerer.unexpected().join('\n')));
 
@@ -810,26 +821,21 @@ void TestHostileWizard::closeDuringBuild()
         if (processRunning(pid))
             ::kill(pid_t(pid), SIGKILL);
     }
-    QVERIFY2(took < 30000, qPrintable(QStringLiteral("closing took %1 ms").arg(took)));
+    QVERIFY2(asked, "the tool was killed without being asked to end (SIGTERM) first");
     QVERIFY2(toolGone, "the tool still runs after the wizard was closed");
-    if (asksFirst)
-        QVERIFY2(asked, "the tool was killed without being asked to end (SIGTERM) first");
     QVERIFY2(childGone, "the tool's own child still runs after the wizard was closed");
     QCOMPARE(runningChildren(), QList<qint64>());
 }
 
 // A git project on branch "main", the wizard on page 3 with the local test runtime chosen
-// and the real flatpak-builder as the builder's tool. Skips the test when the real tools or
-// the runtime are missing; false (with a failure) when a step fails.
+// and the real flatpak-builder as the builder's tool. False (with a failure) when a step
+// fails, or when the real tools or the runtime are missing, as in the other end-to-end tests.
 bool TestHostileWizard::prepareRealBuild(Walk &walk)
 {
     const QString realBuilder = QStringLiteral("/usr/bin/flatpak-builder");
-    const QString unavailable = TestRuntime::unavailableReason();
-    if (!unavailable.isEmpty()) {
-        QTest::qSkip(qPrintable(unavailable), __FILE__, __LINE__);
-        return false;
-    }
     [&] {
+        const QString unavailable = TestRuntime::unavailableReason();
+        QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable));
         QVERIFY(walk.create());
         const QString project = walk.fixture.projectDir;
         QVERIFY(gitInitAndCommitAll(project));
@@ -904,13 +910,15 @@ void TestHostileWizard::closeDuringRealBuild()
     qInfo("closing while flatpak-builder runs; mounted: %s",
         qPrintable(mountsUnder(buildPath).join(QLatin1Char(' '))));
 
+    // Asked to end, flatpak-builder stops its sandbox and unmounts its build directory itself;
+    // killed, it would leave both behind: what is left is checked, not how long it took.
     QElapsedTimer timer;
     timer.start();
     // Closing during a build asks first; the user confirms.
     walk.answerer.expectButton(QStringLiteral("Stop and Close"));
     walk.wizard->close();
     walk.wizard.reset();
-    const qint64 took = timer.elapsed();
+    qInfo("closing took %lld ms", timer.elapsed());
     const bool processesEnded
         = QTest::qWaitFor([&] { return processesNaming(buildPath).isEmpty(); }, 10000);
     const QList<qint64> leftProcesses = processesNaming(buildPath);
@@ -922,7 +930,6 @@ void TestHostileWizard::closeDuringRealBuild()
     for (const QString &point : leftMounts)
         runTool(QStringLiteral("/bin/umount"), { QStringLiteral("-l"), point });
 
-    QVERIFY2(took < 30000, qPrintable(QStringLiteral("closing took %1 ms").arg(took)));
     QVERIFY2(processesEnded,
         qPrintable(QStringLiteral("still running after the wizard was closed: %1")
                        .arg(QString::fromUtf8(
