@@ -9,7 +9,10 @@
  *                                   hashing the same bytes from a small buffer)
  *
  * -p uses the portable code even where the CPU's SHA instructions exist; -c N before the input
- * hands the data to the hash in pieces of N bytes, as the stub hands it what it reads. */
+ * hands the data to the hash in pieces of N bytes, as the stub hands it what it reads.
+ *
+ *   sha256probe -w                  which code the stub picks on this CPU: "sha-instructions"
+ *                                   or "portable" */
 #define main installer_main
 #include "header.c"
 #undef main
@@ -32,6 +35,10 @@ int main(int argc, char **argv)
     struct sha256 hash;
     int i = 1;
 
+    if (argc == 2 && strcmp(argv[1], "-w") == 0) {
+        puts(sha256_pick() == sha256_blocks_portable ? "portable" : "sha-instructions");
+        return 0;
+    }
     if (i < argc && strcmp(argv[i], "-p") == 0) {
         sha256_blocks = sha256_blocks_portable;
         ++i;
@@ -65,7 +72,7 @@ int main(int argc, char **argv)
         close(fd);
         return print_digest(&hash);
     } else {
-        fputs("usage: sha256probe [-p] [-c N] -s TEXT | -r COUNT CHAR | -f FILE\n", stderr);
+        fputs("usage: sha256probe [-p] [-c N] -s TEXT | -r COUNT CHAR | -f FILE | -w\n", stderr);
         return 2;
     }
     sha256_init(&hash);

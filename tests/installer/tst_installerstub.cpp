@@ -8,6 +8,7 @@
 #include "payloadjoiner.h"
 #include "testfiles.h"
 #include "testprocess.h"
+#include "testsetup.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -459,6 +460,7 @@ class TestInstallerStub : public QObject {
 
 private slots:
     void initTestCase();
+    void sha256PicksTheCpusCode();
 
     void sha256KnownVectors_data();
     void sha256KnownVectors();
@@ -503,6 +505,9 @@ private slots:
 private:
     QTemporaryDir m_probeDir;
     QString m_probe;
+    // Whether the stub takes the SHA instructions on this CPU; without them it runs the portable
+    // code, which the rows that force it check on every CPU.
+    bool m_shaInstructions = false;
 };
 
 void TestInstallerStub::initTestCase()
@@ -522,6 +527,28 @@ void TestInstallerStub::initTestCase()
     QCOMPARE(gcc.exitStatus, QProcess::NormalExit);
     QVERIFY2(gcc.exitCode == 0, gcc.err.constData());
     m_probe = m_probeDir.filePath(QStringLiteral("sha256probe"));
+    const TestProcessResult which
+        = runTestProcess(m_probe, { QStringLiteral("-w") }, m_probeDir.path());
+    QVERIFY2(which.succeeded(), which.err.constData());
+    m_shaInstructions = which.out.trimmed() == "sha-instructions";
+}
+
+void TestInstallerStub::sha256PicksTheCpusCode()
+{
+    // The SHA instructions exactly where the kernel lists them (with SSSE3 and SSE4.1, which
+    // that code uses as well), the portable code on every other CPU.
+    QByteArrayList flags;
+    const QByteArrayList lines = readFile(QStringLiteral("/proc/cpuinfo")).split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("flags")) {
+            flags = line.mid(line.indexOf(':') + 1).simplified().split(' ');
+            break;
+        }
+    }
+    QVERIFY2(!flags.isEmpty(), "no flags line in /proc/cpuinfo");
+    const bool listed
+        = flags.contains("sha_ni") && flags.contains("ssse3") && flags.contains("sse4_1");
+    QCOMPARE(m_shaInstructions, listed);
 }
 
 void TestInstallerStub::sha256KnownVectors_data()
@@ -564,6 +591,9 @@ void TestInstallerStub::sha256KnownVectors()
 {
     QFETCH(QStringList, input);
     QFETCH(QString, digest);
+    if (input.value(0) != QLatin1String("-p") && !m_shaInstructions)
+        QSKIP("this CPU has no SHA instructions: the stub runs its portable code here, which "
+              "the rows \"portable code\" check");
 
     const TestProcessResult probe = runTestProcess(m_probe, input, m_probeDir.path());
     QCOMPARE(probe.exitStatus, QProcess::NormalExit);
@@ -596,6 +626,9 @@ void TestInstallerStub::sha256AgreesWithSha256sum()
     QFETCH(qint64, size);
     QFETCH(bool, portable);
     QFETCH(qint64, piece);
+    if (!portable && !m_shaInstructions)
+        QSKIP("this CPU has no SHA instructions: the stub runs its portable code here, which "
+              "the rows \"portable code\" check");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -656,7 +689,7 @@ void TestInstallerStub::passesGiveTheSameLength()
     QFETCH(QStringList, warnings);
 
     if (!QFileInfo(compiler).isExecutable())
-        QSKIP("this compiler is not installed");
+        CF_SKIP_SETUP("this compiler is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(InstallerTemplate::writeTo(dir.path()));
@@ -1133,7 +1166,7 @@ void TestInstallerStub::needsNoNewCLibrary()
     QFETCH(QString, compiler);
 
     if (!QFileInfo(compiler).isExecutable())
-        QSKIP("this compiler is not installed");
+        CF_SKIP_SETUP("this compiler is not installed");
     StubRig rig;
     QVERIFY(rig.isValid());
     rig.compiler = compiler;
