@@ -25,6 +25,9 @@ if [ "${CF_PACKAGES:-all}" != run ]; then
     packages+=(
         # tests: a real X server, desktop-file checks, the local test runtime, benchmarks
         xvfb xauth fonts-dejavu-core fonts-freefont-ttf librsvg2-bin desktop-file-utils appstream mmdebstrap makeself
+        openssl
+        # the second (Release) build of scripts/release-build.sh reuses its objects
+        ccache
         imagemagick time clang clang-tidy clang-format libclang-rt-14-dev
         # reading the wizard's accessibility tree: a session bus, the AT-SPI bus and a reader
         dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
