@@ -14,13 +14,24 @@
 #                        the SHA instructions where the CPU has them and
 #                        for the portable SHA-256 code every other CPU runs
 #                        (the stub built with FPBUNDLE_INSTALLER_PORTABLE_SHA256) [<= 0.7]
-#   stub / makeself      the same against a "makeself --sha256" installer
-#                        of the same bundle, checked and extracted        [<= 0.15]
-#   sha256 / sha256sum   throughput of the stub's SHA-256 code, both ways [>= 1.0]
+#   stub / openssl+cp    the same against the fastest SHA-256 a user has at hand,
+#                        "openssl dgst -sha256" (SHA instructions where the CPU
+#                        has them)                              [<= 1.0 with them]
+#   portable / openssl+cp, no SHA instructions
+#                        portable code against the best code of a CPU without
+#                        them: openssl told to leave them out
+#                        (OPENSSL_ia32cap); a figure, no goal
+#   stub / makeself      the same against a makeself installer of the same
+#                        bundle that checks once, as the stub does
+#                        ("--sha256 --nomd5 --nocrc --nocomp"), checked and
+#                        extracted                                        [<= 0.15]
+#   sha256 / sha256sum   throughput of the stub's SHA-256 code, both ways [>= 1.0],
+#                        and against openssl's, portable against openssl without
+#                        SHA instructions (figures)
 # The timed stubs are compiled as the build compiles them (static with musl where installed),
 # with flatpak and xmessage replaced by "true", so they install nothing; every time is the
 # median of ROUNDS alternating rounds, with warm page cache.
-# Needs gcc, strip, sha256sum and makeself. Works in ${TMPDIR:-/tmp}, removed at the end.
+# Needs gcc, strip, sha256sum, openssl and makeself. Works in ${TMPDIR:-/tmp}, removed at the end.
 set -euo pipefail
 
 . "$(dirname "$0")/lib.sh"
@@ -102,13 +113,31 @@ for kind in native portable; do
 done
 (cd build && gcc -Os -o sha256probe sha256probe.c)
 
+# By default makeself also checks an MD5 sum and a CRC: the one-check installer is the fair
+# reference, the default ones are shown beside it.
+makeself --quiet --sha256 --nomd5 --nocrc --nocomp --nox11 payload installer-once.run "bench" \
+    true >/dev/null
 makeself --quiet --sha256 --nocomp --nox11 payload installer.run "bench" true >/dev/null
 makeself --quiet --sha256 --nox11 payload installer-gzip.run "bench" true >/dev/null
 
-cat installer-native installer-portable installer.run installer-gzip.run "$bundle" >/dev/null
+cat installer-native installer-portable installer-once.run installer.run installer-gzip.run \
+    "$bundle" >/dev/null
+
+# OpenSSL reads the processor's features from OPENSSL_ia32cap; the second word's bit 29 is the
+# SHA extensions (CPUID leaf 7, EBX), so ":~0x20000000" makes it run its best code without them.
+no_sha_ext=":~0x20000000"
+sha_ext=no
+grep -qw sha_ni /proc/cpuinfo && sha_ext=yes
 
 run_stub() { (cd run && "../installer-$1" 2>/dev/null >/dev/null); }
 run_reference() { sha256sum "$bundle" >/dev/null && cp "$bundle" run/copy && rm run/copy; }
+run_openssl() {
+    openssl dgst -sha256 "$bundle" >/dev/null && cp "$bundle" run/copy && rm run/copy
+}
+run_openssl_no_sha_ext() {
+    OPENSSL_ia32cap=$no_sha_ext openssl dgst -sha256 "$bundle" >/dev/null &&
+        cp "$bundle" run/copy && rm run/copy
+}
 run_makeself() {
     ./"$1" --quiet --nox11 --noexec --target run/extracted >/dev/null && rm -rf run/extracted
 }
@@ -116,48 +145,79 @@ run_makeself() {
 : >t.stub
 : >t.stubp
 : >t.ref
+: >t.ossl
+: >t.osslp
+: >t.mkonce
 : >t.mk
 : >t.mkgz
 : >t.hash
 : >t.sum
 : >t.portable
+: >t.hossl
+: >t.hosslp
 for ((i = 0; i < rounds; i++)); do
     t=$(now); run_stub native; echo $(($(now) - t)) >>t.stub
     t=$(now); run_stub portable; echo $(($(now) - t)) >>t.stubp
     t=$(now); run_reference; echo $(($(now) - t)) >>t.ref
+    t=$(now); run_openssl; echo $(($(now) - t)) >>t.ossl
+    t=$(now); run_openssl_no_sha_ext; echo $(($(now) - t)) >>t.osslp
+    t=$(now); run_makeself installer-once.run; echo $(($(now) - t)) >>t.mkonce
     t=$(now); run_makeself installer.run; echo $(($(now) - t)) >>t.mk
     t=$(now); run_makeself installer-gzip.run; echo $(($(now) - t)) >>t.mkgz
     t=$(now); build/sha256probe -f "$bundle" >/dev/null; echo $(($(now) - t)) >>t.hash
     t=$(now); sha256sum "$bundle" >/dev/null; echo $(($(now) - t)) >>t.sum
     t=$(now); build/sha256probe -p -f "$bundle" >/dev/null; echo $(($(now) - t)) >>t.portable
+    t=$(now); openssl dgst -sha256 "$bundle" >/dev/null; echo $(($(now) - t)) >>t.hossl
+    t=$(now); OPENSSL_ia32cap=$no_sha_ext openssl dgst -sha256 "$bundle" >/dev/null
+    echo $(($(now) - t)) >>t.hosslp
 done
 
 stub=$(median $(<t.stub))
 stubp=$(median $(<t.stubp))
 ref=$(median $(<t.ref))
+ossl=$(median $(<t.ossl))
+osslp=$(median $(<t.osslp))
+mkonce=$(median $(<t.mkonce))
 mk=$(median $(<t.mk))
 mkgz=$(median $(<t.mkgz))
 hash=$(median $(<t.hash))
 shasum=$(median $(<t.sum))
 portable=$(median $(<t.portable))
+hossl=$(median $(<t.hossl))
+hosslp=$(median $(<t.hosslp))
 mibps() { awk -v n="$1" -v s="$size_mib" 'BEGIN { printf "%.0f MiB/s", s / (n / 1e9) }'; }
 
 echo "installer stub benchmark: ${size_mib} MiB bundle, median of $rounds rounds"
 echo "timed stubs compiled with:     $timed_cc"
+echo "CPU:                           $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) cores, SHA instructions: $sha_ext"
 echo "stub size, dynamic (glibc):    $dynamic_size bytes   (goal <= 16384)"
 echo "stub size, static (musl):      $static_size bytes   (goal <= 49152)"
 echo "stub check + copy:             $(ms "$stub")"
 echo "stub check + copy, portable:   $(ms "$stubp")"
 echo "sha256sum + cp:                $(ms "$ref")"
-echo "makeself --sha256 --nocomp:    $(ms "$mk")   (check + extract + remove)"
+echo "openssl dgst -sha256 + cp:     $(ms "$ossl")"
+echo "the same, no SHA instructions: $(ms "$osslp")   (OPENSSL_ia32cap=$no_sha_ext)"
+echo "makeself, one check (--sha256 --nomd5 --nocrc --nocomp): $(ms "$mkonce")   (check + extract + remove)"
+echo "makeself --sha256 --nocomp:    $(ms "$mk")   (also MD5 and CRC)"
 echo "makeself --sha256 (gzip):      $(ms "$mkgz")"
 echo "stub / (sha256sum + cp):       $(ratio "$stub" "$ref")   (goal <= 0.7)"
 echo "portable / (sha256sum + cp):   $(ratio "$stubp" "$ref")   (goal <= 0.7; the CPUs without SHA instructions)"
 echo "portable hash only / (sha256sum + cp): $(ratio "$portable" "$ref")   (figure: the floor of the line above, reading and hashing without a copy)"
-echo "stub / makeself --nocomp:      $(ratio "$stub" "$mk")   (goal <= 0.15)"
+if [ "$sha_ext" = yes ]; then
+    echo "stub / (openssl + cp):         $(ratio "$stub" "$ossl")   (goal <= 1.0)"
+else
+    echo "stub / (openssl + cp):         $(ratio "$stub" "$ossl")   (no SHA instructions here: the stub runs its portable code)"
+fi
+echo "portable / (openssl + cp), both without SHA instructions: $(ratio "$stubp" "$osslp")   (figure)"
+echo "stub / makeself, one check:    $(ratio "$stub" "$mkonce")   (goal <= 0.15)"
+echo "stub / makeself --nocomp:      $(ratio "$stub" "$mk")"
 echo "stub / makeself (gzip):        $(ratio "$stub" "$mkgz")"
 echo "stub SHA-256:                  $(mibps "$hash")"
 echo "stub SHA-256, portable code:   $(mibps "$portable")"
 echo "sha256sum:                     $(mibps "$shasum")"
+echo "openssl dgst -sha256:          $(mibps "$hossl")"
+echo "openssl, no SHA instructions:  $(mibps "$hosslp")"
 echo "stub SHA-256 / sha256sum:      $(ratio "$shasum" "$hash")   (goal >= 1.0)"
 echo "portable SHA-256 / sha256sum:  $(ratio "$shasum" "$portable")   (goal >= 1.0)"
+echo "stub SHA-256 / openssl:        $(ratio "$hossl" "$hash")   (figure)"
+echo "portable SHA-256 / openssl, no SHA instructions: $(ratio "$hosslp" "$portable")   (figure)"
