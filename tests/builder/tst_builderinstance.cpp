@@ -31,7 +31,9 @@
 
 namespace {
 
-const int BuildTimeout = 60000;
+// A bound for a build that hangs, not a time the build must keep: hashing the 1 GiB bundle of
+// the hashing rows took over a minute on a busy core (the sanitizer run beside other builds).
+const int BuildTimeout = 300000;
 
 // A builder set up through configureBuilder(), as the wizard sets it up, with fake flatpak
 // tools that record their runs: flatpak-builder prints a line on each channel, flatpak
