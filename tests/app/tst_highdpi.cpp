@@ -59,8 +59,7 @@ void tst_HighDpi::rule()
         const int eq = setting.indexOf(QLatin1Char('='));
         env.insert(setting.left(eq), setting.mid(eq + 1));
     }
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), m_denseScreen.display());
+    env = m_denseScreen.clientEnvironment(env);
 
     QProcess probe;
     probe.setProcessEnvironment(env);

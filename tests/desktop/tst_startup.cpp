@@ -146,7 +146,9 @@ void TestStartup::showAndClose(const QString &display, const QStringList &enviro
     const QString title = QStringLiteral("Crateforge");
     QVERIFY2(windowsTitled(display, title).isEmpty(), "a wizard of an earlier run is still there");
 
+    // Both servers give their clients the same settings; DISPLAY names the one asked for.
     QProcessEnvironment env = m_xvfb.clientEnvironment(QProcessEnvironment::systemEnvironment());
+    env.insert(QStringLiteral("DISPLAY"), display);
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_SCALE_FACTOR"));
     env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
