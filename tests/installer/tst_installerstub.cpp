@@ -1501,14 +1501,19 @@ void TestInstallerStub::signalLeavesNothing_data()
         int number;
     } endings[] = { { "SIGTERM", SIGTERM }, { "SIGINT", SIGINT }, { "SIGHUP", SIGHUP },
         { "SIGQUIT", SIGQUIT }, { "SIGBUS", SIGBUS } };
+    // Named through QString: at -O3 GCC 12 took addRow()'s "%s" arguments here for possibly
+    // null (-Wformat-overflow), which they never are.
+    const auto row = [](const char *signal, const char *moment) {
+        return QStringLiteral("%1, %2").arg(QLatin1String(signal), QLatin1String(moment)).toUtf8();
+    };
     for (const auto &sig : endings)
-        QTest::addRow("%s, copying", sig.name)
+        QTest::newRow(row(sig.name, "copying").constData())
             << sig.number << StandIns(flatpakRuns) << QString() << true;
     for (const auto &sig : endings)
-        QTest::addRow("%s, flatpak running", sig.name)
+        QTest::newRow(row(sig.name, "flatpak running").constData())
             << sig.number << StandIns(flatpakHangs) << "flatpak" << true;
     for (const auto &sig : endings)
-        QTest::addRow("%s, message window", sig.name)
+        QTest::newRow(row(sig.name, "message window").constData())
             << sig.number << StandIns(messageWindowHangs) << "xmessage" << false;
 }
 
