@@ -1,5 +1,6 @@
 #include "settingsfile.h"
 
+#include "filenamerules.h"
 #include "runtimeorigin.h"
 
 #include <QDir>
@@ -305,8 +306,16 @@ QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &f
 }
 
 SettingsFile::Status SettingsFile::fromJson(
-    const QJsonObject &json, const QString &fileDir, BuildSettings &settings)
+    const QJsonObject &json, const QString &fileDir, BuildSettings &settings, QString *reason)
 {
+    // The first value that would lead the build out of its own folders refuses the file.
+    QString refusal;
+    const auto check
+        = [&refusal](const QString &key, const QString &value, const QString &problem) {
+              if (refusal.isEmpty() && !problem.isEmpty())
+                  refusal = QStringLiteral("%1 \"%2\": %3").arg(key, value, problem);
+          };
+
     if (json.value(QStringLiteral("format")).toString() != QLatin1String(formatName))
         return Foreign;
     const QJsonValue versionValue = json.value(QStringLiteral("version"));
@@ -369,6 +378,11 @@ SettingsFile::Status SettingsFile::fromJson(
         source.dest = entry.string("dest");
         if (!entry.ok)
             return Damaged;
+        const QString key = QStringLiteral("sources[%1].").arg(read.sources.size());
+        check(key + QStringLiteral("dest"), source.dest, FileNameRules::destProblem(source.dest));
+        if (source.type == BuilderInstance::ScriptSource)
+            check(key + QStringLiteral("location"), source.location,
+                FileNameRules::scriptNameProblem(source.location));
         read.sources.append(source);
     }
     read.buildExecutable = reader.boolean("buildExecutable");
@@ -395,18 +409,28 @@ SettingsFile::Status SettingsFile::fromJson(
     read.linkerFlags = reader.string("linkerFlags");
     if (!reader.ok || read.projectFile.isEmpty() || read.appId.isEmpty())
         return Damaged;
+    check(QStringLiteral("desktop.projectDesktopFile"), read.desktop.projectDesktopFile,
+        FileNameRules::plainNameProblem(read.desktop.projectDesktopFile));
+    check(QStringLiteral("desktop.projectIconName"), read.desktop.projectIconName,
+        FileNameRules::plainNameProblem(read.desktop.projectIconName));
+    if (!refusal.isEmpty()) {
+        if (reason)
+            *reason = refusal;
+        return Refused;
+    }
 
     settings = read;
     return Ok;
 }
 
-SettingsFile::Status SettingsFile::read(const QString &path, BuildSettings &settings)
+SettingsFile::Status SettingsFile::read(
+    const QString &path, BuildSettings &settings, QString *reason)
 {
     Status status = Ok;
     const QJsonObject json = readObject(path, status);
     if (status != Ok)
         return status;
-    return fromJson(json, QFileInfo(path).absolutePath(), settings);
+    return fromJson(json, QFileInfo(path).absolutePath(), settings, reason);
 }
 
 SettingsFile::Status SettingsFile::write(const QString &path, const BuildSettings &settings)
@@ -501,7 +525,7 @@ SettingsFile::Status SettingsFile::write(const QString &path, const BuildSetting
     return Ok;
 }
 
-QString SettingsFile::errorText(Status status, const QString &path)
+QString SettingsFile::errorText(Status status, const QString &path, const QString &reason)
 {
     switch (status) {
     case Ok:
@@ -520,6 +544,9 @@ QString SettingsFile::errorText(Status status, const QString &path)
                            "(this version knows format %2); it was neither loaded nor changed.")
             .arg(path)
             .arg(currentVersion);
+    case Refused:
+        return QObject::tr("The settings file %1 was refused: %2 Nothing was loaded from it.")
+            .arg(path, reason);
     case NotWritten:
         return QObject::tr("The settings file %1 could not be written.").arg(path);
     }

@@ -35,6 +35,8 @@ private slots:
     void editedProjectSourceKeptAndChecked();
     void invalidApplicationId_data();
     void invalidApplicationId();
+    void ownDesktopNamesArePlain_data();
+    void ownDesktopNamesArePlain();
     void packageCollision_data();
     void packageCollision();
     void commandNotInstalledIsFlagged();
@@ -406,6 +408,64 @@ void tst_ProjectShapes::invalidApplicationId()
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
+void tst_ProjectShapes::ownDesktopNamesArePlain_data()
+{
+    QTest::addColumn<QString>("desktopFile");
+    QTest::addColumn<QString>("iconName");
+    QTest::addColumn<QString>("refused"); // the name the message quotes; "" when accepted
+
+    QTest::newRow("plain names") << "demo.desktop"
+                                 << "demo"
+                                 << "";
+    QTest::newRow("desktop file up the tree") << "../../../../precious.desktop"
+                                              << "demo"
+                                              << "../../../../precious.desktop";
+    QTest::newRow("hidden desktop file") << ".demo.desktop"
+                                         << "demo"
+                                         << ".demo.desktop";
+    QTest::newRow("icon in a folder") << "demo.desktop"
+                                      << "/home/u/.face"
+                                      << "/home/u/.face";
+}
+
+void tst_ProjectShapes::ownDesktopNamesArePlain()
+{
+    QFETCH(QString, desktopFile);
+    QFETCH(QString, iconName);
+    QFETCH(QString, refused);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    auto *tabs = findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"));
+    tabs->setCurrentIndex(2);
+    findChildOf<QAbstractButton>(&wizard, QStringLiteral("checkOwnDesktopFile"))->click();
+    typeInto(&wizard, "textOwnDesktopFile", desktopFile);
+    typeInto(&wizard, "textOwnIconName", iconName);
+
+    if (refused.isEmpty()) {
+        WizardWalk::startBuild(&wizard, fixture);
+        QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+        QVERIFY(readFile(fixture.buildPath + QStringLiteral("/manifest.json"))
+                    .contains("\"rename-desktop-file\": \"demo.desktop\""));
+    } else {
+        answerer.expectMessageBox();
+        WizardWalk::startBuild(&wizard, fixture);
+        QCOMPARE(wizard.currentId(), 3);
+        QCOMPARE(answerer.seen().last().title, QStringLiteral("Desktop file"));
+        QVERIFY2(
+            answerer.seen().last().text.contains(QStringLiteral("\u201c%1\u201d").arg(refused)),
+            qPrintable(answerer.seen().last().text));
+        // The field with the problem is shown, and nothing ran.
+        QCOMPARE(tabs->currentIndex(), 0);
+        QVERIFY(FakeTool::runs(fixture.record).isEmpty());
+    }
+    QCOMPARE(answerer.pending(), 0);
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
 void tst_ProjectShapes::packageCollision_data()
 {
     QTest::addColumn<QString>("package"); // in the build path
@@ -448,7 +508,7 @@ void tst_ProjectShapes::packageCollision()
         QCOMPARE(wizard.currentId(), 3);
         WizardWalk::startBuild(&wizard, fixture);
         QVERIFY(WizardWalk::waitForFinishPage(&wizard));
-        QCOMPARE(readFile(packageFile), QByteArray("bundle"));
+        QCOMPARE(readFile(packageFile), QByteArray("flatpak\0bundle", 14));
     } else {
         answerer.expectMessageBox();
         wizard.next();

@@ -246,6 +246,41 @@ void TestSettingsFile::refusedWhole_data()
         << "is damaged";
     QTest::newRow("source not an object") << with("sources", QJsonArray { QStringLiteral("git") })
                                           << SettingsFile::Damaged << "is damaged";
+
+    // Names that flatpak-builder joins to folders of its own, leading out of them.
+    const auto withDesktop = [&good, &with](const char *key, const QString &value) {
+        QJsonObject desktop = good.value(QStringLiteral("desktop")).toObject();
+        desktop.insert(QLatin1String(key), value);
+        return with("desktop", desktop);
+    };
+    const auto withSource
+        = [&with](const QJsonObject &source) { return with("sources", QJsonArray { source }); };
+    QTest::newRow("desktop file up the tree")
+        << withDesktop("projectDesktopFile", QStringLiteral("../../../../precious.desktop"))
+        << SettingsFile::Refused
+        << "desktop.projectDesktopFile \"../../../../precious.desktop\": A file name cannot "
+           "contain \"/\"";
+    QTest::newRow("hidden desktop file")
+        << withDesktop("projectDesktopFile", QStringLiteral("..")) << SettingsFile::Refused
+        << "desktop.projectDesktopFile \"..\": A file name cannot start";
+    QTest::newRow("icon name with a folder")
+        << withDesktop("projectIconName", QStringLiteral("icons/demo")) << SettingsFile::Refused
+        << "desktop.projectIconName \"icons/demo\": A file name cannot contain \"/\"";
+    QTest::newRow("dest up the tree") << withSource({ { "type", "git" },
+        { "location", "https://example.org/demo.git" }, { "dest", "sub/../../.." } })
+                                      << SettingsFile::Refused
+                                      << "sources[0].dest \"sub/../../..\": A source's destination "
+                                         "folder cannot contain \"..\"";
+    QTest::newRow("absolute dest") << withSource(
+        { { "type", "git" }, { "location", "https://example.org/demo.git" }, { "dest", "/etc" } })
+                                   << SettingsFile::Refused
+                                   << "sources[0].dest \"/etc\": A source's destination folder "
+                                      "must be relative";
+    QTest::newRow("script name with a folder")
+        << withSource({ { "type", "script" }, { "location", "../../run.sh" },
+               { "commands", QJsonArray { "true" } } })
+        << SettingsFile::Refused
+        << "sources[0].location \"../../run.sh\": A script's name cannot contain \"/\"";
 }
 
 void TestSettingsFile::refusedWhole()
@@ -260,9 +295,10 @@ void TestSettingsFile::refusedWhole()
     // Never half-loaded: what the caller held stays as it was.
     const BuildSettings before = fullSettings(QStringLiteral("/kept"));
     BuildSettings settings = before;
-    QCOMPARE(SettingsFile::read(file, settings), status);
+    QString reason;
+    QCOMPARE(SettingsFile::read(file, settings, &reason), status);
     compareSettings(settings, before);
-    const QString text = SettingsFile::errorText(status, file);
+    const QString text = SettingsFile::errorText(status, file, reason);
     QVERIFY2(text.contains(message) && text.contains(file), qPrintable(text));
 }
 
