@@ -10,6 +10,7 @@
 #include "dialogconfigmodule.h"
 #include "errortext.h"
 #include "exeprober.h"
+#include "filenamerules.h"
 #include "gitbranch.h"
 #include "gitworktree.h"
 #include "installedruntimes.h"
@@ -507,6 +508,24 @@ bool BuildWizard::checkBuildSettings()
             tr("The application ID %1 is not valid. %2").arg(ui->textAppID->text(), idProblem));
         return false;
     }
+    if (ui->checkOwnDesktopFile->isChecked()) {
+        // flatpak-builder looks for both among the files the project installs, in a folder
+        // of its own: a name with a folder in it would move a file from elsewhere.
+        const QList<QLineEdit *> names { ui->textOwnDesktopFile, ui->textOwnIconName };
+        for (QLineEdit *field : names) {
+            const QString name = field->text().trimmed();
+            const QString problem = FileNameRules::plainNameProblem(name);
+            if (problem.isEmpty())
+                continue;
+            ui->tabConfig->setCurrentWidget(ui->tabApplication);
+            field->setFocus();
+            showError(tr("Desktop file"),
+                tr("\u201c%1\u201d is not the plain name of a file the project installs. %2 "
+                   "Please give the file's name alone, as the project installs it.")
+                    .arg(name, problem));
+            return false;
+        }
+    }
     const QString problem = packageFileProblem(buildPath, ui->labelTargetFile->text());
     if (!problem.isEmpty()) {
         showError(tr("Package file"),
@@ -946,9 +965,10 @@ void BuildWizard::offerSettingsFile(const QString &dir)
         != QMessageBox::Yes)
         return;
     BuildSettings settings;
-    const SettingsFile::Status status = SettingsFile::read(path, settings);
+    QString reason;
+    const SettingsFile::Status status = SettingsFile::read(path, settings, &reason);
     if (status != SettingsFile::Ok) {
-        showError(tr("Settings not loaded"), SettingsFile::errorText(status, path));
+        showError(tr("Settings not loaded"), SettingsFile::errorText(status, path, reason));
         return;
     }
     const QFileInfo kept(settings.projectFile);

@@ -6,6 +6,7 @@
 #include "errortext.h"
 #include "headlessbuild.h"
 #include "settingsfile.h"
+#include "settingstree.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,6 +34,37 @@ int usageError(const QString &message)
     return CommandLine::UsageError;
 }
 
+// The first path of the settings read from file that leads out of the file's tree, with what
+// to do about it; empty when none does. A build path given on the command line is the
+// user's own choice, as is a package file inside it.
+QString outsideTree(
+    const BuildSettings &settings, const QString &file, bool buildPathGiven, bool allowOutside)
+{
+    const QString tree = SettingsTree::root(file);
+    if (!buildPathGiven) {
+        const QString problem
+            = SettingsTree::outside(QStringLiteral("buildPath"), settings.buildPath, tree);
+        if (!problem.isEmpty())
+            return problem + QStringLiteral("; build elsewhere with --build-path DIR");
+    }
+    const QString packageDir = buildPathGiven ? settings.buildPath : tree;
+    const QString package
+        = SettingsTree::outside(QStringLiteral("packageFile"), settings.packageFile, packageDir);
+    if (!package.isEmpty()) {
+        const QString inTree
+            = SettingsTree::outside(QStringLiteral("packageFile"), settings.packageFile, tree);
+        if (!inTree.isEmpty())
+            return inTree + QStringLiteral("; the package file must lie inside it");
+    }
+    if (allowOutside)
+        return QString();
+    const QString source = SettingsTree::sourceOutside(settings, tree);
+    if (!source.isEmpty())
+        return source
+            + QStringLiteral("; pass --allow-outside if the file is yours and may use it");
+    return QString();
+}
+
 } // namespace
 
 bool CommandLine::wanted(int argc, char **argv)
@@ -53,7 +85,8 @@ QString CommandLine::helpText()
 {
     QString text = QStringLiteral(
         "Usage: crateforge\n"
-        "       crateforge build FILE.json [--build-path DIR] [--executable|--bundle] [--verbose]\n"
+        "       crateforge build FILE.json [--build-path DIR] [--allow-outside]\n"
+        "                        [--executable|--bundle] [--verbose]\n"
         "\n"
         "Without arguments, starts the wizard.\n"
         "\n"
@@ -62,15 +95,20 @@ QString CommandLine::helpText()
         "                  one line per stage on standard error, the package file's path on\n"
         "                  standard output at the end.\n"
         "\n"
+        "The file's build path, package file, local sources and icon must lie inside its\n"
+        "tree: the git work tree the file lies in, or else the file's own folder.\n"
+        "\n"
         "Options:\n"
         "  --build-path DIR  build in DIR (made when missing) instead of the file's build path\n"
+        "  --allow-outside   let the file's local sources and icon lie outside its tree\n"
         "  --executable      make a self-installing executable\n"
         "  --bundle          make a flatpak bundle only\n"
         "  --verbose         copy the tools' output to standard error\n"
         "  -h, --help        show this help\n"
         "  -v, --version     show the version\n"
         "\n"
-        "Exit status:\n");
+        "Exit status (all below 126: a status of 126 and above comes from the shell or from\n"
+        "a signal, such as 134 for a crash or 137 for a process killed for lack of memory):\n");
     QMap<int, QString> meanings;
     meanings.insert(Success, QStringLiteral("the package was built"));
     const BuilderInstance::BuilderErrorCode buildErrors[] = {
@@ -87,15 +125,16 @@ QString CommandLine::helpText()
         BuilderInstance::ExecutableNotWritten,
         BuilderInstance::SourceNotAFile,
         BuilderInstance::DesktopFilesFailed,
+        BuilderInstance::NotOwnFile,
         BuilderInstance::UnknownError,
     };
     for (const BuilderInstance::BuilderErrorCode code : buildErrors)
-        meanings.insert(code, buildErrorLine(code));
+        meanings.insert(HeadlessBuild::exitStatus(code), buildErrorLine(code));
     meanings.insert(UsageError, QStringLiteral("unknown command or wrong options"));
     meanings.insert(SettingsRefused,
-        QStringLiteral("the settings file is damaged, foreign or from a newer version, its "
-                       "project file is missing, or its package file would collide with the "
-                       "build's own files"));
+        QStringLiteral("the settings file is damaged, foreign or from a newer version, names a "
+                       "file or folder it may not, its project file is missing, or its package "
+                       "file would collide with the build's own files"));
     meanings.insert(SettingsUnreadable, QStringLiteral("the settings file cannot be read"));
     for (auto it = meanings.constBegin(); it != meanings.constEnd(); ++it)
         text += QStringLiteral("  %1  %2\n").arg(it.key(), 3).arg(it.value());
@@ -113,7 +152,8 @@ int CommandLine::run(const QStringList &arguments)
     const QCommandLineOption executable(QStringLiteral("executable"));
     const QCommandLineOption bundle(QStringLiteral("bundle"));
     const QCommandLineOption verbose(QStringLiteral("verbose"));
-    parser.addOptions({ help, version, buildPath, executable, bundle, verbose });
+    const QCommandLineOption allowOutside(QStringLiteral("allow-outside"));
+    parser.addOptions({ help, version, buildPath, executable, bundle, verbose, allowOutside });
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
@@ -136,10 +176,11 @@ int CommandLine::run(const QStringList &arguments)
 
     const QString file = QFileInfo(words.at(1)).absoluteFilePath();
     BuildSettings settings;
-    const SettingsFile::Status status = SettingsFile::read(file, settings);
+    QString reason;
+    const SettingsFile::Status status = SettingsFile::read(file, settings, &reason);
     if (status != SettingsFile::Ok) {
-        print(
-            stderr, QStringLiteral("crateforge: %1\n").arg(SettingsFile::errorText(status, file)));
+        print(stderr,
+            QStringLiteral("crateforge: %1\n").arg(SettingsFile::errorText(status, file, reason)));
         return status == SettingsFile::Unreadable ? SettingsUnreadable : SettingsRefused;
     }
     if (!QFileInfo(settings.projectFile).isFile()) {
@@ -156,6 +197,14 @@ int CommandLine::run(const QStringList &arguments)
         if (!inBuildPath.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(inBuildPath))
             settings.packageFile = dir + QLatin1Char('/') + inBuildPath;
         settings.buildPath = dir;
+    }
+    const QString refusal
+        = outsideTree(settings, file, parser.isSet(buildPath), parser.isSet(allowOutside));
+    if (!refusal.isEmpty()) {
+        print(stderr,
+            QStringLiteral("crateforge: the settings file %1 was refused: %2\n")
+                .arg(file, refusal));
+        return SettingsRefused;
     }
     // The same check as the wizard's: a package named after one of the build's own files
     // would be exported and then overwritten or removed by the build itself.

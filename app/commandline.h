@@ -8,8 +8,8 @@
 // (crateforge build FILE.json ...). Without arguments the program is the wizard.
 class CommandLine {
 public:
-    // Exit statuses of the command line's own failures; a failed build exits with the
-    // builder's error code instead (see helpText()).
+    // Exit statuses of the command line's own failures; a failed build exits with
+    // HeadlessBuild::exitStatus() of the builder's error code instead (see helpText()).
     enum ExitStatus {
         Success = 0,
         UsageError = 64,

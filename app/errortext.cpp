@@ -97,6 +97,8 @@ BuildErrorBox buildErrorBox(BuilderInstance::BuilderErrorCode errCode,
                                      "it.")
                               .arg(builder.partialFile())),
             false };
+    case BuilderInstance::NotOwnFile:
+        return { wizardText("Not the build's own"), builder.failureReason(), false };
     case BuilderInstance::NoError: // an error signal that names no cause still ends the build
     case BuilderInstance::UnknownError:
         break;
@@ -138,6 +140,9 @@ QString buildErrorLine(BuilderInstance::BuilderErrorCode errCode)
             "the self-installing executable could not replace the bundle, which was kept");
     case BuilderInstance::DesktopFilesFailed:
         return headlessText("the application's icon could not be read as a picture or an SVG file");
+    case BuilderInstance::NotOwnFile:
+        return headlessText("a folder the build would empty, or a file the package would "
+                            "replace, was not made by Crateforge and was left as it is");
     case BuilderInstance::NoError:
     case BuilderInstance::UnknownError:
         break;

@@ -53,6 +53,34 @@ int HeadlessBuild::run()
     return status;
 }
 
+int HeadlessBuild::exitStatus(BuilderInstance::BuilderErrorCode errCode)
+{
+    switch (errCode) {
+    case BuilderInstance::NoError:
+    case BuilderInstance::PermissionDenied:
+    case BuilderInstance::BuildPathMissing:
+    case BuilderInstance::RepoDirEmpty:
+    case BuilderInstance::BuildDirEmpty:
+        return int(errCode);
+    case BuilderInstance::ProgramNotFound:
+    case BuilderInstance::ProgramBusy:
+    case BuilderInstance::BundleExportFailed:
+    case BuilderInstance::CompilerFailed:
+    case BuilderInstance::CompressorFailed:
+    case BuilderInstance::RepositoryBuildFailed:
+    case BuilderInstance::ExecutableNotWritten:
+    case BuilderInstance::SourceNotAFile:
+    case BuilderInstance::DesktopFilesFailed:
+    case BuilderInstance::NotOwnFile:
+        // 129 and above: the same last two digits, 29 and above.
+        return int(errCode) - 100;
+    case BuilderInstance::UnknownError:
+        break;
+    }
+    // Apart from every other status, and still below 126.
+    return 99;
+}
+
 void HeadlessBuild::onBuilderStaged(BuilderInstance::BuilderStage stage)
 {
     copyNewOutput();
@@ -73,18 +101,18 @@ void HeadlessBuild::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
 {
     copyNewOutput();
     // An error that names no cause still ends the build: it must not pass for success.
-    const int code
-        = errCode == BuilderInstance::NoError ? int(BuilderInstance::UnknownError) : int(errCode);
+    const int exitCode
+        = exitStatus(errCode == BuilderInstance::NoError ? BuilderInstance::UnknownError : errCode);
     QString cause = buildErrorLine(errCode);
     if (!builder->failureReason().isEmpty())
         cause += QStringLiteral(": ") + builder->failureReason();
-    QString message = tr("crateforge: build failed: %1 (exit status %2)").arg(cause).arg(code);
+    QString message = tr("crateforge: build failed: %1 (exit status %2)").arg(cause).arg(exitCode);
     if (!builder->partialFile().isEmpty())
         message += tr("; a partly written file is left at %1").arg(builder->partialFile());
     if (!verbose && QFileInfo::exists(builder->logFile()))
         message += tr("; the tools' output is in %1").arg(builder->logFile());
     writeTo(stderr, message.toLocal8Bit() + '\n');
-    end(code);
+    end(exitCode);
 }
 
 void HeadlessBuild::onBuilderFinished()
@@ -94,7 +122,7 @@ void HeadlessBuild::onBuilderFinished()
     if (!QFileInfo(package).isFile()) {
         // A build with nothing to build ends without a package.
         writeTo(stderr, tr("crateforge: the build made no package\n").toLocal8Bit());
-        end(BuilderInstance::UnknownError);
+        end(exitStatus(BuilderInstance::UnknownError));
         return;
     }
     writeTo(stdout, QFileInfo(package).absoluteFilePath().toLocal8Bit() + '\n');
@@ -113,7 +141,7 @@ void HeadlessBuild::copyNewOutput()
     writeTo(stderr, chunk);
 }
 
-void HeadlessBuild::end(int exitStatus)
+void HeadlessBuild::end(int processStatus)
 {
     if (builder->logIncomplete())
         writeTo(stderr,
@@ -121,7 +149,7 @@ void HeadlessBuild::end(int exitStatus)
                "be written\n")
                 .arg(builder->logFile())
                 .toLocal8Bit());
-    status = exitStatus;
+    status = processStatus;
     if (loop)
         loop->quit();
 }

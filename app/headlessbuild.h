@@ -18,9 +18,15 @@ public:
     explicit HeadlessBuild(BuilderInstance *builder, bool verbose, QObject *parent = nullptr);
     ~HeadlessBuild() override;
 
-    // Starts the build and returns when it has ended: 0 after a finished build, else the
-    // builder's error code (UnknownError for an error that names none).
+    // Starts the build and returns when it has ended with the process exit status: 0 after a
+    // finished build, else exitStatus() of the builder's error code (UnknownError for an
+    // error that names none).
     int run();
+
+    // The process exit status of a build that failed with errCode. Shells and CI systems
+    // read 126 and above as "cannot run" or "killed by signal N" (128 + N), so the builder's
+    // codes of 129 and above are moved below 126: a crash never reads as a build failure.
+    static int exitStatus(BuilderInstance::BuilderErrorCode errCode);
 
 private slots:
     void onBuilderStaged(BuilderInstance::BuilderStage stage);
@@ -30,7 +36,7 @@ private slots:
 
 private:
     void copyNewOutput();
-    void end(int status);
+    void end(int processStatus);
 
     BuilderInstance *builder;
     bool verbose;

@@ -123,7 +123,8 @@ change_one_source() {
     git -C "$proj" -c user.name=bench -c user.email=bench@example.invalid commit -q -am "change $changes"
 }
 
-# The settings file, as the wizard keeps it in a build path next to the project.
+# The settings file, as the wizard keeps it in a build path next to the project (so the
+# project lies outside the file's tree: the headless build is told to allow that).
 kept=$work/kept
 mkdir -p "$kept"
 cat >"$kept/crateforge.json" <<EOJ
@@ -149,7 +150,7 @@ EOJ
 # headless DIR: one build through the settings file into DIR; leaves the wall time in t.
 headless() {
     local t0=$EPOCHREALTIME
-    "$crateforge" build "$kept/crateforge.json" --build-path "$1" >"$1.out" 2>&1 || {
+    "$crateforge" build "$kept/crateforge.json" --build-path "$1" --allow-outside >"$1.out" 2>&1 || {
         echo "rebuild.sh: the headless build failed:" >&2; tail -20 "$1/build_log.txt" >&2; exit 1; }
     t=$(calc "$EPOCHREALTIME - $t0")
 }

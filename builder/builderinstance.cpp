@@ -8,6 +8,8 @@
 #include "filechecksum.h"
 #include "installerstubcompile.h"
 #include "installertemplate.h"
+#include "ownfiles.h"
+#include "pathrules.h"
 #include "payloadjoiner.h"
 #include "safefile.h"
 #include "shellquote.h"
@@ -116,6 +118,8 @@ void BuilderInstance::advanceBuild()
             d->fail(BuildPathMissing);
             return;
         }
+        if (!d->claimOwnFiles())
+            return;
         d->flushLog(false);
         d->timer.start();
         d->step = Step::PackingSources;
@@ -277,6 +281,21 @@ bool BuilderInstancePrivate::prepareSources()
             return false;
         }
         if (source.type == QLatin1String("custom_directory")) {
+            // A build path inside the folder would be packed into itself: the archive being
+            // written, and from the second build on the build and the repository.
+            const QString folder = realPath(localPath);
+            const QString build = realPath(workingDir);
+            QStringList excluded;
+            if (build == folder) {
+                failureReason = QStringLiteral(
+                    "the build path is the directory source %1 itself, so the build would be "
+                    "packed into its own source; choose a build path in a folder of its own")
+                                    .arg(localPath);
+                fail(BuilderInstance::CompressorFailed);
+                return false;
+            }
+            if (isWithinDirectory(build, folder))
+                excluded << QStringLiteral("./") + QDir(folder).relativeFilePath(build);
             packingIndex = i;
             packingArchive = workingDir + QStringLiteral("/source_%1.tar").arg(i + 1);
             // tar would write through a link standing at the archive's name.
@@ -284,7 +303,7 @@ bool BuilderInstancePrivate::prepareSources()
             // tar enters the folder itself: one that is missing or closed is its own error,
             // with the folder's name, in the log.
             compressor.setWorkingDir(workingDir);
-            compressor.compress(QStringLiteral("."), packingArchive, 0, localPath);
+            compressor.compress(QStringLiteral("."), packingArchive, 0, localPath, excluded);
             return false;
         }
     }
@@ -296,6 +315,26 @@ bool BuilderInstancePrivate::prepareSources()
     for (const AppModule &module : withSources)
         manifest.addModule(module);
     return true;
+}
+
+bool BuilderInstancePrivate::claimOwnFiles()
+{
+    // flatpak-builder empties the build folder (--force-clean) and fills the repository;
+    // the export and the join replace the package file. Checked before anything is written.
+    QString problem;
+    for (const QString &dir : { buildDir, repoDir }) {
+        if (problem.isEmpty() && !dir.isEmpty()) {
+            const QFileInfo info(dir);
+            problem = OwnFiles::claimFolder(info.absolutePath(), info.fileName());
+        }
+    }
+    if (problem.isEmpty() && !bundleFile.isEmpty())
+        problem = OwnFiles::packageFileProblem(bundleFile);
+    if (problem.isEmpty())
+        return true;
+    failureReason = problem;
+    fail(BuilderInstance::NotOwnFile);
+    return false;
 }
 
 void BuilderInstancePrivate::sourcePacked()

@@ -86,6 +86,9 @@ public:
         // folder); failureReason() names it.
         SourceNotAFile = 136,
         DesktopFilesFailed = 137, // the desktop files could not be made (reason in the log)
+        // A folder the build would empty or a file the package would replace was not made
+        // by the builder; it was left as it is (failureReason() names it).
+        NotOwnFile = 138,
         UnknownError = 255,
     };
     Q_ENUM(BuilderErrorCode)

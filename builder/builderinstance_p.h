@@ -70,6 +70,10 @@ public:
     // in log for the next flush.
     bool flushLog(bool append);
 
+    // Makes the build and repository folders the build's own (see OwnFiles) and checks that
+    // the package file is an earlier package or not there; false when something in the way
+    // is another's (the build has failed then, with the reason).
+    bool claimOwnFiles();
     // Packs the next directory source, sums local archives and fills the manifest's
     // modules; false while tar packs a directory or the worker sums an archive, or when a
     // source was refused (the build has failed then).

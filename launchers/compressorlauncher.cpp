@@ -11,8 +11,8 @@ CompressorLauncher::CompressorLauncher()
 
 CompressorLauncher::~CompressorLauncher() = default;
 
-bool CompressorLauncher::compress(
-    const QString &source, const QString &archiveFile, int type, const QString &directory)
+bool CompressorLauncher::compress(const QString &source, const QString &archiveFile, int type,
+    const QString &directory, const QStringList &excluded)
 {
     if (d->programPath.isEmpty())
         d->programPath = QStringLiteral("tar");
@@ -23,6 +23,13 @@ bool CompressorLauncher::compress(
     }
 
     QStringList args;
+    if (!excluded.isEmpty()) {
+        // Anchored and literal: an excluded "./out" is that entry, not every "out" below, and
+        // a "*" or "[" in a folder's name is no pattern.
+        args << QStringLiteral("--anchored") << QStringLiteral("--no-wildcards");
+        for (const QString &entry : excluded)
+            args << QStringLiteral("--exclude=") + entry;
+    }
     switch (type) {
     case ZCompress:
         args << QStringLiteral("-Z");

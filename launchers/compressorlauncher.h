@@ -34,8 +34,10 @@ public:
 
     // With a directory, tar changes into it before it reads source (-C): a directory that
     // cannot be entered is then tar's own error, naming it, rather than a start failure.
+    // The entries named in excluded, as tar names them under source ("./out/build"), are
+    // left out with all they hold, each matched as it is written (no wildcards).
     bool compress(const QString &source, const QString &archiveFile, int type,
-        const QString &directory = QString());
+        const QString &directory = QString(), const QStringList &excluded = QStringList());
 
 signals:
     void compressorError(CompressorLauncher::ErrorCode errCode);

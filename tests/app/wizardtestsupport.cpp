@@ -223,9 +223,10 @@ bool WalkFixture::create(
 
     fakeBuilder = FakeTool::install(
         root + QStringLiteral("/bin"), QStringLiteral("flatpak-builder"), { { "record", record } });
-    // build-bundle REPO BUNDLE APPID: the third argument is the bundle file.
+    // build-bundle REPO BUNDLE APPID: the third argument is the bundle file. It begins as a
+    // bundle does, so that a later build takes it for an earlier package and replaces it.
     fakeFlatpak = FakeTool::install(root + QStringLiteral("/bin"), QStringLiteral("flatpak"),
-        { { "record", record }, { "touch-arg", "3" }, { "content", "bundle" } });
+        { { "record", record }, { "touch-arg", "3" }, { "content", "flatpak\\0bundle" } });
     return !fakeBuilder.isEmpty() && !fakeFlatpak.isEmpty();
 }
 

@@ -8,6 +8,7 @@
 #include "demobuildsettings.h"
 #include "faketool.h"
 #include "hostilesupport.h"
+#include "ownfiles.h"
 #include "testfiles.h"
 #include "testsetup.h"
 
@@ -34,6 +35,9 @@ namespace {
 // A bound for a build that hangs, not a time the build must keep: hashing the 1 GiB bundle of
 // the hashing rows took over a minute on a busy core (the sanitizer run beside other builds).
 const int BuildTimeout = 300000;
+// What the fake build-bundle writes by default: a bundle's first bytes, so that a later build
+// takes it for an earlier package of its own and replaces it.
+const QByteArray FakeBundle("flatpak\0bundle-bytes", 20);
 
 // A builder set up through configureBuilder(), as the wizard sets it up, with fake flatpak
 // tools that record their runs: flatpak-builder prints a line on each channel, flatpak
@@ -127,7 +131,7 @@ struct Rig {
             { QStringLiteral("stdout"), QStringLiteral("bb-out\\n") },
             { QStringLiteral("stderr"), QStringLiteral("bb-err\\n") },
             { QStringLiteral("touch-arg"), QStringLiteral("3") },
-            { QStringLiteral("content"), QStringLiteral("bundle-bytes") } };
+            { QStringLiteral("content"), QStringLiteral("flatpak\\0bundle-bytes") } };
     }
 
     // The fake build-bundle writes exactly these bytes as the bundle.
@@ -223,6 +227,10 @@ Q_DECLARE_METATYPE(Unavailable)
 Q_DECLARE_METATYPE(DesktopFault)
 Q_DECLARE_METATYPE(BuilderInstancePrivate::BuildStep)
 
+// What a row leaves in the build path before the build: false when it could not.
+using BuildPathSetup = std::function<bool(Rig &rig)>;
+Q_DECLARE_METATYPE(BuildPathSetup)
+
 class TestBuilderInstance : public QObject {
     Q_OBJECT
 
@@ -279,6 +287,8 @@ private slots:
     void failedPackingKeepsDirectorySource();
     void linksNotFollowed_data();
     void linksNotFollowed();
+    void onlyOwnFoldersAndPackages_data();
+    void onlyOwnFoldersAndPackages();
     void destroyedDuringBuild();
 
     // Build log
@@ -1137,6 +1147,79 @@ void TestBuilderInstance::linksNotFollowed()
     QVERIFY(!QFileInfo(rig.path(name)).isSymLink());
 }
 
+void TestBuilderInstance::onlyOwnFoldersAndPackages_data()
+{
+    QTest::addColumn<BuildPathSetup>("setup");
+    QTest::addColumn<QString>("refusal"); // a part of the reason; empty: the build goes on
+
+    const auto file = [](const char *name, const QByteArray &bytes) {
+        return BuildPathSetup([=](Rig &rig) { return writeTree(rig.work, { { name, bytes } }); });
+    };
+    QTest::newRow("fresh build path") << BuildPathSetup([](Rig &) { return true; }) << "";
+    QTest::newRow("folders of an earlier build") << BuildPathSetup([](Rig &rig) {
+        return OwnFiles::claimFolder(rig.work, "build").isEmpty()
+            && OwnFiles::claimFolder(rig.work, "repo").isEmpty()
+            && writeTree(rig.work,
+                { { "build/files/bin/demo", "old build" }, { "repo/config", "[core]\n" } });
+    }) << "";
+    QTest::newRow("empty folders") << BuildPathSetup([](Rig &rig) {
+        return QDir().mkpath(rig.path("build")) && QDir().mkpath(rig.path("repo"));
+    }) << "";
+    QTest::newRow("build folder of another program") << file("build/CMakeCache.txt",
+        "the project's own") << "The folder %1/build was not made by Crateforge";
+    QTest::newRow("repository of another program")
+        << file("repo/config", "[core]\n") << "The folder %1/repo was not made by Crateforge";
+    QTest::newRow("build folder a link") << BuildPathSetup([](Rig &rig) {
+        return writeTree(rig.tmp.path(), { { "elsewhere/kept", "keep me" } })
+            && QFile::link(rig.tmp.path() + "/elsewhere", rig.path("build"));
+    }) << "%1/build is a link, not a folder the build made";
+    QTest::newRow("earlier bundle") << file("demo", QByteArray("flatpak\0\1\0old", 13)) << "";
+    QTest::newRow("earlier self-installing executable") << file("demo",
+        QByteArray("\x7f"
+                   "ELF\2\1\1 ... .fpinstaller_%s%s ... flatpak"))
+                                                        << "";
+    QTest::newRow("someone's file at the package's name")
+        << file("demo", "my notes") << "%1/demo is no package made by Crateforge";
+    QTest::newRow("another program at the package's name") << file("demo",
+        "\x7f"
+        "ELF\2\1\1 another program") << "%1/demo is no package made by Crateforge";
+    QTest::newRow("empty file at the package's name")
+        << file("demo", "") << "%1/demo is no package made by Crateforge";
+    QTest::newRow("link at the package's name") << BuildPathSetup([](Rig &rig) {
+        return writeFile(rig.tmp.path() + "/precious", "keep me")
+            && QFile::link(rig.tmp.path() + "/precious", rig.path("demo"));
+    }) << "%1/demo is a link: the package was not written over it";
+}
+
+void TestBuilderInstance::onlyOwnFoldersAndPackages()
+{
+    QFETCH(BuildPathSetup, setup);
+    QFETCH(QString, refusal);
+    Rig rig;
+    QVERIFY(setup(rig));
+    const TreeSnapshot before(rig.tmp.path(), { rig.tools, rig.path("build_log.txt") });
+
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    if (refusal.isEmpty()) {
+        QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 finished"));
+        QCOMPARE(readFile(rig.path("demo")), FakeBundle);
+        // Both folders are the build's own from now on.
+        QCOMPARE(readFile(rig.path(OwnFiles::markerName())), QByteArray("build\nrepo\n"));
+        return;
+    }
+    // Refused before any stage: no tool ran, nothing of the build path changed but the log.
+    QCOMPARE(watch.text(), QStringLiteral("error %1").arg(int(BuilderInstance::NotOwnFile)));
+    QVERIFY2(rig.builder.failureReason().contains(refusal.arg(rig.work)),
+        qPrintable(rig.builder.failureReason()));
+    QVERIFY(FakeTool::runs(rig.builderRecord).isEmpty());
+    QVERIFY(FakeTool::runs(rig.flatpakRecord).isEmpty());
+    const QStringList touched = before.differences(
+        TreeSnapshot(rig.tmp.path(), { rig.tools, rig.path("build_log.txt") }));
+    QVERIFY2(touched.isEmpty() || touched == QStringList { "added work/.crateforge-folders" },
+        qPrintable(touched.join(QLatin1Char('\n'))));
+}
+
 void TestBuilderInstance::destroyedDuringBuild()
 {
     // The running flatpak-builder is killed with the builder; its end must not reach the
@@ -1317,7 +1400,7 @@ void TestBuilderInstance::logOnFullFileSystem()
     QVERIFY(runBuild(rig, watch));
     QVERIFY(filled);
     QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 finished"));
-    QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
+    QCOMPARE(readFile(rig.path("demo")), FakeBundle);
     if (spaceReturns) {
         QCOMPARE(readFile(log), QByteArray("fb-out\nfb-err\nbb-out\nbb-err\n"));
         QVERIFY(!rig.builder.logIncomplete());
@@ -1450,6 +1533,8 @@ void TestBuilderInstance::installerKnowsScopeAndCommit()
     rig.builder.setBuildExecutable(true);
     rig.builder.setInstallScope(scope);
     rig.builder.setBranch(branch);
+    // The repository of an earlier build.
+    QVERIFY(OwnFiles::claimFolder(rig.work, "repo").isEmpty());
     const QString appRefs = rig.path("repo/refs/heads/app/org.example.Demo/");
     for (const QString &ref : refs) {
         QVERIFY(QDir().mkpath(QFileInfo(appRefs + ref).path()));
@@ -1478,7 +1563,7 @@ void TestBuilderInstance::noInstallerFilesWithoutExecutable()
     BuildWatch watch(&rig.builder);
     QVERIFY(runBuild(rig, watch));
     QCOMPARE(watch.finishedCount, 1);
-    QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
+    QCOMPARE(readFile(rig.path("demo")), FakeBundle);
     for (const char *name : { "header.c", "header.h", "header" })
         QVERIFY2(!QFile::exists(rig.path(name)), name);
 }
@@ -1507,7 +1592,7 @@ void TestBuilderInstance::installerFailures()
         QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 error %1").arg(int(error)));
     QCOMPARE(rig.d->step, BuilderInstancePrivate::Idle);
     QVERIFY(!rig.d->timer.isActive());
-    QCOMPARE(readFile(rig.path("demo")), QByteArray("bundle-bytes"));
+    QCOMPARE(readFile(rig.path("demo")), FakeBundle);
     QVERIFY2(rig.log().contains(inLog), rig.log().constData());
 }
 
@@ -1740,7 +1825,9 @@ void TestBuilderInstance::executableNeverLosesBundle()
             }
         }
     } attributes;
-    const QByteArray payload = randomBytes(100000, 15);
+    QByteArray payload = randomBytes(100000, 15);
+    // Begun as a bundle is, so that the next build takes the kept bundle for its own.
+    payload.replace(0, 8, QByteArray("flatpak\0", 8));
     rig.setBundleContent(payload);
     rig.builder.setBundleFile(bundle);
     rig.builder.setBuildExecutable(true);

@@ -3,6 +3,7 @@
 #include "builderinstance.h"
 #include "buildsettings.h"
 #include "commandline.h"
+#include "headlessbuild.h"
 #include "headlessrun.h"
 #include "settingsfile.h"
 #include "testfiles.h"
@@ -59,18 +60,25 @@ void TestCommandLine::helpNamesEveryExitStatus()
         QCOMPARE(run.err, QByteArray());
         const QString help = QString::fromLocal8Bit(run.out);
         QVERIFY2(help.contains(QLatin1String(
-                     "crateforge build FILE.json [--build-path DIR] [--executable|--bundle] "
-                     "[--verbose]")),
+                     "crateforge build FILE.json [--build-path DIR] [--allow-outside]\n"
+                     "                        [--executable|--bundle] [--verbose]")),
             qPrintable(help));
-        // Every failure a build can end with has its own status, documented here.
+        // The one option that widens what a settings file may name says what it allows.
+        QVERIFY2(help.contains(QLatin1String("--allow-outside   let the file's local sources and "
+                                             "icon lie outside its tree")),
+            qPrintable(help));
+        // Every failure a build can end with has its own status, documented here, and each
+        // lies below 126, where no shell or CI system takes it for a signal or a crash.
         const QMetaEnum codes = QMetaEnum::fromType<BuilderInstance::BuilderErrorCode>();
         QSet<int> seen;
         for (int i = 0; i < codes.keyCount(); ++i) {
-            const int code = codes.value(i);
-            QVERIFY2(!seen.contains(code), codes.key(i));
-            seen.insert(code);
+            const int status
+                = HeadlessBuild::exitStatus(BuilderInstance::BuilderErrorCode(codes.value(i)));
+            QVERIFY2(status >= 0 && status < 126, codes.key(i));
+            QVERIFY2(!seen.contains(status), codes.key(i));
+            seen.insert(status);
             const QRegularExpression line(
-                QStringLiteral("^ +%1  \\S").arg(code), QRegularExpression::MultilineOption);
+                QStringLiteral("^ +%1  \\S").arg(status), QRegularExpression::MultilineOption);
             QVERIFY2(line.match(help).hasMatch(), codes.key(i));
         }
         for (const int own : { int(CommandLine::UsageError), int(CommandLine::SettingsRefused),

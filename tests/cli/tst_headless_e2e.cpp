@@ -87,11 +87,13 @@ void TestHeadlessEndToEnd::buildsPackageWithoutDisplay()
     const QString root = tmp.filePath(QStringLiteral("good"));
     const QString file = makeProject(root, goodMain);
     QVERIFY(!file.isEmpty());
-    // The build path of the command line wins over the file's; it is made when missing.
+    // The build path of the command line wins over the file's; it is made when missing. The
+    // project lies beside the file's folder, which only --allow-outside lets it name.
     const QString buildPath = root + QStringLiteral("/ci output");
 
     const TestProcessResult run
-        = runHeadless({ QStringLiteral("build"), file, QStringLiteral("--build-path"), buildPath },
+        = runHeadless({ QStringLiteral("build"), file, QStringLiteral("--build-path"), buildPath,
+                          QStringLiteral("--allow-outside") },
             BuildTimeoutMs);
     QVERIFY(run.ran);
     QVERIFY2(run.exitCode == 0, run.err.constData());
@@ -114,10 +116,14 @@ void TestHeadlessEndToEnd::compileErrorEndsWithItsStatus()
     const QString file = makeProject(root, brokenMain);
     QVERIFY(!file.isEmpty());
 
-    const TestProcessResult run = runHeadless(
-        { QStringLiteral("build"), file, QStringLiteral("--verbose") }, BuildTimeoutMs);
+    const TestProcessResult run
+        = runHeadless({ QStringLiteral("build"), file, QStringLiteral("--verbose"),
+                          QStringLiteral("--allow-outside") },
+            BuildTimeoutMs);
     QVERIFY(run.ran);
-    QCOMPARE(run.exitCode, int(BuilderInstance::RepositoryBuildFailed));
+    // flatpak-builder's failure (the builder's code 134) exits with 34: 134 is what a shell
+    // reports for a program that aborted.
+    QCOMPARE(run.exitCode, 34);
     QCOMPARE(run.out, QByteArray());
     const QString err = QString::fromLocal8Bit(run.err);
     QVERIFY2(err.contains(QLatin1String("[3/4] Building repository\n")), qPrintable(err));
@@ -125,7 +131,7 @@ void TestHeadlessEndToEnd::compileErrorEndsWithItsStatus()
     // --verbose: the compiler's own complaint reaches standard error.
     QVERIFY2(err.contains(QLatin1String("undeclared_demo_symbol")), qPrintable(err));
     QVERIFY2(err.trimmed().endsWith(
-                 QLatin1String("flatpak-builder failed to build the repository (exit status 134)")),
+                 QLatin1String("flatpak-builder failed to build the repository (exit status 34)")),
         qPrintable(err.right(400)));
     QVERIFY(!QFileInfo::exists(root + QStringLiteral("/kept/demo")));
 }
