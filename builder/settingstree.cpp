@@ -61,7 +61,7 @@ QString SettingsTree::resolvedPath(const QString &path)
 
 QString SettingsTree::root(const QString &settingsFile)
 {
-    const QString fileDir = realPath(QFileInfo(settingsFile).absolutePath());
+    QString fileDir = realPath(QFileInfo(settingsFile).absolutePath());
     const QString home = realPath(QDir::homePath());
     for (QString dir = fileDir; !dir.isEmpty();) {
         if (dir == home || dir == QLatin1String("/"))
@@ -95,7 +95,7 @@ QString SettingsTree::sourceOutside(const BuildSettings &settings, const QString
         const QString path = localPath(settings.sources.at(i));
         if (path.isEmpty())
             continue;
-        const QString problem = outside(QStringLiteral("sources[%1].location").arg(i), path, root);
+        QString problem = outside(QStringLiteral("sources[%1].location").arg(i), path, root);
         if (!problem.isEmpty())
             return problem;
     }
