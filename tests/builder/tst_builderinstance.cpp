@@ -1512,6 +1512,8 @@ void TestBuilderInstance::branchThatIsNoBranchNotExported()
     Rig rig;
     rig.builder.setBuildExecutable(true);
     rig.builder.setBranch(QStringLiteral("../../../../evil"));
+    // The repository of an earlier build.
+    QVERIFY(OwnFiles::claimFolder(rig.work, "repo").isEmpty());
     QVERIFY(QDir().mkpath(rig.path("repo/refs")));
     QVERIFY(writeFile(rig.path("repo/refs/evil"), QByteArray(64, 'a')));
     BuildWatch watch(&rig.builder);
