@@ -118,9 +118,11 @@ void BuilderInstance::advanceBuild()
             d->fail(BuildPathMissing);
             return;
         }
+        // The log is started first, so that a build path that cannot be written shows as an
+        // incomplete log as well as in the error.
+        d->flushLog(false);
         if (!d->claimOwnFiles())
             return;
-        d->flushLog(false);
         d->timer.start();
         d->step = Step::PackingSources;
         emit builder_staged(PreparingSources);
@@ -322,10 +324,11 @@ bool BuilderInstancePrivate::claimOwnFiles()
     // flatpak-builder empties the build folder (--force-clean) and fills the repository;
     // the export and the join replace the package file. Checked before anything is written.
     QString problem;
+    bool unwritable = false;
     for (const QString &dir : { buildDir, repoDir }) {
         if (problem.isEmpty() && !dir.isEmpty()) {
             const QFileInfo info(dir);
-            problem = OwnFiles::claimFolder(info.absolutePath(), info.fileName());
+            problem = OwnFiles::claimFolder(info.absolutePath(), info.fileName(), &unwritable);
         }
     }
     if (problem.isEmpty() && !bundleFile.isEmpty())
@@ -333,7 +336,9 @@ bool BuilderInstancePrivate::claimOwnFiles()
     if (problem.isEmpty())
         return true;
     failureReason = problem;
-    fail(BuilderInstance::NotOwnFile);
+    log.keep(problem.toUtf8() + '\n');
+    // A build path that cannot be written is reported as such, as any other write into it is.
+    fail(unwritable ? BuilderInstance::PermissionDenied : BuilderInstance::NotOwnFile);
     return false;
 }
 

@@ -51,8 +51,10 @@ QString OwnFiles::markerName()
     return QStringLiteral(".crateforge-folders");
 }
 
-QString OwnFiles::claimFolder(const QString &buildPath, const QString &name)
+QString OwnFiles::claimFolder(const QString &buildPath, const QString &name, bool *unwritable)
 {
+    if (unwritable)
+        *unwritable = false;
     const QString dir = buildPath + QLatin1Char('/') + name;
     const QFileInfo info(dir);
     QStringList entries = markerEntries(buildPath);
@@ -71,10 +73,13 @@ QString OwnFiles::claimFolder(const QString &buildPath, const QString &name)
     if (entries.contains(name))
         return QString();
     entries << name;
-    if (!writeMarker(buildPath, entries))
+    if (!writeMarker(buildPath, entries)) {
+        if (unwritable)
+            *unwritable = true;
         return QObject::tr("The build path's %1 could not be written, so the build cannot mark "
                            "%2 as its own.")
             .arg(markerName(), dir);
+    }
     return QString();
 }
 

@@ -21,7 +21,10 @@ public:
 
     // Makes buildPath/name the builder's to empty and fill (listing it in the marker) when it
     // may be; otherwise returns why not, as a sentence naming the folder and what to do.
-    static QString claimFolder(const QString &buildPath, const QString &name);
+    // *unwritable is set when the reason is that the marker could not be written (a read-only
+    // or full build path), which is the build path's fault, not a foreign folder's.
+    static QString claimFolder(
+        const QString &buildPath, const QString &name, bool *unwritable = nullptr);
 
     // Why the file at path may not be replaced by a package, as a sentence naming it and what
     // to do; empty when nothing stands there or it is an earlier package of the builder's.

@@ -11,6 +11,7 @@
 #include "configurebuilder.h"
 #include "demobuildsettings.h"
 #include "faketool.h"
+#include "ownfiles.h"
 #include "testfiles.h"
 #include "testprocess.h"
 #include "testsetup.h"
@@ -133,7 +134,9 @@ QString TestOldSystem::buildInstaller(const QString &compiler, const QString &di
     const QString commit = QString::fromLatin1(
         QCryptographicHash::hash(compiler.toUtf8(), QCryptographicHash::Sha256).toHex());
     const QString refFile = work + QStringLiteral("/repo/refs/heads/") + Ref;
-    if (!QDir().mkpath(QFileInfo(refFile).path())
+    // The repository is the builder's own, as a build of its would have left it.
+    if (!OwnFiles::claimFolder(work, QStringLiteral("repo")).isEmpty()
+        || !QDir().mkpath(QFileInfo(refFile).path())
         || !writeFile(refFile, commit.toLatin1() + '\n')) {
         *error = QStringLiteral("cannot write the ref");
         return QString();

@@ -143,7 +143,9 @@ void TestHeadlessEndToEnd::bundleIsTheBranchJustBuilt()
     const QString root = tmp.filePath(QStringLiteral("branch"));
     const QString file = makeProject(root, goodMain);
     QVERIFY(!file.isEmpty());
-    const TestProcessResult master = runHeadless({ QStringLiteral("build"), file }, BuildTimeoutMs);
+    // The project lies beside the file's folder, which only --allow-outside lets it name.
+    const QStringList build { QStringLiteral("build"), file, QStringLiteral("--allow-outside") };
+    const TestProcessResult master = runHeadless(build, BuildTimeoutMs);
     QVERIFY2(master.ran && master.exitCode == 0, master.err.constData());
 
     // A newer program, built on the branch "stable" into the same repository.
@@ -156,7 +158,7 @@ void TestHeadlessEndToEnd::bundleIsTheBranchJustBuilt()
     QCOMPARE(SettingsFile::read(file, settings), SettingsFile::Ok);
     settings.branch = QStringLiteral("stable");
     QCOMPARE(SettingsFile::write(file, settings), SettingsFile::Ok);
-    const TestProcessResult stable = runHeadless({ QStringLiteral("build"), file }, BuildTimeoutMs);
+    const TestProcessResult stable = runHeadless(build, BuildTimeoutMs);
     QVERIFY2(stable.ran && stable.exitCode == 0, stable.err.constData());
 
     const QString heads
