@@ -272,14 +272,14 @@ bool BuilderInstancePrivate::prepareSources()
             }
         }
         // A checksum the user gave stands; otherwise a local archive is checked by its
-        // MD5 sum, made on the worker (onWorkerFinished() comes back here). An archive that
-        // cannot be read here (a download) gets none rather than an empty one, which
-        // flatpak-builder refuses.
+        // SHA-256 sum (flatpak-builder and app stores no longer trust MD5), made on the worker
+        // (onWorkerFinished() comes back here). An archive that cannot be read here (a download)
+        // gets none rather than an empty one, which flatpak-builder refuses.
         if (source.type == QLatin1String("archive") && source.checksum.isEmpty()
             && source.sha256.isEmpty() && !summedSources.contains(i)) {
             summedSources.insert(i);
             summingIndex = i;
-            startChecksum(localPath, Md5);
+            startChecksum(localPath, Sha256);
             return false;
         }
         if (source.type == QLatin1String("custom_directory")) {
@@ -553,7 +553,7 @@ void BuilderInstancePrivate::onWorkerFinished()
         if (summingIndex >= 0 && summingIndex < modules.sourceList.size()
             && !workerDigest.isEmpty()) {
             AppSource &source = modules.sourceList[summingIndex];
-            source.checksumType = QStringLiteral("md5");
+            source.checksumType = QStringLiteral("sha256");
             source.checksum = workerDigest;
         }
         summingIndex = -1;

@@ -91,11 +91,11 @@ public:
     // on the worker, the second compiles at once.
     void buildInstaller(bool firstPass);
     // Runs job on a thread of its own, so that reading or copying a file of gigabytes (an
-    // archive's MD5, the bundle's SHA-256, the joining of stub and bundle) does not freeze the
+    // archive's and the bundle's SHA-256, the joining of stub and bundle) does not freeze the
     // window; onWorkerFinished() goes on with the step the build is at.
     void startWorker(const std::function<void()> &job);
     // The digest of a file into workerDigest on the worker; type is a ChecksumType
-    // (filechecksum.h): MD5 for a local archive, SHA-256 for the bundle.
+    // (filechecksum.h): SHA-256 for a local archive and for the bundle.
     void startChecksum(const QString &path, int type);
     // Asks a running job to end and waits for it (at most one chunk's reading or copying).
     void stopWorker();
@@ -150,7 +150,7 @@ public:
     int workerChunks = -1;
     QString workerReason;
     QString workerLeftOver;
-    // The local archive (position in sourceList) whose MD5 the worker computes, and those
+    // The local archive (position in sourceList) whose SHA-256 the worker computes, and those
     // this build has summed already, or tried to (a download cannot be summed here).
     int summingIndex = -1;
     QSet<int> summedSources;

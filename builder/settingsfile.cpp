@@ -471,6 +471,11 @@ SettingsFile::Status SettingsFile::write(const QString &path, const BuildSetting
             merged.remove(key);
         for (auto it = source.constBegin(); it != source.constEnd(); ++it)
             merged.insert(it.key(), it.value());
+        // Older files may carry an archive's MD5 ("md5"), which no build uses any more: it
+        // gives way to the SHA-256 once there is one, and is kept until then (a download's
+        // only record of what it should be).
+        if (merged.contains(QStringLiteral("sha256")))
+            merged.remove(QStringLiteral("md5"));
         sources[i] = merged;
     }
     json.insert(QStringLiteral("sources"), sources);

@@ -16,9 +16,13 @@
 #include "testprocess.h"
 #include "testruntime.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -260,8 +264,24 @@ void TestBuilderEndToEnd::bundleInstallsAndRuns()
     QCOMPARE(watch.text(), QStringLiteral("stage 1 stage 2 stage 3 stage 4 finished"));
     QVERIFY(watch.outputUpdates > 0);
     QVERIFY(log.contains("Exporting"));
-    QVERIFY(QFileInfo(builder.workingDir() + QStringLiteral("/source_2.tar")).size() > 0);
+    const QString archive = builder.workingDir() + QStringLiteral("/source_2.tar");
+    QVERIFY(QFileInfo(archive).size() > 0);
     QVERIFY(QFileInfo(builder.bundleFile()).size() > 0);
+    // flatpak-builder took the packed folder by its SHA-256 (it checks the sum it is given).
+    const QJsonObject packed
+        = QJsonDocument::fromJson(readFile(builder.workingDir() + QStringLiteral("/manifest.json")))
+              .object()
+              .value(QStringLiteral("modules"))
+              .toArray()
+              .at(0)
+              .toObject()
+              .value(QStringLiteral("sources"))
+              .toArray()
+              .at(1)
+              .toObject();
+    QCOMPARE(packed.value(QStringLiteral("sha256")).toString().toLatin1(),
+        QCryptographicHash::hash(readFile(archive), QCryptographicHash::Sha256).toHex());
+    QVERIFY(!packed.contains(QStringLiteral("md5")));
 
     const Result install = run(QStringLiteral("/usr/bin/flatpak"),
         { QStringLiteral("install"), QStringLiteral("--system"), QStringLiteral("-y"),

@@ -625,13 +625,14 @@ void TestBuilderInstance::prepareArchiveSources_data()
     const SourceLocation plainPath = [](const QString &archive) { return archive; };
     const SourceLocation missingFile
         = [](const QString &) { return QStringLiteral("file:///nonexistent/x.tar"); };
-    const QByteArray fileSum = QCryptographicHash::hash("archive bytes", QCryptographicHash::Md5);
+    const QByteArray fileSum
+        = QCryptographicHash::hash("archive bytes", QCryptographicHash::Sha256);
 
-    QTest::newRow("file url") << "archive" << fileUrl << QByteArray() << "md5" << fileSum;
-    QTest::newRow("plain path") << "archive" << plainPath << QByteArray() << "md5" << fileSum;
+    QTest::newRow("file url") << "archive" << fileUrl << QByteArray() << "sha256" << fileSum;
+    QTest::newRow("plain path") << "archive" << plainPath << QByteArray() << "sha256" << fileSum;
     QTest::newRow("checksum kept") << "archive" << fileUrl << QByteArray("0123456789abcdef") << ""
                                    << QByteArray("0123456789abcdef");
-    // A download cannot be summed here; an empty "md5" member would be refused.
+    // A download cannot be summed here; an empty "sha256" member would be refused.
     QTest::newRow("missing file") << "archive" << missingFile << QByteArray() << "" << QByteArray();
     QTest::newRow("other letter case")
         << "Archive" << fileUrl << QByteArray() << "" << QByteArray();
@@ -726,7 +727,7 @@ void TestBuilderInstance::sourcesThatAreNoFiles()
         QCOMPARE(watch.finishedCount, 1);
         if (type == BuilderInstance::ArchiveSource)
             QCOMPARE(source.checksum,
-                QCryptographicHash::hash("archive bytes", QCryptographicHash::Md5));
+                QCryptographicHash::hash("archive bytes", QCryptographicHash::Sha256));
         return;
     }
     QCOMPARE(
@@ -1086,8 +1087,9 @@ void TestBuilderInstance::directorySourcesPacked()
     // A local archive is flatpak-builder's "path"; as "url" it would be downloaded.
     QCOMPARE(sources.at(0).toObject().value("path").toString(), archive1);
     QVERIFY(!sources.at(0).toObject().contains("url"));
-    QCOMPARE(sources.at(0).toObject().value("md5").toString().toLatin1(),
-        QCryptographicHash::hash(readFile(archive1), QCryptographicHash::Md5).toHex());
+    QCOMPARE(sources.at(0).toObject().value("sha256").toString().toLatin1(),
+        QCryptographicHash::hash(readFile(archive1), QCryptographicHash::Sha256).toHex());
+    QVERIFY(!sources.at(0).toObject().contains("md5"));
     QCOMPARE(sources.at(2).toObject().value("path").toString(), archive3);
 
     // A later build reuses the archives instead of packing the directories again.
@@ -1618,9 +1620,8 @@ void TestBuilderInstance::stubLengthMismatch()
 namespace {
 
 const qint64 OneGiB = qint64(1) << 30;
-// SHA-256 and MD5 of 1 GiB of zero bytes.
+// SHA-256 of 1 GiB of zero bytes.
 const char ZeroGiBSha256[] = "49bc20df15e412a64472421e13fe86ff1c5165e18b2afccf160d4dc19fe68a14";
-const char ZeroGiBMd5[] = "cd573cfaace07e7949bc0c46028904ff";
 
 // Once the export has written the bundle, makes it 1 GiB of zeros (sparse: no disk used).
 QMetaObject::Connection growBundleToOneGiB(BuilderInstance *builder, const QString &bundle)
@@ -1668,7 +1669,7 @@ void TestBuilderInstance::bundleHashedWhileEventsFlow()
 
 void TestBuilderInstance::archiveSummedWhileEventsFlow()
 {
-    // The MD5 of a local archive of 1 GiB takes seconds too, before the manifest is written.
+    // The SHA-256 of a local archive of 1 GiB takes seconds too, before the manifest is written.
     Rig rig;
     const QString archive = rig.tmp.filePath(QStringLiteral("big.tar"));
     {
@@ -1701,7 +1702,8 @@ void TestBuilderInstance::archiveSummedWhileEventsFlow()
                                     .at(1)
                                     .toObject();
     QCOMPARE(written.value("path").toString(), archive);
-    QCOMPARE(written.value("md5").toString(), QString(ZeroGiBMd5));
+    QCOMPARE(written.value("sha256").toString(), QString(ZeroGiBSha256));
+    QVERIFY(!written.contains("md5"));
 }
 
 void TestBuilderInstance::destroyedWhileWorking_data()

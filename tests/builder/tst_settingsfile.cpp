@@ -96,6 +96,8 @@ private slots:
     void installScopeAndRuntimeRepo();
     void olderFileMakesDesktopFiles();
     void unknownKeysKept();
+    void olderMd5GivesWayToSha256_data();
+    void olderMd5GivesWayToSha256();
     void replacesNotFollowsLink();
     void leavesNewerFileAlone();
     void keepsForeignFileAside();
@@ -409,6 +411,50 @@ void TestSettingsFile::unknownKeysKept()
     BuildSettings read;
     QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
     compareSettings(read, changed);
+}
+
+void TestSettingsFile::olderMd5GivesWayToSha256_data()
+{
+    QTest::addColumn<QString>("sha256"); // what the rewrite gives the archive
+    QTest::addColumn<bool>("md5Kept");
+    QTest::newRow("sha256 given: md5 dropped")
+        << QStringLiteral("2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824")
+        << false;
+    // A download whose only record is the MD5 keeps it until a SHA-256 is given.
+    QTest::newRow("no sha256: md5 kept") << QString() << true;
+}
+
+void TestSettingsFile::olderMd5GivesWayToSha256()
+{
+    // Files of earlier versions may carry an archive's MD5 instead of its SHA-256.
+    QFETCH(QString, sha256);
+    QFETCH(bool, md5Kept);
+    QTemporaryDir tmp;
+    BuildSettings settings = fullSettings(tmp.path());
+    settings.sources[2].sha256.clear();
+    QVERIFY(QDir().mkpath(settings.buildPath));
+    const QString file = settings.buildPath + QStringLiteral("/crateforge.json");
+    QJsonObject json = SettingsFile::toJson(settings, settings.buildPath);
+    QJsonArray sources = json.value(QStringLiteral("sources")).toArray();
+    QJsonObject archive = sources.at(2).toObject();
+    const QString md5 = QStringLiteral("5d41402abc4b2a76b9719d911017c592");
+    archive.insert(QStringLiteral("md5"), md5);
+    sources[2] = archive;
+    json.insert(QStringLiteral("sources"), sources);
+    QVERIFY(writeFile(file, QJsonDocument(json).toJson()));
+
+    BuildSettings read;
+    QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
+    compareSettings(read, settings); // the MD5 is no checksum the build uses
+    QVERIFY(read.sources.at(2).sha256.isEmpty());
+
+    read.sources[2].sha256 = sha256;
+    QCOMPARE(SettingsFile::write(file, read), SettingsFile::Ok);
+    const QJsonObject written
+        = readJson(file).value(QStringLiteral("sources")).toArray().at(2).toObject();
+    QCOMPARE(written.value(QStringLiteral("sha256")).toString(), sha256);
+    QCOMPARE(written.value(QStringLiteral("md5")).toString(), md5Kept ? md5 : QString());
+    QCOMPARE(written.contains(QStringLiteral("md5")), md5Kept);
 }
 
 void TestSettingsFile::replacesNotFollowsLink()

@@ -16,7 +16,9 @@ Q_DECLARE_METATYPE(ManifestContainer::LoadResult)
 
 namespace {
 
-const QByteArray emptyMd5 = QByteArray::fromHex("d41d8cd98f00b204e9800998ecf8427e");
+// The SHA-256 of no bytes, as the builder gives a local archive.
+const QByteArray emptySha256
+    = QByteArray::fromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
 QJsonObject rootOf(const QByteArray &text)
 {
@@ -43,7 +45,7 @@ AppModule fullModule()
     m.cleanup = { QStringLiteral("/include"), QStringLiteral("*.a") };
     m.sources = {
         source("git", "file:///home/u/demo", "master"),
-        source("archive", "/b/source_2.tar", {}, {}, {}, "md5", emptyMd5),
+        source("archive", "/b/source_2.tar", {}, {}, {}, "sha256", emptySha256),
         source("file", "https://example.com/x.txt", {}, {}, "x.txt", "sha256",
             QCryptographicHash::hash("x", QCryptographicHash::Sha256)),
         source("script", {}, {}, { "qmake -config release", "echo \"done\" \\ ok" }, "configure"),
@@ -102,7 +104,7 @@ private slots:
         first.buildsystem = QStringLiteral("simple");
         first.builddir = QStringLiteral("never-written");
         first.sources = { source("git", "file:///src/demo", "master"),
-            source("archive", "file:///b/source_2.tar", {}, {}, {}, "md5", emptyMd5),
+            source("archive", "file:///b/source_2.tar", {}, {}, {}, "sha256", emptySha256),
             source("script", {}, {}, { "qmake", "echo \"ok\"" }, "configure") };
         AppModule second;
         second.name = QStringLiteral("extra");
@@ -143,8 +145,9 @@ private slots:
               "                    \"url\": \"file:///src/demo\"\n"
               "                },\n"
               "                {\n"
-              "                    \"md5\": \"d41d8cd98f00b204e9800998ecf8427e\",\n"
               "                    \"path\": \"/b/source_2.tar\",\n"
+              "                    \"sha256\": "
+              "\"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\",\n"
               "                    \"type\": \"archive\"\n"
               "                },\n"
               "                {\n"
@@ -281,11 +284,19 @@ private slots:
         QTest::addColumn<QByteArray>("checksum");
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("value");
-        const QByteArray digest = QByteArray::fromHex("00ff10ABcdEF0123456789aBcDeF9a8b");
-        QTest::newRow("md5") << "md5" << digest << QStringList { "md5", "type", "url" }
-                             << "00ff10abcdef0123456789abcdef9a8b";
-        QTest::newRow("md5 empty")
-            << "md5" << QByteArray() << QStringList { "md5", "type", "url" } << "";
+        const QByteArray digest = QByteArray::fromHex(
+            "00ff10ABcdEF0123456789aBcDeF9a8b00ff10ABcdEF0123456789aBcDeF9a8b");
+        QTest::newRow("sha256 mixed case")
+            << "sha256" << digest << QStringList { "sha256", "type", "url" }
+            << "00ff10abcdef0123456789abcdef9a8b"
+               "00ff10abcdef0123456789abcdef9a8b";
+        QTest::newRow("sha256 empty")
+            << "sha256" << QByteArray() << QStringList { "sha256", "type", "url" } << "";
+        QTest::newRow("sha512")
+            << "sha512" << QCryptographicHash::hash("abc", QCryptographicHash::Sha512)
+            << QStringList { "sha512", "type", "url" }
+            << "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+               "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
         QTest::newRow("no type") << "" << digest << QStringList { "type", "url" } << "";
         QTest::newRow("sha256")
             << "sha256" << QCryptographicHash::hash("", QCryptographicHash::Sha256)
@@ -323,15 +334,16 @@ private slots:
         }
     }
 
-    void md5IsThirtyTwoLowerHex()
+    void sha256IsSixtyFourLowerHex()
     {
         ManifestContainer c;
         AppModule m;
         m.name = QStringLiteral("m");
-        m.sources = { source("archive", "u", {}, {}, {}, "md5",
-            QCryptographicHash::hash("abc", QCryptographicHash::Md5)) };
+        m.sources = { source("archive", "u", {}, {}, {}, "sha256",
+            QCryptographicHash::hash("abc", QCryptographicHash::Sha256)) };
         c.addModule(m);
-        QVERIFY(c.toJson().contains("\"md5\": \"900150983cd24fb0d6963f7d28e17f72\""));
+        QVERIFY(c.toJson().contains(
+            "\"sha256\": \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\""));
     }
 
     void jsonEscapes()
@@ -445,7 +457,7 @@ private slots:
         QFETCH(QString, written);
         ManifestContainer c;
         AppModule m = namedModule(QStringLiteral("m"));
-        m.sources = { source(type, location, {}, {}, {}, "md5", emptyMd5) };
+        m.sources = { source(type, location, {}, {}, {}, "sha256", emptySha256) };
         c.addModule(m);
         const QJsonObject s = rootOf(c.toJson())
                                   .value("modules")
@@ -456,7 +468,7 @@ private slots:
                                   .toArray()
                                   .at(0)
                                   .toObject();
-        QStringList keys { key, "md5", "type" };
+        QStringList keys { key, "sha256", "type" };
         keys.sort();
         QCOMPARE(s.keys(), keys);
         QCOMPARE(s.value(key).toString(), written);
@@ -778,7 +790,7 @@ private slots:
             m.name = QStringLiteral("src");
             m.sources = { source("script", {}, {}, { QString() }, "configure"),
                 source("shell", {}, {}, { "a\nb", "\"quoted\" 'single' $VAR" }),
-                source("file", "/tmp/a b.txt", {}, {}, "renamed.txt", "md5", emptyMd5) };
+                source("file", "/tmp/a b.txt", {}, {}, "renamed.txt", "sha256", emptySha256) };
             c->addModule(m);
             QTest::newRow("single empty list elements, odd texts")
                 << c << ManifestContainer::LoadOk;

@@ -176,7 +176,7 @@ private slots:
     }
 
     // A local archive or file, as the source dialog gives it (a path) or as the builder makes
-    // it (a file URL), is one flatpak-builder can fetch; the archive's MD5 is checked then.
+    // it (a file URL), is one flatpak-builder can fetch; the archive's SHA-256 is checked then.
     void localSourcesAreFetched_data()
     {
         QTest::addColumn<QString>("type");
@@ -187,10 +187,10 @@ private slots:
                                       << "" << false;
         QTest::newRow("file by file URL") << "file"
                                           << "file://" << false;
-        QTest::newRow("archive by path, MD5") << "archive"
-                                              << "" << true;
-        QTest::newRow("archive by file URL, MD5") << "archive"
-                                                  << "file://" << true;
+        QTest::newRow("archive by path, SHA-256") << "archive"
+                                                  << "" << true;
+        QTest::newRow("archive by file URL, SHA-256") << "archive"
+                                                      << "file://" << true;
     }
 
     void localSourcesAreFetched()
@@ -207,8 +207,9 @@ private slots:
         ManifestContainer c;
         setIdentity(&c);
         AppModule m = namedModule(QStringLiteral("demo"), QStringLiteral("simple"));
-        m.sources = { source(type, scheme + local, {}, {}, {}, checksum ? "md5" : QString(),
-            checksum ? QCryptographicHash::hash(content, QCryptographicHash::Md5) : QByteArray()) };
+        m.sources = { source(type, scheme + local, {}, {}, {}, checksum ? "sha256" : QString(),
+            checksum ? QCryptographicHash::hash(content, QCryptographicHash::Sha256)
+                     : QByteArray()) };
         c.addModule(m);
         const QByteArray text = c.toJson();
         const TestProcessResult r = downloadSources(text, dir.path());
@@ -217,9 +218,9 @@ private slots:
         QVERIFY2(r.exitCode == 0, (r.err + "\nmanifest:\n" + text).constData());
         QVERIFY2(!r.err.contains("Failed to download"), r.err.constData());
 
-        // The detector: a wrong MD5 of the same file is refused, so the check did run.
+        // The detector: a wrong SHA-256 of the same file is refused, so the check did run.
         if (checksum) {
-            m.sources.first().checksum = QByteArray(16, '\0');
+            m.sources.first().checksum = QByteArray(32, '\0');
             ManifestContainer wrong;
             setIdentity(&wrong);
             wrong.addModule(m);
@@ -227,7 +228,7 @@ private slots:
             QVERIFY(QDir().mkpath(other));
             const TestProcessResult w = downloadSources(wrong.toJson(), other);
             QVERIFY(w.started);
-            QVERIFY2(w.err.contains("Wrong md5 checksum"), w.err.constData());
+            QVERIFY2(w.err.contains("Wrong sha256 checksum"), w.err.constData());
             QVERIFY(w.exitCode != 0);
         }
     }
@@ -278,7 +279,7 @@ private slots:
             a.buildsystem = QStringLiteral("autotools");
             a.cleanup = { QStringLiteral("/include"), QStringLiteral("*.la") };
             a.sources = { source("archive", "https://example.com/libfoo-1.0.tar.gz", {}, {}, {},
-                "md5", QCryptographicHash::hash("libfoo", QCryptographicHash::Md5)) };
+                "sha256", QCryptographicHash::hash("libfoo", QCryptographicHash::Sha256)) };
             AppModule b;
             b.name = QStringLiteral("tool");
             b.noParallelMake = true;
@@ -304,12 +305,12 @@ private slots:
             m.name = QStringLiteral("demo");
             m.sources = {
                 source("git", "file:///home/user/demo", "master"),
-                source("archive", "file:///build/source_2.tar", {}, {}, {}, "md5",
-                    QByteArray::fromHex("d41d8cd98f00b204e9800998ecf8427e")),
-                source("archive", "https://example.com/remote.tar.gz", {}, {}, {}, "md5",
-                    QByteArray()),
-                source("file", "https://example.com/data.txt", {}, {}, "renamed.txt", "md5",
-                    QCryptographicHash::hash("data", QCryptographicHash::Md5)),
+                source("archive", "file:///build/source_2.tar", {}, {}, {}, "sha256",
+                    QCryptographicHash::hash("", QCryptographicHash::Sha256)),
+                source("archive", "https://example.com/remote.tar.gz", {}, {}, {}, "sha256",
+                    QCryptographicHash::hash("remote", QCryptographicHash::Sha256)),
+                source("file", "https://example.com/data.txt", {}, {}, "renamed.txt", "sha256",
+                    QCryptographicHash::hash("data", QCryptographicHash::Sha256)),
                 source("script", {}, {}, { "qmake -config release demo.pro", "echo \"ok\"" },
                     "configure"),
                 source("shell", {}, {}, { "sed -i 's/a/b/' demo.pro", "touch stamp" }),

@@ -1,4 +1,5 @@
-// File checksums (MD5, SHA-1 and SHA-256), read in 1 MiB chunks.
+// File checksums (SHA-256, which archive sources and the bundle are checked by, and MD5 and
+// SHA-1), read in 1 MiB chunks.
 #include "filechecksum.h"
 #include "testfiles.h"
 
@@ -180,7 +181,7 @@ private slots:
         ::close(fd);
         QCOMPARE(bound, 0);
         QVERIFY(QFile::exists(path));
-        QVERIFY(fileChecksum(path, Md5).isEmpty());
+        QVERIFY(fileChecksum(path, Sha256).isEmpty());
         QVERIFY(fileChecksumHex(path, Sha256).isEmpty());
     }
 
@@ -216,7 +217,7 @@ private slots:
         const QString path = QStringLiteral("/proc/self/mem");
         if (!QFile::exists(path))
             QSKIP("no /proc/self/mem");
-        QVERIFY(fileChecksum(path, Md5).isEmpty());
+        QVERIFY(fileChecksum(path, Sha256).isEmpty());
     }
 
     // A file without read permission. As root the check runs in a child process under
@@ -235,9 +236,9 @@ private slots:
         QVERIFY(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::ReadOther));
         const auto probe = [path, open]() {
             return QByteArray::number(QFile::exists(path)) + ' '
-                + QByteArray::number(fileChecksum(path, Md5).size()) + ' '
+                + QByteArray::number(fileChecksum(path, Sha256).size()) + ' '
                 + fileChecksumHex(path, Sha1).toLatin1() + '|'
-                + fileChecksumHex(open, Md5).toLatin1();
+                + fileChecksumHex(open, Sha256).toLatin1();
         };
         QByteArray result;
         if (::geteuid() == 0)
@@ -245,7 +246,8 @@ private slots:
         else
             result = probe();
         // Exists, but no digest; a readable neighbour still gives its digest.
-        QCOMPARE(result, QByteArray("1 0 |900150983cd24fb0d6963f7d28e17f72"));
+        QCOMPARE(result,
+            QByteArray("1 0 |ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     }
 
     void symlinkFollowed()
@@ -254,10 +256,11 @@ private slots:
         const QString link = tmp.filePath(QStringLiteral("link"));
         QVERIFY(writeFile(target, "abc"));
         QVERIFY(QFile::link(target, link));
-        QCOMPARE(fileChecksumHex(link, Md5), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+        QCOMPARE(fileChecksumHex(link, Sha256),
+            QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
         QVERIFY(QFile::link(
             tmp.filePath(QStringLiteral("nowhere")), tmp.filePath(QStringLiteral("dangling"))));
-        QVERIFY(fileChecksum(tmp.filePath(QStringLiteral("dangling")), Md5).isEmpty());
+        QVERIFY(fileChecksum(tmp.filePath(QStringLiteral("dangling")), Sha256).isEmpty());
     }
 
     void hexOfEmptyIsEmpty()
