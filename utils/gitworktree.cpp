@@ -64,3 +64,73 @@ GitWorkTree::Changes GitWorkTree::changes(const QString &dir)
         return Unknown;
     return out.trimmed().isEmpty() ? Clean : Uncommitted;
 }
+
+namespace {
+
+// git's output without the trailing line feed.
+QString firstLine(const QByteArray &out)
+{
+    const int end = out.indexOf('\n');
+    return QString::fromUtf8(end < 0 ? out : out.left(end));
+}
+
+} // namespace
+
+QString GitWorkTree::remoteUrl(const QString &dir, const QString &remote)
+{
+    QByteArray out;
+    if (remote.isEmpty() || remote.startsWith(QLatin1Char('-'))
+        || !runGit(dir, { QStringLiteral("remote"), QStringLiteral("get-url"), remote }, &out))
+        return QString();
+    return firstLine(out);
+}
+
+QString GitWorkTree::commitOf(const QString &dir, const QString &rev)
+{
+    QByteArray out;
+    // --end-of-options: a revision from a settings file may start with "-".
+    if (rev.isEmpty()
+        || !runGit(dir,
+            { QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
+                QStringLiteral("--end-of-options"), rev + QStringLiteral("^{commit}") },
+            &out))
+        return QString();
+    return firstLine(out);
+}
+
+QStringList GitWorkTree::tagsAt(const QString &dir, const QString &commit)
+{
+    QByteArray out;
+    if (commit.isEmpty()
+        || !runGit(dir,
+            { QStringLiteral("tag"), QStringLiteral("--list"), QStringLiteral("--sort=refname"),
+                QStringLiteral("--points-at"), commit },
+            &out))
+        return QStringList();
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString GitWorkTree::commitDate(const QString &dir, const QString &commit)
+{
+    QByteArray out;
+    if (commit.isEmpty()
+        || !runGit(dir,
+            { QStringLiteral("show"), QStringLiteral("-s"), QStringLiteral("--format=%cs"),
+                QStringLiteral("--end-of-options"), commit },
+            &out))
+        return QString();
+    return firstLine(out);
+}
+
+bool GitWorkTree::remoteHasCommit(const QString &dir, const QString &remote, const QString &commit)
+{
+    QByteArray out;
+    if (remote.isEmpty() || commit.isEmpty()
+        || !runGit(dir,
+            { QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)"),
+                QStringLiteral("--contains"), commit,
+                QStringLiteral("refs/remotes/") + remote + QLatin1Char('/') },
+            &out))
+        return false;
+    return !out.trimmed().isEmpty();
+}

@@ -14,6 +14,8 @@ private slots:
     void changes_data();
     void changes();
     void noGit();
+    void publishedState_data();
+    void publishedState();
 };
 
 namespace {
@@ -90,6 +92,70 @@ void tst_GitWorkTree::noGit()
     qputenv("PATH", savedPath);
     QCOMPARE(top, QString());
     QCOMPARE(changes, GitWorkTree::Unknown);
+}
+
+// What an export of the project reads: the origin's URL, the commit a branch names, its
+// tags and date, and whether the origin has it.
+void tst_GitWorkTree::publishedState_data()
+{
+    QTest::addColumn<bool>("withOrigin");
+    QTest::addColumn<bool>("pushed");
+    QTest::addColumn<QString>("tag"); // made at the commit; empty: none
+    QTest::addColumn<QString>("rev"); // what commitOf() is asked
+
+    QTest::newRow("pushed, tagged") << true << true << "v1.2"
+                                    << "main";
+    QTest::newRow("not pushed") << true << false << ""
+                                << "main";
+    QTest::newRow("no origin") << false << false << ""
+                               << "HEAD";
+    // A revision that looks like an option stays a revision: no commit, no error.
+    QTest::newRow("option as revision") << true << true << ""
+                                        << "--all";
+}
+
+void tst_GitWorkTree::publishedState()
+{
+    QFETCH(bool, withOrigin);
+    QFETCH(bool, pushed);
+    QFETCH(QString, tag);
+    QFETCH(QString, rev);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString work = dir.filePath(QStringLiteral("work"));
+    const QString bare = dir.filePath(QStringLiteral("origin.git"));
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(makeRepository(work));
+    if (!tag.isEmpty())
+        QVERIFY(runGit(work, { QStringLiteral("tag"), tag }));
+    if (withOrigin) {
+        QVERIFY(runGit(dir.path(),
+            { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), bare }));
+        QVERIFY(runGit(work,
+            { QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"),
+                QStringLiteral("file://") + bare }));
+        if (pushed)
+            QVERIFY(runGit(work,
+                { QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"),
+                    QStringLiteral("main") }));
+    }
+
+    QCOMPARE(GitWorkTree::remoteUrl(work, QStringLiteral("origin")),
+        withOrigin ? QStringLiteral("file://") + bare : QString());
+    const QString commit = GitWorkTree::commitOf(work, rev);
+    if (rev.startsWith(QLatin1Char('-'))) {
+        QCOMPARE(commit, QString());
+        return;
+    }
+    QCOMPARE(commit.size(), 40);
+    QCOMPARE(GitWorkTree::commitOf(work, commit), commit);
+    QCOMPARE(
+        GitWorkTree::tagsAt(work, commit), tag.isEmpty() ? QStringList() : QStringList { tag });
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"))
+                 .match(GitWorkTree::commitDate(work, commit))
+                 .hasMatch(),
+        qPrintable(GitWorkTree::commitDate(work, commit)));
+    QCOMPARE(GitWorkTree::remoteHasCommit(work, QStringLiteral("origin"), commit), pushed);
 }
 
 QTEST_GUILESS_MAIN(tst_GitWorkTree)
