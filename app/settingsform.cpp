@@ -77,6 +77,10 @@ void SettingsForm::readApplication(BuildSettings &settings) const
     desktop.summary = ui->textSummary->text();
     desktop.category = ui->comboCategory->currentText();
     desktop.licence = ui->comboLicence->currentText().trimmed();
+    desktop.developerName = ui->textDeveloperName->text().trimmed();
+    desktop.developerId = ui->textDeveloperId->text().trimmed();
+    desktop.homepage = ui->textHomepage->text().trimmed();
+    desktop.version = ui->textReleaseVersion->text().trimmed();
     // The project's own desktop file brings its own icon: the icon field is not used then,
     // and what it held before is kept.
     const bool own = ui->checkOwnDesktopFile->isChecked();
@@ -99,6 +103,10 @@ void SettingsForm::writeApplication(const BuildSettings &settings)
     ui->comboCategory->setCurrentText(
         desktop.category.isEmpty() ? QLatin1String(defaultCategory) : desktop.category);
     ui->comboLicence->setCurrentText(desktop.licence);
+    ui->textDeveloperName->setText(desktop.developerName);
+    ui->textDeveloperId->setText(desktop.developerId);
+    ui->textHomepage->setText(desktop.homepage);
+    ui->textReleaseVersion->setText(desktop.version);
     const bool own = !desktop.projectDesktopFile.isEmpty();
     ui->checkOwnDesktopFile->setChecked(own);
     // An empty own name stays a proposal, for when the box is ticked later.

@@ -297,6 +297,10 @@ QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &f
     desktop.insert(QStringLiteral("icon"), style.store(info.iconFile));
     desktop.insert(QStringLiteral("category"), info.category);
     desktop.insert(QStringLiteral("licence"), info.licence);
+    desktop.insert(QStringLiteral("developerName"), info.developerName);
+    desktop.insert(QStringLiteral("developerId"), info.developerId);
+    desktop.insert(QStringLiteral("homepage"), info.homepage);
+    desktop.insert(QStringLiteral("version"), info.version);
     desktop.insert(QStringLiteral("projectDesktopFile"), info.projectDesktopFile);
     desktop.insert(QStringLiteral("projectIconName"), info.projectIconName);
     json.insert(QStringLiteral("desktop"), desktop);
@@ -401,6 +405,10 @@ SettingsFile::Status SettingsFile::fromJson(
     read.desktop.iconFile = resolve(fileDir, desktop.string("icon"));
     read.desktop.category = desktop.string("category");
     read.desktop.licence = desktop.string("licence");
+    read.desktop.developerName = desktop.string("developerName");
+    read.desktop.developerId = desktop.string("developerId");
+    read.desktop.homepage = desktop.string("homepage");
+    read.desktop.version = desktop.string("version");
     read.desktop.projectDesktopFile = desktop.string("projectDesktopFile");
     read.desktop.projectIconName = desktop.string("projectIconName");
     if (!desktop.ok)

@@ -11,6 +11,12 @@ struct AppDesktopInfo {
     QString iconFile; // a PNG (or other image) or an SVG; a generated icon when empty
     QString category; // a freedesktop main category; "Utility" when not one
     QString licence; // SPDX expression of the project's licence; left out when empty
+    // What an app store asks of the metainfo; each is left out when empty.
+    QString developerName;
+    QString developerId; // reverse-DNS; the application ID without its last part when empty
+    QString homepage; // the project's web page
+    QString version; // the release packaged; no release is named when empty
+    QString releaseDate; // YYYY-MM-DD of that release; today when empty
     // The project installs its own desktop file under this name (and its icon under
     // projectIconName): flatpak-builder renames them, nothing is generated but the
     // metainfo.

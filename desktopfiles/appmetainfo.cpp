@@ -2,6 +2,7 @@
 
 #include "desktopentry.h"
 
+#include <QDate>
 #include <QXmlStreamWriter>
 
 QString AppMetainfo::summaryText(const QString &appId, const AppDesktopInfo &info)
@@ -14,6 +15,15 @@ QString AppMetainfo::summaryText(const QString &appId, const AppDesktopInfo &inf
         summary
             = QStringLiteral("The %1 application").arg(DesktopEntry::displayName(appId, info.name));
     return summary;
+}
+
+QString AppMetainfo::developerId(const QString &appId, const AppDesktopInfo &info)
+{
+    const QString typed = DesktopEntry::singleLine(info.developerId);
+    if (!typed.isEmpty())
+        return typed;
+    const int lastDot = appId.lastIndexOf(QLatin1Char('.'));
+    return lastDot > 0 ? appId.left(lastDot) : appId;
 }
 
 QByteArray AppMetainfo::text(const QString &appId, const AppDesktopInfo &info)
@@ -39,10 +49,38 @@ QByteArray AppMetainfo::text(const QString &appId, const AppDesktopInfo &info)
     w.writeStartElement(QStringLiteral("description"));
     w.writeTextElement(QStringLiteral("p"), summary + QLatin1Char('.'));
     w.writeEndElement();
+    const QString developer = DesktopEntry::singleLine(info.developerName);
+    if (!developer.isEmpty()) {
+        w.writeStartElement(QStringLiteral("developer"));
+        w.writeAttribute(QStringLiteral("id"), developerId(appId, info));
+        w.writeTextElement(QStringLiteral("name"), developer);
+        w.writeEndElement();
+    }
+    const QString homepage = DesktopEntry::singleLine(info.homepage);
+    if (!homepage.isEmpty()) {
+        w.writeStartElement(QStringLiteral("url"));
+        w.writeAttribute(QStringLiteral("type"), QStringLiteral("homepage"));
+        w.writeCharacters(homepage);
+        w.writeEndElement();
+    }
     w.writeStartElement(QStringLiteral("launchable"));
     w.writeAttribute(QStringLiteral("type"), QStringLiteral("desktop-id"));
     w.writeCharacters(appId + QStringLiteral(".desktop"));
     w.writeEndElement();
+    // Stores refuse metainfo without a rating; generated, it declares no such content, which
+    // the README asks a publisher to check.
+    w.writeEmptyElement(QStringLiteral("content_rating"));
+    w.writeAttribute(QStringLiteral("type"), QStringLiteral("oars-1.1"));
+    const QString version = DesktopEntry::singleLine(info.version);
+    if (!version.isEmpty()) {
+        w.writeStartElement(QStringLiteral("releases"));
+        w.writeEmptyElement(QStringLiteral("release"));
+        w.writeAttribute(QStringLiteral("version"), version);
+        w.writeAttribute(QStringLiteral("date"),
+            info.releaseDate.isEmpty() ? QDate::currentDate().toString(Qt::ISODate)
+                                       : info.releaseDate);
+        w.writeEndElement();
+    }
     w.writeEndElement();
     w.writeEndDocument();
     return xml;

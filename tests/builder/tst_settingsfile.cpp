@@ -66,6 +66,10 @@ BuildSettings fullSettings(const QString &root)
     s.desktop.iconFile = root + QStringLiteral("/proj/icons/demo.svg");
     s.desktop.category = QStringLiteral("Graphics");
     s.desktop.licence = QStringLiteral("GPL-3.0-or-later");
+    s.desktop.developerName = QStringLiteral("Example & Sons");
+    s.desktop.developerId = QStringLiteral("org.example");
+    s.desktop.homepage = QStringLiteral("https://example.org/demo?x=1");
+    s.desktop.version = QStringLiteral("1.2.0");
     s.desktop.projectDesktopFile = QStringLiteral("demo.desktop");
     s.desktop.projectIconName = QStringLiteral("demo");
     s.compilerFlags = QStringLiteral("-DDEMO=1 -O2");

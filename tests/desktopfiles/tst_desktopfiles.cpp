@@ -69,6 +69,33 @@ QMultiMap<QString, QString> xmlElements(const QByteArray &xml)
     return elements;
 }
 
+// Each element's text by its path below the root ("developer/name") and each attribute as
+// path@name ("release@version").
+QMap<QString, QString> xmlPaths(const QByteArray &xml)
+{
+    QMap<QString, QString> paths;
+    QStringList stack;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            stack.append(r.name().toString());
+            const QString path = stack.mid(1).join(QLatin1Char('/'));
+            for (const QXmlStreamAttribute &a : r.attributes())
+                paths.insert(path + QLatin1Char('@') + a.name(), a.value().toString());
+        } else if (token == QXmlStreamReader::Characters && !r.isWhitespace()) {
+            paths.insert(stack.mid(1).join(QLatin1Char('/')), r.text().toString());
+        } else if (token == QXmlStreamReader::EndElement) {
+            stack.removeLast();
+        }
+    }
+    if (r.hasError())
+        paths.insert(QStringLiteral("!error"), r.errorString());
+    return paths;
+}
+
+using PathValues = QMap<QString, QString>;
+
 QImage filledImage(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -134,6 +161,8 @@ private slots:
     void execValue();
     void metainfo_data();
     void metainfo();
+    void metainfoStoreFields_data();
+    void metainfoStoreFields();
     void exportSizes_data();
     void exportSizes();
     void scaledIsSquareAndCentred();
@@ -351,8 +380,8 @@ void TestDesktopFiles::metainfo()
     const QByteArray xml = AppMetainfo::text(appId, info);
     const QMultiMap<QString, QString> e = xmlElements(xml);
     QVERIFY2(!e.contains(QStringLiteral("!error")), xml.constData());
-    QStringList expectedElements = { "component", "description", "id", "launchable",
-        "metadata_license", "name", "p", "summary" };
+    QStringList expectedElements = { "component", "content_rating", "description", "id",
+        "launchable", "metadata_license", "name", "p", "summary" };
     if (!licence.isEmpty())
         expectedElements << "project_license";
     expectedElements.sort();
@@ -365,6 +394,91 @@ void TestDesktopFiles::metainfo()
     QCOMPARE(e.value("launchable"), appId + QStringLiteral(".desktop"));
     QCOMPARE(e.value("project_license"), licence);
     QCOMPARE(e.value("metadata_license"), QStringLiteral("CC0-1.0"));
+}
+
+// What a store asks of the metainfo beyond a software centre's needs: the developer with an
+// ID, the homepage, the release packaged and a content rating; each left out when not given
+// rather than written empty.
+void TestDesktopFiles::metainfoStoreFields_data()
+{
+    QTest::addColumn<QString>("developerName");
+    QTest::addColumn<QString>("developerId");
+    QTest::addColumn<QString>("homepage");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("releaseDate");
+    // path -> value expected; a value of "-" means the path is absent
+    QTest::addColumn<PathValues>("expected");
+
+    const QString absent = QStringLiteral("-");
+    QTest::newRow("all given") << "Example Developers"
+                               << "org.example"
+                               << "https://example.org/demo"
+                               << "1.2.0"
+                               << "2026-11-30"
+                               << PathValues { { "developer@id", "org.example" },
+                                      { "developer/name", "Example Developers" },
+                                      { "url@type", "homepage" },
+                                      { "url", "https://example.org/demo" },
+                                      { "releases/release@version", "1.2.0" },
+                                      { "releases/release@date", "2026-11-30" },
+                                      { "content_rating@type", "oars-1.1" } };
+    QTest::newRow("developer ID from the application ID")
+        << "Someone"
+        << ""
+        << ""
+        << ""
+        << ""
+        << PathValues { { "developer@id", "com.example" }, { "developer/name", "Someone" },
+               { "url", absent }, { "releases/release@version", absent },
+               { "content_rating@type", "oars-1.1" } };
+    QTest::newRow("nothing given: nothing empty written")
+        << ""
+        << ""
+        << ""
+        << ""
+        << ""
+        << PathValues { { "developer@id", absent }, { "developer/name", absent },
+               { "url@type", absent }, { "releases/release@version", absent },
+               { "content_rating@type", "oars-1.1" } };
+    QTest::newRow("markup and line breaks stay text")
+        << "A & <B>\nC"
+        << ""
+        << "https://example.org/?a=1&b=<2>"
+        << "2.0\n<x>"
+        << "2026-01-02"
+        << PathValues { { "developer/name", "A & <B> C" },
+               { "url", "https://example.org/?a=1&b=<2>" },
+               { "releases/release@version", "2.0 <x>" } };
+}
+
+void TestDesktopFiles::metainfoStoreFields()
+{
+    QFETCH(QString, developerName);
+    QFETCH(QString, developerId);
+    QFETCH(QString, homepage);
+    QFETCH(QString, version);
+    QFETCH(QString, releaseDate);
+    QFETCH(PathValues, expected);
+
+    AppDesktopInfo info;
+    info.developerName = developerName;
+    info.developerId = developerId;
+    info.homepage = homepage;
+    info.version = version;
+    info.releaseDate = releaseDate;
+    const QByteArray xml = AppMetainfo::text(appId, info);
+    const QMap<QString, QString> paths = xmlPaths(xml);
+    QVERIFY2(!paths.contains(QStringLiteral("!error")), xml.constData());
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        if (it.value() == QLatin1String("-"))
+            QVERIFY2(!paths.contains(it.key()), qPrintable(it.key()));
+        else
+            QCOMPARE(paths.value(it.key()), it.value());
+    }
+    // Exactly one release, never one without a date.
+    QCOMPARE(xml.count("<release "), version.isEmpty() ? 0 : 1);
+    if (!version.isEmpty())
+        QVERIFY(!paths.value(QStringLiteral("releases/release@date")).isEmpty());
 }
 
 void TestDesktopFiles::exportSizes_data()

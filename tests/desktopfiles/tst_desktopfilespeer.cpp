@@ -1,12 +1,14 @@
 // The generated files given to the desktop's own checks: desktop-file-validate for the
 // desktop entry and appstreamcli validate for the metainfo must pass whatever the user
 // typed, and desktop-file-validate must read back the name and command as given.
+#include "appmetainfo.h"
 #include "desktopfileset.h"
 #include "testfiles.h"
 #include "testprocess.h"
 
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +19,8 @@ private slots:
     void initTestCase();
     void validatorsAccept_data();
     void validatorsAccept();
+    void strictAsTheStore_data();
+    void strictAsTheStore();
 };
 
 void TestDesktopFilesPeer::initTestCase()
@@ -113,6 +117,83 @@ void TestDesktopFilesPeer::validatorsAccept()
         (appstream.out + "\n" + readFile(metainfo)).constData());
     QVERIFY2(!appstream.out.contains("W: ") && !appstream.out.contains("E: "),
         appstream.out.constData());
+}
+
+// Metainfo with what the store asks for, through appstreamcli's strict mode (every issue
+// above pedantic fails), offline. Two infos are let through by name, each for a reason of
+// this validator's: AppStream 0.16 predates the <developer> element, which the store's
+// newer AppStream requires (and there its older <developer_name> is deprecated); and a
+// generated one-line description is shorter than 80 characters, an info the store does not
+// act on.
+void TestDesktopFilesPeer::strictAsTheStore_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("licence");
+    QTest::addColumn<QString>("developer");
+    QTest::addColumn<QString>("homepage");
+    QTest::addColumn<QString>("version");
+
+    QTest::newRow("store fields") << "Demo"
+                                  << "Shows demos"
+                                  << "GPL-3.0-or-later"
+                                  << "Example Developers"
+                                  << "https://example.org/demo"
+                                  << "1.2.0";
+    QTest::newRow("proprietary, long summary")
+        << "Viewer"
+        << "Views every kind of picture a camera makes, in a window of its own"
+        << "LicenseRef-proprietary"
+        << "Ex & Co <dev>"
+        << "https://example.org/a?b=1&c=2"
+        << "2.0~beta1";
+}
+
+void TestDesktopFilesPeer::strictAsTheStore()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, summary);
+    QFETCH(QString, licence);
+    QFETCH(QString, developer);
+    QFETCH(QString, homepage);
+    QFETCH(QString, version);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    AppDesktopInfo info;
+    info.name = name;
+    info.summary = summary;
+    info.licence = licence;
+    info.developerName = developer;
+    info.homepage = homepage;
+    info.version = version;
+    info.releaseDate = QStringLiteral("2026-11-30");
+    const QString metainfo = tmp.filePath(QStringLiteral("org.example.Demo.metainfo.xml"));
+    QVERIFY(writeFile(metainfo, AppMetainfo::text(QStringLiteral("org.example.Demo"), info)));
+
+    const TestProcessResult appstream = runTestProcess(QStringLiteral("appstreamcli"),
+        { QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--strict"),
+            QStringLiteral("--no-color"), metainfo },
+        QString(), { { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } },
+        QProcess::MergedChannels);
+    QVERIFY(appstream.ran);
+    const QString report = QString::fromUtf8(appstream.out + "\n" + readFile(metainfo));
+    const QRegularExpression issue(QStringLiteral("^([EWI]): [^:]+:\\d+: (\\S+)(?: (.*))?$"),
+        QRegularExpression::MultilineOption);
+    QRegularExpressionMatchIterator it = issue.globalMatch(QString::fromUtf8(appstream.out));
+    int issues = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        ++issues;
+        const bool pastDeveloper = m.captured(1) == QLatin1String("I")
+            && m.captured(2) == QLatin1String("unknown-tag")
+            && m.captured(3) == QLatin1String("developer");
+        const bool shortDescription = m.captured(1) == QLatin1String("I")
+            && m.captured(2) == QLatin1String("description-first-para-too-short");
+        QVERIFY2(pastDeveloper || shortDescription, qPrintable(report));
+    }
+    // Failing only for the issues let through above.
+    QVERIFY2(appstream.exitCode == 0 || issues > 0, qPrintable(report));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopFilesPeer)

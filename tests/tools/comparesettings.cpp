@@ -36,6 +36,10 @@ void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
     QCOMPARE(actual.desktop.iconFile, expected.desktop.iconFile);
     QCOMPARE(actual.desktop.category, expected.desktop.category);
     QCOMPARE(actual.desktop.licence, expected.desktop.licence);
+    QCOMPARE(actual.desktop.developerName, expected.desktop.developerName);
+    QCOMPARE(actual.desktop.developerId, expected.desktop.developerId);
+    QCOMPARE(actual.desktop.homepage, expected.desktop.homepage);
+    QCOMPARE(actual.desktop.version, expected.desktop.version);
     QCOMPARE(actual.desktop.projectDesktopFile, expected.desktop.projectDesktopFile);
     QCOMPARE(actual.desktop.projectIconName, expected.desktop.projectIconName);
     QCOMPARE(actual.compilerFlags, expected.compilerFlags);
