@@ -16,6 +16,7 @@
 #include "installedruntimes.h"
 #include "pathrules.h"
 #include "progresspage.h"
+#include "publishexport.h"
 #include "qmakeprojectreader.h"
 #include "runtimechoice.h"
 #include "runtimeorigin.h"
@@ -939,6 +940,53 @@ void BuildWizard::showBuildResult()
     if (!settingsNotKept.isEmpty())
         ui->labelBuildResult->setText(ui->labelBuildResult->text() + QStringLiteral("<br>")
             + settingsNotKept.toHtmlEscaped());
+    showPublishReadiness();
+}
+
+void BuildWizard::showPublishReadiness()
+{
+    // Only a finished build can be handed over.
+    ui->groupPublish->setVisible(!buildFailed && !ui->wpageProcess->buildRunning());
+    if (!ui->groupPublish->isVisible())
+        return;
+    QString error;
+    const PublishManifest::Result result = PublishExport::prepare(builtSettings, QString(), &error);
+    const bool ready = error.isEmpty() && result.problems.isEmpty();
+    ui->buttonExportPublish->setEnabled(ready);
+    if (!error.isEmpty()) {
+        ui->labelPublishReadiness->setText(error);
+    } else if (!ready) {
+        ui->labelPublishReadiness->setText(tr("Not ready to hand over to an app store:")
+            + QStringLiteral("\n\u2022 ") + result.problems.join(QStringLiteral("\n\u2022 ")));
+    } else {
+        ui->labelPublishReadiness->setText(
+            tr("Ready to hand over: \u201c%1\u201d fetches the project from its public git "
+               "repository at the commit built, with its desktop entry, metainfo and icon "
+               "beside it.")
+                .arg(result.fileName));
+    }
+}
+
+void BuildWizard::on_buttonExportPublish_clicked()
+{
+    const QString dir = QFileDialog::getExistingDirectory(
+        this, tr("Export for Publishing Into"), builtSettings.buildPath);
+    if (dir.isEmpty())
+        return;
+    const PublishExport::Outcome outcome = PublishExport::write(builtSettings, dir, QString());
+    switch (outcome.status) {
+    case PublishExport::Written:
+        ui->labelPublishReadiness->setText(
+            tr("Exported for publishing: %1").arg(outcome.manifestFile));
+        return;
+    case PublishExport::NotReady:
+        showPublishReadiness();
+        return;
+    case PublishExport::NoBuild:
+    case PublishExport::NotWritable:
+        showError(tr("Not exported"), outcome.error);
+        return;
+    }
 }
 
 void BuildWizard::keepSettings()

@@ -62,6 +62,7 @@ private slots:
     void on_comboRuntime_currentTextChanged(const QString &text);
     void on_comboRuntimeVer_currentTextChanged(const QString &text);
     void on_radioInstallUser_toggled(bool checked);
+    void on_buttonExportPublish_clicked();
 
     void onBuilderStaged(BuilderInstance::BuilderStage stage);
     void onBuilderError(BuilderInstance::BuilderErrorCode errCode);
@@ -108,6 +109,8 @@ private:
     void showLogText(const QString &text);
     void editCurrentSource();
     void showBuildResult();
+    // Says on the finish page whether the build can be exported for publishing, and why not.
+    void showPublishReadiness();
     void setBuildRunning(bool running);
     bool confirmStopBuild();
     void showError(const QString &title, const QString &text);

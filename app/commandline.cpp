@@ -5,6 +5,7 @@
 #include "configurebuilder.h"
 #include "errortext.h"
 #include "headlessbuild.h"
+#include "publishexport.h"
 #include "settingsfile.h"
 #include "settingstree.h"
 
@@ -87,6 +88,7 @@ QString CommandLine::helpText()
         "Usage: crateforge\n"
         "       crateforge build FILE.json [--build-path DIR] [--allow-outside]\n"
         "                        [--executable|--bundle] [--verbose]\n"
+        "                        [--publish DIR [--trust-remote URL]]\n"
         "\n"
         "Without arguments, starts the wizard.\n"
         "\n"
@@ -104,6 +106,12 @@ QString CommandLine::helpText()
         "  --executable      make a self-installing executable\n"
         "  --bundle          make a flatpak bundle only\n"
         "  --verbose         copy the tools' output to standard error\n"
+        "  --publish DIR     after the build, export it for publishing into DIR: ID.json\n"
+        "                    (the project's git source as its public https origin at the\n"
+        "                    commit built) with its desktop entry, metainfo and icon beside\n"
+        "                    it; the reasons it is not ready are printed instead\n"
+        "  --trust-remote URL  take the origin remote URL as public, whatever its form (a\n"
+        "                    mirror or a stand-in of one's own)\n"
         "  -h, --help        show this help\n"
         "  -v, --version     show the version\n"
         "\n"
@@ -136,6 +144,9 @@ QString CommandLine::helpText()
                        "file or folder it may not, its project file is missing, or its package "
                        "file would collide with the build's own files"));
     meanings.insert(SettingsUnreadable, QStringLiteral("the settings file cannot be read"));
+    meanings.insert(PublishRefused,
+        QStringLiteral("the package was built, but --publish wrote nothing: the export is not "
+                       "ready (the reasons are on standard error) or cannot be written"));
     for (auto it = meanings.constBegin(); it != meanings.constEnd(); ++it)
         text += QStringLiteral("  %1  %2\n").arg(it.key(), 3).arg(it.value());
     return text;
@@ -153,7 +164,11 @@ int CommandLine::run(const QStringList &arguments)
     const QCommandLineOption bundle(QStringLiteral("bundle"));
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     const QCommandLineOption allowOutside(QStringLiteral("allow-outside"));
-    parser.addOptions({ help, version, buildPath, executable, bundle, verbose, allowOutside });
+    const QCommandLineOption publish(QStringLiteral("publish"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption trustRemote(
+        QStringLiteral("trust-remote"), QString(), QStringLiteral("URL"));
+    parser.addOptions({ help, version, buildPath, executable, bundle, verbose, allowOutside,
+        publish, trustRemote });
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
@@ -173,6 +188,10 @@ int CommandLine::run(const QStringList &arguments)
         return usageError(QStringLiteral("build takes one settings file"));
     if (parser.isSet(executable) && parser.isSet(bundle))
         return usageError(QStringLiteral("--executable and --bundle exclude each other"));
+    if (parser.isSet(trustRemote) && !parser.isSet(publish))
+        return usageError(QStringLiteral("--trust-remote goes with --publish"));
+    if (parser.isSet(publish) && parser.value(publish).isEmpty())
+        return usageError(QStringLiteral("--publish needs a folder"));
 
     const QString file = QFileInfo(words.at(1)).absoluteFilePath();
     BuildSettings settings;
@@ -225,5 +244,28 @@ int CommandLine::run(const QStringList &arguments)
     builder.setFlatpakPath(QStringLiteral("/usr/bin/flatpak"));
     configureBuilder(builder, settings);
     HeadlessBuild build(&builder, parser.isSet(verbose));
-    return build.run();
+    const int built = build.run();
+    if (built != Success || !parser.isSet(publish))
+        return built;
+
+    const QString publishDir
+        = QDir::cleanPath(QDir::current().absoluteFilePath(parser.value(publish)));
+    const PublishExport::Outcome outcome
+        = PublishExport::write(settings, publishDir, parser.value(trustRemote));
+    switch (outcome.status) {
+    case PublishExport::Written:
+        print(stderr, QStringLiteral("Exported for publishing: %1\n").arg(outcome.manifestFile));
+        print(stdout, outcome.manifestFile + QLatin1Char('\n'));
+        return Success;
+    case PublishExport::NotReady:
+        for (const QString &problem : outcome.problems)
+            print(stderr, QStringLiteral("crateforge: not ready to publish: %1\n").arg(problem));
+        break;
+    case PublishExport::NoBuild:
+    case PublishExport::NotWritable:
+        print(stderr,
+            QStringLiteral("crateforge: not exported for publishing: %1\n").arg(outcome.error));
+        break;
+    }
+    return PublishRefused;
 }

@@ -17,6 +17,9 @@ public:
         // by the build's own files
         SettingsRefused = 65,
         SettingsUnreadable = 66,
+        // the package was built, but --publish wrote nothing: the export is not ready, or its
+        // folder cannot be written
+        PublishRefused = 67,
     };
 
     // Whether the arguments are for the command line rather than for the wizard: a command
