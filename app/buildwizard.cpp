@@ -306,6 +306,7 @@ void BuildWizard::on_pushButton_clicked()
     ui->labelSrcDir->setText(sourceDir);
     projectName = projectNameOf(path);
     projectFiles = QmakeProjectReader::read(path);
+    projectDesktop = ProjectDesktopFiles::propose(QmakeProjectReader::installEntries(path));
     forgetLoadedSettings();
     refreshProposals();
     offerSettingsFile(sourceDir);
@@ -316,9 +317,9 @@ void BuildWizard::forgetLoadedSettings()
 {
     loadedSettings = SettingsForm::defaults();
     moduleNameLoaded = false;
-    for (FieldProposal *proposal :
-        { &proposedAppId, &proposedCommand, &proposedOwnName, &proposedTargetFile,
-            &proposedDisplayName, &proposedSummary, &proposedOwnDesktopFile, &proposedOwnIconName })
+    for (FieldProposal *proposal : { &proposedAppId, &proposedCommand, &proposedOwnName,
+             &proposedTargetFile, &proposedDisplayName, &proposedSummary, &proposedOwnDesktopFile,
+             &proposedOwnIconName, &proposedOwnDesktopCheck })
         proposal->release();
 }
 
@@ -384,9 +385,17 @@ void BuildWizard::refreshProposals()
     propose(proposedOwnName, ui->textOwnName, ui->textAppID->text());
     propose(proposedDisplayName, ui->textDisplayName, projectName);
     propose(proposedSummary, ui->textSummary, tr("The %1 application").arg(projectName));
-    propose(
-        proposedOwnDesktopFile, ui->textOwnDesktopFile, projectName + QStringLiteral(".desktop"));
-    propose(proposedOwnIconName, ui->textOwnIconName, projectName);
+    // A project that installs its own desktop file and icon shows those in the menu,
+    // rather than generated ones beside them.
+    const bool ownDesktop = !projectDesktop.desktopFile.isEmpty();
+    propose(proposedOwnDesktopFile, ui->textOwnDesktopFile,
+        ownDesktop ? projectDesktop.desktopFile : projectName + QStringLiteral(".desktop"));
+    propose(proposedOwnIconName, ui->textOwnIconName,
+        ownDesktop && !projectDesktop.iconName.isEmpty() ? projectDesktop.iconName : projectName);
+    const QString ticked = QStringLiteral("1");
+    if (proposedOwnDesktopCheck.offer(ui->checkOwnDesktopFile->isChecked() ? ticked : QString(),
+            ownDesktop ? ticked : QString()))
+        ui->checkOwnDesktopFile->setChecked(ownDesktop);
     if (!builder.getModuleList().isEmpty() && !moduleNameLoaded)
         builder.setModuleName(mainModuleId, projectName);
     refreshProjectSource();
@@ -1055,6 +1064,8 @@ void BuildWizard::showSettings(const BuildSettings &settings)
         proposedOwnDesktopFile.hold();
         proposedOwnIconName.hold();
     }
+    // The file says whether the project's own desktop file is used, ticked or not.
+    proposedOwnDesktopCheck.hold();
     fillRuntimeLists();
     mainModuleId = form.writeForm(settings);
     refreshModuleTable();

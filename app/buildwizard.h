@@ -4,6 +4,7 @@
 #include "builderinstance.h"
 #include "buildsettings.h"
 #include "fieldproposal.h"
+#include "projectdesktopfiles.h"
 #include "qmakeprojectfile.h"
 #include "runtimeentry.h"
 #include "settingsform.h"
@@ -131,6 +132,8 @@ private:
     int mainModuleId;
     // What the project's files say, read when the project file is chosen.
     QList<QmakeProjectFile> projectFiles;
+    // The desktop file and icon the project installs itself, if it does.
+    ProjectDesktopFiles::Proposal projectDesktop;
     // The source the wizard added for the project itself (-1: none), and whether the
     // user changed it since; an unchanged one follows the source directory.
     int projectSourceId;
@@ -144,6 +147,8 @@ private:
     FieldProposal proposedSummary;
     FieldProposal proposedOwnDesktopFile;
     FieldProposal proposedOwnIconName;
+    // "The project installs its own desktop file", as "1" ticked and "" not.
+    FieldProposal proposedOwnDesktopCheck;
     // The settings file loaded for this project, or SettingsForm::defaults(): what the form
     // has no field for is taken from it. The module's name it gave stays while it holds.
     BuildSettings loadedSettings;

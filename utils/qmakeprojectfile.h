@@ -2,6 +2,7 @@
 #define QMAKEPROJECTFILE_H
 
 #include <QString>
+#include <QStringList>
 
 // What a plain reading of one buildable qmake project file (not a subdirs one) tells.
 struct QmakeProjectFile {
@@ -14,6 +15,14 @@ struct QmakeProjectFile {
     // stays as written so that the install prefix can be recognised. Empty when unknown.
     QString installPath;
     QString destDir;
+};
+
+// One INSTALLS entry other than target, as a plain reading of a project file (a subdirs
+// one too) tells it.
+struct QmakeInstallEntry {
+    QString projectDir; // the folder of the project file that names it
+    QString path; // its .path as read; empty when not understood
+    QStringList files; // its .files as written, relative to projectDir
 };
 
 #endif // QMAKEPROJECTFILE_H

@@ -391,8 +391,8 @@ QString subprojectFile(const QString &entry, const ReadState &state)
     return dir.absoluteFilePath(subdir + QLatin1Char('/') + base + QStringLiteral(".pro"));
 }
 
-void readProject(
-    const QString &proFile, int depth, QSet<QString> &seen, QList<QmakeProjectFile> &out)
+void readProject(const QString &proFile, int depth, QSet<QString> &seen,
+    QList<QmakeProjectFile> &out, QList<QmakeInstallEntry> *installs)
 {
     const QFileInfo info(proFile);
     const QString canonical = info.canonicalFilePath();
@@ -409,11 +409,22 @@ void readProject(
     state.vars[QStringLiteral("TARGET")] = QStringList { info.completeBaseName() };
     state.vars[QStringLiteral("QT_MAJOR_VERSION")] = QStringList { QStringLiteral("5") };
     readFile(info.absoluteFilePath(), state);
+    if (installs) {
+        for (const QString &name : state.vars.value(QStringLiteral("INSTALLS"))) {
+            if (name == QLatin1String("target"))
+                continue;
+            QmakeInstallEntry entry;
+            entry.projectDir = state.proDir;
+            entry.path = knownOrEmpty(state, name + QStringLiteral(".path"));
+            entry.files = state.vars.value(name + QStringLiteral(".files"));
+            *installs << entry;
+        }
+    }
 
     const QString templ = state.vars.value(QStringLiteral("TEMPLATE")).value(0);
     if (templ == QLatin1String("subdirs")) {
         for (const QString &entry : state.vars.value(QStringLiteral("SUBDIRS")))
-            readProject(subprojectFile(entry, state), depth + 1, seen, out);
+            readProject(subprojectFile(entry, state), depth + 1, seen, out, installs);
         return;
     }
     QmakeProjectFile project;
@@ -438,8 +449,17 @@ QList<QmakeProjectFile> QmakeProjectReader::read(const QString &proFile)
 {
     QList<QmakeProjectFile> out;
     QSet<QString> seen;
-    readProject(proFile, 0, seen, out);
+    readProject(proFile, 0, seen, out, nullptr);
     return out;
+}
+
+QList<QmakeInstallEntry> QmakeProjectReader::installEntries(const QString &proFile)
+{
+    QList<QmakeProjectFile> projects;
+    QList<QmakeInstallEntry> installs;
+    QSet<QString> seen;
+    readProject(proFile, 0, seen, projects, &installs);
+    return installs;
 }
 
 QStringList QmakeProjectReader::programTargets(const QList<QmakeProjectFile> &projects)

@@ -17,6 +17,10 @@ public:
     // Empty when proFile cannot be read.
     static QList<QmakeProjectFile> read(const QString &proFile);
 
+    // The INSTALLS entries (target left out) of proFile and of every project file reached
+    // from it, subdirs ones too, in the same order.
+    static QList<QmakeInstallEntry> installEntries(const QString &proFile);
+
     // The targets of the programs (TEMPLATE = app), in project order.
     static QStringList programTargets(const QList<QmakeProjectFile> &projects);
 };
