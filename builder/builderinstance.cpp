@@ -445,6 +445,8 @@ BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::addDesktopFiles()
         source.type = QStringLiteral("file");
         source.url = file.path;
         source.destFilename = QFileInfo(file.path).fileName();
+        // post-install runs in the module's own folder.
+        source.dest = module.subdir;
         module.sources.append(source);
         module.postInstall.append(QStringLiteral("install -Dm644 ")
             + shellQuote(source.destFilename) + QLatin1Char(' ') + shellQuote(file.installPath));
@@ -932,6 +934,14 @@ QString BuilderInstance::getModuleName(int moduleId) const
 void BuilderInstance::setModuleName(int moduleId, const QString &name)
 {
     d->modules.setModuleName(moduleId, name);
+}
+QString BuilderInstance::getModuleSubdir(int moduleId) const
+{
+    return d->modules.moduleSubdir(moduleId);
+}
+void BuilderInstance::setModuleSubdir(int moduleId, const QString &subdir)
+{
+    d->modules.setModuleSubdir(moduleId, subdir);
 }
 int BuilderInstance::addSource(int moduleId)
 {

@@ -173,6 +173,10 @@ public:
     QVector<int> getModuleList() const;
     QString getModuleName(int moduleId) const;
     void setModuleName(int moduleId, const QString &name);
+    // The folder inside the sources that the module is configured, built and installed in
+    // (flatpak-builder's "subdir"); empty: the top.
+    QString getModuleSubdir(int moduleId) const;
+    void setModuleSubdir(int moduleId, const QString &subdir);
     int addSource(int moduleId);
     void removeSource(int sourceId);
     QVector<int> getSourceList(int moduleId) const;

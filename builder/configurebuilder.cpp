@@ -48,10 +48,22 @@ int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
         const int script = builder.addSource(module);
         builder.setSourceType(script, BuilderInstance::ScriptSource);
         builder.setSourceLocation(script, QStringLiteral("configure"));
+        // qmake and make run in the project file's own folder, as in the developer's
+        // in-source build, so that relative folders in the project (DESTDIR = ../bin,
+        // UI_DIR = ../build/ui) mean what they mean there: the module's subdir, where
+        // flatpak-builder looks for the script.
+        QString proFile
+            = QDir(realPath(settings.sourceDir)).relativeFilePath(realPath(settings.projectFile));
+        const QString folder = QFileInfo(proFile).path();
+        if (folder != QLatin1String(".") && !folder.startsWith(QLatin1String("../"))
+            && folder != QLatin1String("..")) {
+            builder.setModuleSubdir(module, folder);
+            builder.setSourceDest(script, folder);
+            proFile = QFileInfo(proFile).fileName();
+        }
         // Where each target goes is read from the project's files, nothing of it executed.
         builder.setSourceCommands(script,
-            qmakeConfigureCommand(
-                QDir(realPath(settings.sourceDir)).relativeFilePath(realPath(settings.projectFile)),
+            qmakeConfigureCommand(proFile,
                 QmakeInstallRules::afterAssignments(
                     QmakeProjectReader::read(settings.projectFile))));
     }
@@ -64,7 +76,10 @@ QString qmakeConfigureCommand(const QString &relativeProFile, const QStringList 
     const QString proFile = relativeProFile.startsWith(QLatin1Char('-'))
         ? QStringLiteral("./") + relativeProFile
         : relativeProFile;
-    QString command = QStringLiteral("qmake") + QStringLiteral(" -config release ")
+    // -r: the Makefiles of a subdirs project's parts are made now, by this qmake, with the
+    // "-after" statements as given; made later by make, they would get them through a
+    // Makefile, where each "$$" of qmake's becomes "$".
+    QString command = QStringLiteral("qmake -r") + QStringLiteral(" -config release ")
         + QStringLiteral(" PREFIX=/app ") + shellQuote(proFile) + QStringLiteral(" -after");
     for (const QString &assignment : afterAssignments)
         command += QLatin1Char(' ') + shellQuote(assignment);

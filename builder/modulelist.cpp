@@ -67,6 +67,19 @@ void ModuleList::setModuleName(int moduleId, const QString &name)
         moduleList[position].name = name;
 }
 
+QString ModuleList::moduleSubdir(int moduleId) const
+{
+    const int position = moduleIndex(moduleId);
+    return position < 0 ? QString() : moduleList.at(position).subdir;
+}
+
+void ModuleList::setModuleSubdir(int moduleId, const QString &subdir)
+{
+    const int position = moduleIndex(moduleId);
+    if (position >= 0)
+        moduleList[position].subdir = subdir;
+}
+
 int ModuleList::addSource(int moduleId)
 {
     const int id = sourceOwner.isEmpty() ? 1 : sourceOwner.lastKey() + 1;

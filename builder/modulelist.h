@@ -23,6 +23,8 @@ public:
     QVector<int> moduleIds() const;
     QString moduleName(int moduleId) const;
     void setModuleName(int moduleId, const QString &name);
+    QString moduleSubdir(int moduleId) const;
+    void setModuleSubdir(int moduleId, const QString &subdir);
 
     int addSource(int moduleId);
     void removeSource(int sourceId);

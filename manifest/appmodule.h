@@ -14,7 +14,9 @@ struct AppModule {
     bool noMakeInstall = false;
     QString buildsystem;
     QString builddir; // read from JSON, never written
-    QString subdir; // read from JSON, never written
+    // The folder of the sources the module is configured, built and installed in (the
+    // project file's own); empty: the top.
+    QString subdir;
     QList<QString> buildCommands;
     QString installRule;
     QList<QString> postInstall;

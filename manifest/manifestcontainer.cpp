@@ -132,6 +132,8 @@ QJsonObject moduleObject(const AppModule &module)
     object.insert(QStringLiteral("no-make-install"), module.noMakeInstall);
     if (!module.buildsystem.isEmpty())
         object.insert(QStringLiteral("buildsystem"), module.buildsystem);
+    if (!module.subdir.isEmpty())
+        object.insert(QStringLiteral("subdir"), module.subdir);
     if (!module.buildCommands.isEmpty())
         object.insert(QStringLiteral("build-commands"), textArray(module.buildCommands));
     if (!module.installRule.isEmpty())

@@ -89,5 +89,36 @@ QStringList QmakeInstallRules::afterAssignments(const QList<QmakeProjectFile> &p
     out << QStringLiteral("if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target")
         << QStringLiteral("equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, "
                           "static)): INSTALLS -= target");
-    return out;
+    return out + systemFolderAssignments();
+}
+
+QStringList QmakeInstallRules::systemFolderAssignments()
+{
+    // The sandbox's /usr is the read-only SDK: every install rule is moved under /app,
+    // keeping its sub-path. Rewritten once qmake has evaluated the project (so $$[QT_...]
+    // folders, scopes and variables are already paths), one statement per word because
+    // qmake takes each "-after" word containing "=" as one line of project code.
+    // The mapping: /usr/local/X and /usr/X become /app/X, any other absolute /X becomes
+    // /app/X; /app/... and relative paths stay.
+    const QString toApp = QStringLiteral("^(?!/app(?=/|$))(/usr(/local)?(?=/|$)|(?=/))");
+    // A path in DEFINES is one that begins after a non-path character and ends before one.
+    const QString before = QStringLiteral("(^|[^-A-Za-z0-9_.+/])");
+    const QString after = QStringLiteral("(?![-A-Za-z0-9_.+/])");
+    return {
+        QStringLiteral(
+            "for(cf_i, INSTALLS): cf_from.$${cf_i} = $$clean_path($$eval($${cf_i}.path))"),
+        QStringLiteral("for(cf_i, INSTALLS): !isEmpty(cf_from.$${cf_i}): $${cf_i}.path = "
+                       "$$replace(cf_from.$${cf_i}, %1, /app)")
+            .arg(toApp),
+        // A program that compiles in one of the moved folders (DEFINES built from the same
+        // variable), or a folder above it such as its prefix, must look where the files
+        // are now: each such path written alone in DEFINES is moved the same way. Other
+        // paths (the SDK's own files) are left as they are.
+        QStringLiteral("for(cf_i, INSTALLS): cf_moved *= $$eval(cf_from.$${cf_i})"),
+        QStringLiteral("for(cf_n, 1..8): for(cf_p, cf_moved): cf_moved *= $$dirname(cf_p)"),
+        QStringLiteral("for(cf_p, cf_moved): !equals(cf_p, /):!equals(cf_p, "
+                       "$$replace(cf_p, %1, /app)): DEFINES = $$replace(DEFINES, "
+                       "%2$$re_escape($$cf_p)%3, \\1$$replace(cf_p, %1, /app))")
+            .arg(toApp, before, after),
+    };
 }

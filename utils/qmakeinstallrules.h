@@ -16,7 +16,13 @@ public:
     // The assignments, each one word of qmake's command line. projects (from
     // QmakeProjectReader) places the plugins; without it every plugin goes beside the
     // program.
+    // Ends with systemFolderAssignments().
     static QStringList afterAssignments(const QList<QmakeProjectFile> &projects);
+
+    // The statements that move every INSTALLS entry whose path is outside /app (/usr/bin,
+    // /usr/share/..., /usr/local/..., $$[QT_INSTALL_...], /etc/...) to the same sub-path
+    // under /app, and the same paths where DEFINES names them.
+    static QStringList systemFolderAssignments();
 
     // The folder inside the sandbox that plugin is installed to, given the project's
     // first program (null when there is none).

@@ -1,6 +1,8 @@
 #include "buildwizard.h"
 #include "faketool.h"
 #include "installedruntimes.h"
+#include "qmakeinstallrules.h"
+#include "shellquote.h"
 #include "testfiles.h"
 #include "testgit.h"
 #include "wizardtestsupport.h"
@@ -92,24 +94,27 @@ QJsonObject tst_BuildConfig::scriptSource(const QJsonObject &manifest)
 
 // What qmake is told after reading a project of one program: where each kind of target
 // goes, that every program and shared library is installed and no static library is.
-static const QStringList afterRules = {
+// Then every other install rule moved under /app (tested through the real qmake in
+// tst_qmakeinstallrules).
+static const QStringList afterRules = QStringList {
     "equals(TEMPLATE, app): target.path = /app/bin",
     "equals(TEMPLATE, lib): target.path = /app/lib",
     "equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin",
     "if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target",
     QStringLiteral("equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, "
                    "static)): INSTALLS -= target"),
-};
+} + QmakeInstallRules::systemFolderAssignments();
+
 // The same as words of the configure script's shell line.
-#define AFTER_WORDS                                                                                \
-    "'equals(TEMPLATE, app): target.path = /app/bin' "                                             \
-    "'equals(TEMPLATE, lib): target.path = /app/lib' "                                             \
-    "'equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin' "                    \
-    "'if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target' "                       \
-    "'equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, static)): INSTALLS "   \
-    "-= target' "                                                                                  \
-    "\"QMAKE_CFLAGS+=$CPPFLAGS $CFLAGS\" \"QMAKE_CXXFLAGS+=$CPPFLAGS $CXXFLAGS\" "                 \
-    "\"QMAKE_LFLAGS+=$LDFLAGS\""
+static QString afterWords()
+{
+    QStringList words;
+    for (const QString &rule : afterRules)
+        words << shellQuote(rule);
+    return words.join(QLatin1Char(' '))
+        + QStringLiteral(" \"QMAKE_CFLAGS+=$CPPFLAGS $CFLAGS\" \"QMAKE_CXXFLAGS+=$CPPFLAGS "
+                         "$CXXFLAGS\" \"QMAKE_LFLAGS+=$LDFLAGS\"");
+}
 
 static QStringList comboItems(BuildWizard *wizard, const char *name)
 {
@@ -607,37 +612,43 @@ void tst_BuildConfig::qmakeCommand_data()
     QTest::addColumn<QString>("projectFolder"); // relative to the test folder
     QTest::addColumn<QString>("proName");
     QTest::addColumn<bool>("parentIsSource"); // the source folder is one up from the project's
+    QTest::addColumn<QString>("subdir"); // the module's folder, where qmake runs
     QTest::addColumn<QString>("relative"); // the path qmake must receive
     QTest::addColumn<QString>("line"); // the exact command, where it is worth fixing
 
+    const QString head = QStringLiteral("qmake -r -config release  PREFIX=/app ");
     QTest::newRow("plain") << "demo"
-                           << "demo.pro" << false << "demo.pro"
-                           << "qmake -config release  PREFIX=/app demo.pro -after " AFTER_WORDS;
-    QTest::newRow("subdirectory")
-        << "proj/src"
-        << "demo.pro" << true << "src/demo.pro"
-        << "qmake -config release  PREFIX=/app src/demo.pro -after " AFTER_WORDS;
-    QTest::newRow("blank")
-        << "demo"
-        << "my demo.pro" << false << "my demo.pro"
-        << "qmake -config release  PREFIX=/app 'my demo.pro' -after " AFTER_WORDS;
+                           << "demo.pro" << false << ""
+                           << "demo.pro" << head + "demo.pro -after " + afterWords();
+    QTest::newRow("subdirectory") << "proj/src"
+                                  << "demo.pro" << true << "src"
+                                  << "demo.pro" << head + "demo.pro -after " + afterWords();
+    QTest::newRow("blank") << "demo"
+                           << "my demo.pro" << false << ""
+                           << "my demo.pro" << head + "'my demo.pro' -after " + afterWords();
     QTest::newRow("single quote") << "demo"
-                                  << "it's.pro" << false << "it's.pro"
+                                  << "it's.pro" << false << ""
+                                  << "it's.pro"
                                   << "";
     QTest::newRow("command substitution") << "demo"
-                                          << "$(touch pwned).pro" << false << "$(touch pwned).pro"
+                                          << "$(touch pwned).pro" << false << ""
+                                          << "$(touch pwned).pro"
                                           << "";
     QTest::newRow("backquote") << "demo"
-                               << "`touch pwned`.pro" << false << "`touch pwned`.pro"
+                               << "`touch pwned`.pro" << false << ""
+                               << "`touch pwned`.pro"
                                << "";
     QTest::newRow("semicolon") << "demo"
-                               << "a;touch pwned;b.pro" << false << "a;touch pwned;b.pro"
+                               << "a;touch pwned;b.pro" << false << ""
+                               << "a;touch pwned;b.pro"
                                << "";
     QTest::newRow("dollar variable") << "demo"
-                                     << "$HOME.pro" << false << "$HOME.pro"
+                                     << "$HOME.pro" << false << ""
+                                     << "$HOME.pro"
                                      << "";
     QTest::newRow("hostile subdirectory") << "proj/x y;$(touch pwned)"
-                                          << "demo.pro" << true << "x y;$(touch pwned)/demo.pro"
+                                          << "demo.pro" << true << "x y;$(touch pwned)"
+                                          << "demo.pro"
                                           << "";
 }
 
@@ -648,6 +659,7 @@ void tst_BuildConfig::qmakeCommand()
     QFETCH(QString, projectFolder);
     QFETCH(QString, proName);
     QFETCH(bool, parentIsSource);
+    QFETCH(QString, subdir);
     QFETCH(QString, relative);
     QFETCH(QString, line);
 
@@ -680,6 +692,12 @@ void tst_BuildConfig::qmakeCommand()
 
     const QJsonObject script = scriptSource(manifest(fixture));
     QCOMPARE(script.value(QStringLiteral("dest-filename")).toString(), QStringLiteral("configure"));
+    // flatpak-builder runs the script, make and make install in the module's subdir, the
+    // project file's folder, and the script must be there.
+    const QJsonObject module
+        = manifest(fixture).value(QStringLiteral("modules")).toArray().last().toObject();
+    QCOMPARE(module.value(QStringLiteral("subdir")).toString(), subdir);
+    QCOMPARE(script.value(QStringLiteral("dest")).toString(), subdir);
     const QJsonArray commands = script.value(QStringLiteral("commands")).toArray();
     QCOMPARE(commands.size(), 1);
     const QString command = commands.at(0).toString();
@@ -710,7 +728,8 @@ void tst_BuildConfig::qmakeCommand()
     env.insert(QStringLiteral("CXXFLAGS"), QStringLiteral("-O2 x;$(touch pwned) `touch pwned`"));
     env.insert(QStringLiteral("LDFLAGS"), QStringLiteral("-Wl,-z,now"));
     sh.setProcessEnvironment(env);
-    sh.setWorkingDirectory(sourceDir);
+    const QString runDir = subdir.isEmpty() ? sourceDir : sourceDir + QLatin1Char('/') + subdir;
+    sh.setWorkingDirectory(runDir);
     sh.setProgram(QStringLiteral("/bin/sh"));
     sh.setArguments({ QStringLiteral("-c"), command });
     sh.start();
@@ -721,13 +740,13 @@ void tst_BuildConfig::qmakeCommand()
     const QList<FakeTool::Run> runs = FakeTool::runs(record);
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs.at(0).args,
-        QStringList({ "-config", "release", "PREFIX=/app", relative, "-after" }) + afterRules
+        QStringList({ "-r", "-config", "release", "PREFIX=/app", relative, "-after" }) + afterRules
             + QStringList({ "QMAKE_CFLAGS+=-DA=1 -O2 -g",
                 "QMAKE_CXXFLAGS+=-DA=1 -O2 x;$(touch pwned) `touch pwned`",
                 "QMAKE_LFLAGS+=-Wl,-z,now" }));
     // The file named by the path exists where qmake looks for it, and nothing the
     // name spells was run.
-    QVERIFY(QFileInfo::exists(sourceDir + QLatin1Char('/') + relative));
+    QVERIFY(QFileInfo::exists(runDir + QLatin1Char('/') + relative));
     QDirIterator it(
         fixture.dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())

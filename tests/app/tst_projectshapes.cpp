@@ -1,5 +1,6 @@
 #include "buildwizard.h"
 #include "faketool.h"
+#include "shellquote.h"
 #include "testfiles.h"
 #include "testgit.h"
 #include "testqmakeprojects.h"
@@ -37,6 +38,7 @@ private slots:
     void invalidApplicationId();
     void ownDesktopNamesArePlain_data();
     void ownDesktopNamesArePlain();
+    void ownDesktopFileProposed();
     void packageCollision_data();
     void packageCollision();
     void commandNotInstalledIsFlagged();
@@ -158,7 +160,8 @@ void tst_ProjectShapes::shapes_data()
 {
     QTest::addColumn<int>("shape");
     QTest::addColumn<QString>("sourceType");
-    QTest::addColumn<QString>("qmakeFile"); // relative to the shape's folder, as qmake gets it
+    // Relative to the shape's folder; qmake runs in its folder and gets its name.
+    QTest::addColumn<QString>("qmakeFile");
     QTest::addColumn<QString>("appId");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("programs");
@@ -190,7 +193,7 @@ void tst_ProjectShapes::shapes_data()
         << "demo2" << QStringList { "demo2" } << "Only committed work is packaged";
     QTest::newRow("name that is not a valid ID element")
         << int(InvalidIdName) << "Git Repo"
-        << "'2nd view.pro'"
+        << "2nd view.pro"
         << "com.example._2nd_view"
         << "2nd view" << QStringList { "2nd view" } << "";
 }
@@ -238,11 +241,15 @@ void tst_ProjectShapes::shapes()
     WizardWalk::startBuild(&wizard, fixture);
     QVERIFY(WizardWalk::waitForFinishPage(&wizard));
     QVERIFY(answerer.unexpected().isEmpty());
-    // qmake runs on the project file inside the source that is fetched.
-    QVERIFY2(scriptCommand(fixture).startsWith(
-                 QStringLiteral("qmake -config release  PREFIX=/app ") + qmakeFile + " -after "),
+    // qmake runs on the project file inside the source that is fetched, in its folder.
+    QVERIFY2(
+        scriptCommand(fixture).startsWith(QStringLiteral("qmake -r -config release  PREFIX=/app ")
+            + shellQuote(QFileInfo(qmakeFile).fileName()) + " -after "),
         qPrintable(scriptCommand(fixture)));
     const BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
+    const QString folder = QFileInfo(qmakeFile).path();
+    QCOMPARE(builder.getModuleSubdir(BuildWizardTestAccess::mainModuleId(&wizard)),
+        folder == QLatin1String(".") ? QString() : folder);
     QCOMPARE(builder.getModuleName(BuildWizardTestAccess::mainModuleId(&wizard)),
         BuildWizardTestAccess::projectName(&wizard));
 }
@@ -463,6 +470,55 @@ void tst_ProjectShapes::ownDesktopNamesArePlain()
         QVERIFY(FakeTool::runs(fixture.record).isEmpty());
     }
     QCOMPARE(answerer.pending(), 0);
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_ProjectShapes::ownDesktopFileProposed()
+{
+    // A project that installs its own desktop file and icon gets them proposed, the box
+    // ticked; another project without them does not, and the proposal follows the project.
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString own = fixture.root + QStringLiteral("/own");
+    QVERIFY(writeTree(own,
+        { { "shapes.pro",
+              "TARGET = shapes\n"
+              "desktop.path = /usr/share/applications\ndesktop.files = data/shapes-viewer.desktop\n"
+              "icon.path = /usr/share/icons/hicolor/scalable/apps\nicon.files = data/shapes.svg\n"
+              "INSTALLS += target desktop icon\n" },
+            { "data/shapes-viewer.desktop",
+                "[Desktop Entry]\nType=Application\nName=Shapes\nExec=shapes\nIcon=shapes\n" },
+            { "data/shapes.svg", "<svg/>" } }));
+    QVERIFY(gitInitAndCommitAll(own));
+    const QString ownPro = own + QStringLiteral("/shapes.pro");
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    auto *box = findChildOf<QAbstractButton>(&wizard, QStringLiteral("checkOwnDesktopFile"));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(text(&wizard, "textOwnDesktopFile"), QStringLiteral("demo.desktop"));
+
+    QVERIFY(chooseProjectAgain(&wizard, &answerer, ownPro));
+    QVERIFY(box->isChecked());
+    QCOMPARE(text(&wizard, "textOwnDesktopFile"), QStringLiteral("shapes-viewer.desktop"));
+    QCOMPARE(text(&wizard, "textOwnIconName"), QStringLiteral("shapes"));
+
+    QVERIFY(chooseProjectAgain(&wizard, &answerer, fixture.proFile));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(text(&wizard, "textOwnDesktopFile"), QStringLiteral("demo.desktop"));
+
+    // What is built: flatpak-builder renames the project's files, nothing is generated
+    // beside them but the metainfo.
+    QVERIFY(chooseProjectAgain(&wizard, &answerer, ownPro));
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    const QJsonObject manifest
+        = QJsonDocument::fromJson(readFile(fixture.buildPath + QStringLiteral("/manifest.json")))
+              .object();
+    QCOMPARE(manifest.value(QStringLiteral("rename-desktop-file")).toString(),
+        QStringLiteral("shapes-viewer.desktop"));
+    QCOMPARE(manifest.value(QStringLiteral("rename-icon")).toString(), QStringLiteral("shapes"));
     QVERIFY(answerer.unexpected().isEmpty());
 }
 

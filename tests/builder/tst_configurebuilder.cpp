@@ -4,6 +4,8 @@
 #include "builderinstance.h"
 #include "buildsettings.h"
 #include "configurebuilder.h"
+#include "qmakeinstallrules.h"
+#include "shellquote.h"
 #include "testprocess.h"
 
 #include <QtTest>
@@ -37,19 +39,31 @@ QList<Source> sourcesOf(const BuilderInstance &builder, int module)
     return sources;
 }
 
+// The rules that move the project's other install rules under /app, each one word of the
+// line (what they do is tested through the real qmake in tst_qmakeinstallrules).
+QString systemFolderWords()
+{
+    QString words;
+    for (const QString &assignment : QmakeInstallRules::systemFolderAssignments())
+        words += QLatin1Char(' ') + shellQuote(assignment);
+    return words;
+}
+
 // The install rules for a project whose files tell nothing more (no program or plugin found):
 // programs to /app/bin, shared libraries to /app/lib, plugins beside the program, static
 // libraries not installed.
-const QString InstallTail = QStringLiteral(
-    " -after 'equals(TEMPLATE, app): target.path = /app/bin'"
-    " 'equals(TEMPLATE, lib): target.path = /app/lib'"
-    " 'equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin'"
-    " 'if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target'"
-    " 'equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, static)): INSTALLS"
-    " -= target'"
+const QString InstallTail
+    = QStringLiteral(" -after 'equals(TEMPLATE, app): target.path = /app/bin'"
+                     " 'equals(TEMPLATE, lib): target.path = /app/lib'"
+                     " 'equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin'"
+                     " 'if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target'"
+                     " 'equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, "
+                     "static)): INSTALLS"
+                     " -= target'")
+    + systemFolderWords()
     // qmake ignores flatpak-builder's flag variables: they reach it as qmake variables.
-    " \"QMAKE_CFLAGS+=$CPPFLAGS $CFLAGS\" \"QMAKE_CXXFLAGS+=$CPPFLAGS $CXXFLAGS\""
-    " \"QMAKE_LFLAGS+=$LDFLAGS\"");
+    + QStringLiteral(" \"QMAKE_CFLAGS+=$CPPFLAGS $CFLAGS\" \"QMAKE_CXXFLAGS+=$CPPFLAGS $CXXFLAGS\""
+                     " \"QMAKE_LFLAGS+=$LDFLAGS\"");
 
 } // namespace
 
@@ -132,7 +146,7 @@ void TestConfigureBuilder::settingsReachBuilder()
     QCOMPARE(sourcesOf(builder, module),
         QList<Source>(
             { source(BuilderInstance::ScriptSource, QStringLiteral("configure"), QString(),
-                QStringLiteral("qmake -config release  PREFIX=/app demo.pro") + InstallTail) }));
+                QStringLiteral("qmake -r -config release  PREFIX=/app demo.pro") + InstallTail) }));
 }
 
 void TestConfigureBuilder::sourcesInOrder_data()
@@ -153,7 +167,7 @@ void TestConfigureBuilder::sourcesInOrder_data()
         QString(), QStringLiteral("make\nmake install"));
     const Source unset = source(BuilderInstance::UnknownSource, QString());
     const Source configure = source(BuilderInstance::ScriptSource, QStringLiteral("configure"),
-        QString(), QStringLiteral("qmake -config release  PREFIX=/app demo.pro") + InstallTail);
+        QString(), QStringLiteral("qmake -r -config release  PREFIX=/app demo.pro") + InstallTail);
 
     QTest::newRow("sources, then the configure script")
         << "/home/u/demo/demo.pro" << QList<Source> { git, dir, archive, shell }
@@ -209,43 +223,64 @@ void TestConfigureBuilder::qmakeLine_data()
 {
     QTest::addColumn<QString>("sourceDir");
     QTest::addColumn<QString>("projectFile");
+    QTest::addColumn<QString>("subdir"); // the folder qmake and make run in
     QTest::addColumn<QString>("proArgument"); // what qmake must receive
     QTest::addColumn<QString>("line"); // the script's exact line, where worth fixing
 
-    const QString head = QStringLiteral("qmake -config release  PREFIX=/app ");
+    const QString head = QStringLiteral("qmake -r -config release  PREFIX=/app ");
     QTest::newRow("plain") << "/p"
                            << "/p/demo.pro"
+                           << ""
                            << "demo.pro" << head + "demo.pro" + InstallTail;
     QTest::newRow("subfolder") << "/p"
                                << "/p/src/demo.pro"
-                               << "src/demo.pro" << head + "src/demo.pro" + InstallTail;
+                               << "src"
+                               << "demo.pro" << head + "demo.pro" + InstallTail;
+    QTest::newRow("two folders down") << "/p"
+                                      << "/p/src/app/demo.pro"
+                                      << "src/app"
+                                      << "demo.pro" << QString();
     QTest::newRow("blank") << "/p"
                            << "/p/my demo.pro"
+                           << ""
                            << "my demo.pro" << head + "'my demo.pro'" + InstallTail;
     QTest::newRow("single quote") << "/p"
                                   << "/p/it's.pro"
+                                  << ""
                                   << "it's.pro" << head + "'it'\\''s.pro'" + InstallTail;
     QTest::newRow("double quote") << "/p"
                                   << "/p/a \"b\".pro"
+                                  << ""
                                   << "a \"b\".pro" << head + "'a \"b\".pro'" + InstallTail;
     QTest::newRow("leading dash") << "/p"
                                   << "/p/-demo.pro"
+                                  << ""
                                   << "./-demo.pro" << head + "./-demo.pro" + InstallTail;
     QTest::newRow("leading dash, blank") << "/p"
                                          << "/p/-r f.pro"
+                                         << ""
                                          << "./-r f.pro" << head + "'./-r f.pro'" + InstallTail;
-    QTest::newRow("dash inside a folder") << "/p"
-                                          << "/p/-x/demo.pro"
-                                          << "./-x/demo.pro" << QString();
+    QTest::newRow("leading dash in a folder") << "/p"
+                                              << "/p/-x/-demo.pro"
+                                              << "-x"
+                                              << "./-demo.pro" << QString();
     QTest::newRow("command substitution") << "/p"
                                           << "/p/$(touch pwned).pro"
+                                          << ""
                                           << "$(touch pwned).pro" << QString();
     QTest::newRow("backquote and semicolon") << "/p"
                                              << "/p/`id`;x.pro"
+                                             << ""
                                              << "`id`;x.pro" << QString();
     QTest::newRow("folder with blanks") << "/home/u/my projects"
                                         << "/home/u/my projects/a b/demo.pro"
-                                        << "a b/demo.pro" << QString();
+                                        << "a b"
+                                        << "demo.pro" << QString();
+    // Outside the source folder there is no folder of the sources to run in.
+    QTest::newRow("outside the source folder") << "/p/src"
+                                               << "/p/demo.pro"
+                                               << ""
+                                               << "../demo.pro" << QString();
 }
 
 // The line is run by the real shell, with qmake a shell function that prints the
@@ -254,6 +289,7 @@ void TestConfigureBuilder::qmakeLine()
 {
     QFETCH(QString, sourceDir);
     QFETCH(QString, projectFile);
+    QFETCH(QString, subdir);
     QFETCH(QString, proArgument);
     QFETCH(QString, line);
 
@@ -264,6 +300,10 @@ void TestConfigureBuilder::qmakeLine()
     const int module = configureBuilder(builder, settings);
     const QVector<int> ids = builder.getSourceList(module);
     QCOMPARE(ids.size(), 1);
+    // flatpak-builder runs the script, make and make install in the module's subdir,
+    // and looks for the script there.
+    QCOMPARE(builder.getModuleSubdir(module), subdir);
+    QCOMPARE(builder.getSourceDest(ids.first()), subdir);
     const QString command = builder.getSourceCommands(ids.first());
     if (!line.isEmpty())
         QCOMPARE(command, line);
@@ -284,16 +324,19 @@ void TestConfigureBuilder::qmakeLine()
     QStringList args;
     for (const QByteArray &field : fields)
         args << QString::fromUtf8(field);
-    QCOMPARE(args,
-        QStringList({ "-config", "release", "PREFIX=/app", proArgument, "-after",
-            "equals(TEMPLATE, app): target.path = /app/bin",
-            "equals(TEMPLATE, lib): target.path = /app/lib",
-            "equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin",
-            "if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target",
-            QStringLiteral("equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, "
-                           "static)): INSTALLS -= target"),
-            "QMAKE_CFLAGS+=-DA=1 -O2", "QMAKE_CXXFLAGS+=-DA=1 -O2 $(touch pwned)",
-            "QMAKE_LFLAGS+=-Wl,-z,now" }));
+    const QStringList expected = QStringList { "-r", "-config", "release", "PREFIX=/app",
+        proArgument, "-after", "equals(TEMPLATE, app): target.path = /app/bin",
+        "equals(TEMPLATE, lib): target.path = /app/lib",
+        "equals(TEMPLATE, lib):contains(CONFIG, plugin): "
+        "target.path = /app/bin",
+        "if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS "
+        "*= target",
+        "equals(TEMPLATE, lib):if(contains(CONFIG, "
+        "staticlib)|contains(CONFIG, static)): INSTALLS -= target" }
+        + QmakeInstallRules::systemFolderAssignments()
+        + QStringList { "QMAKE_CFLAGS+=-DA=1 -O2", "QMAKE_CXXFLAGS+=-DA=1 -O2 $(touch pwned)",
+              "QMAKE_LFLAGS+=-Wl,-z,now" };
+    QCOMPARE(args, expected);
     QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 

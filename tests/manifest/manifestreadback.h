@@ -42,7 +42,7 @@ private:
 // text when every field came back. Not read back: a digest the build computed for a source
 // (its checksum type and bytes; a SHA-256 returns as the source's sha256 text), the "path" of
 // an archive, file or patch source (its local file is its URL, written as "path" without the
-// "file://" scheme, and read back as its URL), a module's builddir and subdir.
+// "file://" scheme, and read back as its URL), a module's builddir.
 inline QString firstDifference(const ManifestContainer &in, const ManifestContainer &out)
 {
     Detail::Comparison c;
@@ -80,7 +80,7 @@ inline QString firstDifference(const ManifestContainer &in, const ManifestContai
         c.field(module + QStringLiteral("no-make-install"), m.noMakeInstall, n.noMakeInstall);
         c.field(module + QStringLiteral("buildsystem"), m.buildsystem, n.buildsystem);
         c.field(module + QStringLiteral("builddir"), QString(), n.builddir);
-        c.field(module + QStringLiteral("subdir"), QString(), n.subdir);
+        c.field(module + QStringLiteral("subdir"), m.subdir, n.subdir);
         c.field(module + QStringLiteral("build-commands"), m.buildCommands, n.buildCommands);
         c.field(module + QStringLiteral("install-rule"), m.installRule, n.installRule);
         c.field(module + QStringLiteral("post-install"), m.postInstall, n.postInstall);

@@ -38,7 +38,7 @@ AppModule fullModule()
     m.noMakeInstall = true;
     m.buildsystem = QStringLiteral("simple");
     m.builddir = QStringLiteral("ignored-builddir");
-    m.subdir = QStringLiteral("ignored-subdir");
+    m.subdir = QStringLiteral("src/app");
     m.buildCommands = { QStringLiteral("qmake PREFIX=/app"), QStringLiteral("make") };
     m.installRule = QStringLiteral("install");
     m.postInstall = { QStringLiteral("install -Dm755 demo /app/bin/demo") };
@@ -259,12 +259,14 @@ private slots:
         const QJsonObject m = rootOf(c.toJson()).value("modules").toArray().at(0).toObject();
         QCOMPARE(m.keys(),
             (QStringList { "build-commands", "buildsystem", "cleanup", "install-rule", "name",
-                "no-autogen", "no-make-install", "no-parallel-make", "post-install", "sources" }));
+                "no-autogen", "no-make-install", "no-parallel-make", "post-install", "sources",
+                "subdir" }));
         QCOMPARE(m.value("no-autogen").toBool(true), false);
         QCOMPARE(m.value("no-parallel-make").toBool(), true);
         QCOMPARE(m.value("no-make-install").toBool(), true);
         QVERIFY(!m.contains("builddir"));
-        QVERIFY(!m.contains("subdir"));
+        // The folder the module is built in, the project file's own.
+        QCOMPARE(m.value("subdir").toString(), QStringLiteral("src/app"));
         const QJsonArray sources = m.value("sources").toArray();
         QCOMPARE(sources.size(), fullModule().sources.size());
         QCOMPARE(sources.at(0).toObject().keys(), (QStringList { "branch", "type", "url" }));

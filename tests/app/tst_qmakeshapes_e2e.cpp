@@ -1,0 +1,186 @@
+// The wizard, offscreen, with the real /usr/bin/flatpak-builder and /usr/bin/flatpak
+// against the local test runtime (scripts/make-test-runtime.sh): a qmake project shaped as
+// developers keep theirs, built with every proposal the wizard makes, installed into the
+// system installation and run. In one project, to keep to one build: the project file in
+// src/ with output folders beside it (../bin, ../build), install rules naming the system's
+// folders (/usr/bin, /usr/share, /usr/local/share), a data folder compiled into the program
+// from the same variable, and the project's own desktop file and icon.
+
+#include "buildwizard.h"
+#include "testfiles.h"
+#include "testgit.h"
+#include "testprocess.h"
+#include "testruntime.h"
+#include "wizardtestsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Flatpak = QStringLiteral("/usr/bin/flatpak");
+const QString AppId = QStringLiteral("org.crateforge.ShapesSample");
+const int BuildTimeout = 1200000;
+const QByteArray Icon = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+                        "<rect width=\"64\" height=\"64\" fill=\"#2a7\"/></svg>\n";
+
+TestProcessResult run(const QStringList &args, int timeoutMs = 300000)
+{
+    return runTestProcess(Flatpak, args, QString(),
+        { { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } }, QProcess::MergedChannels,
+        timeoutMs);
+}
+
+// The project as its developer keeps it: qmake run in src/, as they run it.
+bool writeShapesProject(const QString &root)
+{
+    return writeTree(root,
+        { { QStringLiteral("README"), "Shapes\n" },
+            { QStringLiteral("src/shapes.pro"),
+                "QT += widgets\n"
+                "TARGET = shapes\n"
+                "DESTDIR = ../bin\n"
+                "OBJECTS_DIR = ../build/obj\n"
+                "MOC_DIR = ../build/moc\n"
+                "UI_DIR = ../build/ui\n"
+                "FORMS = about.ui\n"
+                "SOURCES = main.cpp\n"
+                "PREFIX = /usr\n"
+                "DATADIR = $$PREFIX/share/shapes\n"
+                "DEFINES += DATA_DIR=\\\\\\\"$$DATADIR\\\\\\\"\n"
+                "target.path = $$PREFIX/bin\n"
+                "data.path = $$DATADIR\n"
+                "data.files = ../data/shapes.txt\n"
+                "desktop.path = /usr/share/applications\n"
+                "desktop.files = ../data/shapes-viewer.desktop\n"
+                "icon.path = /usr/local/share/icons/hicolor/scalable/apps\n"
+                "icon.files = ../data/shapes.svg\n"
+                "INSTALLS += target data desktop icon\n" },
+            { QStringLiteral("src/about.ui"),
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n"
+                "<class>About</class>\n<widget class=\"QWidget\" name=\"About\"/>\n"
+                "<resources/>\n<connections/>\n</ui>\n" },
+            { QStringLiteral("src/main.cpp"),
+                "#include \"ui_about.h\"\n"
+                "#include <QFile>\n"
+                "#include <cstdio>\n"
+                "int main()\n"
+                "{\n"
+                "    QFile file(QStringLiteral(DATA_DIR \"/shapes.txt\"));\n"
+                "    if (!file.open(QIODevice::ReadOnly)) {\n"
+                "        std::printf(\"no data in %s\\n\", DATA_DIR);\n"
+                "        return 1;\n"
+                "    }\n"
+                "    std::printf(\"data from %s: %s\", qPrintable(file.fileName()),\n"
+                "        file.readAll().constData());\n"
+                "    return 0;\n"
+                "}\n" },
+            { QStringLiteral("data/shapes.txt"), "squares and circles\n" },
+            { QStringLiteral("data/shapes-viewer.desktop"),
+                "[Desktop Entry]\nType=Application\nName=Shapes Viewer\nExec=shapes\n"
+                "Icon=shapes\nCategories=Graphics;\n" },
+            { QStringLiteral("data/shapes.svg"), Icon } });
+}
+
+} // namespace
+
+class tst_QmakeShapesEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void projectAsKeptInstallsAndRuns();
+};
+
+void tst_QmakeShapesEndToEnd::initTestCase()
+{
+    const QString unavailable = TestRuntime::unavailableReason();
+    QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable));
+    TestRuntime::uninstallApp(AppId);
+}
+
+void tst_QmakeShapesEndToEnd::cleanup()
+{
+    TestRuntime::uninstallApp(AppId);
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_QmakeShapesEndToEnd::projectAsKeptInstallsAndRuns()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WalkFixture fixture;
+    fixture.root = dir.path();
+    fixture.projectDir = dir.filePath(QStringLiteral("project"));
+    fixture.proFile = fixture.projectDir + QStringLiteral("/src/shapes.pro");
+    fixture.buildPath = dir.filePath(QStringLiteral("out"));
+    // The installed runtimes of the system.
+    fixture.runtimeRoot = QString();
+    QVERIFY(writeShapesProject(fixture.projectDir));
+    QVERIFY(QDir().mkpath(fixture.buildPath));
+    QVERIFY(gitInitAndCommitAll(fixture.projectDir));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    // What the wizard proposes is what is built; only the ID and the runtime are chosen.
+    QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->text(),
+        QStringLiteral("shapes"));
+    QVERIFY(
+        findChildOf<QAbstractButton>(&wizard, QStringLiteral("checkOwnDesktopFile"))->isChecked());
+    QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnDesktopFile"))->text(),
+        QStringLiteral("shapes-viewer.desktop"));
+    QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnIconName"))->text(),
+        QStringLiteral("shapes"));
+    findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))->setText(AppId);
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))
+        ->setCurrentText(TestRuntime::Platform);
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))->setCurrentText(TestRuntime::Sdk);
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))
+        ->setCurrentText(TestRuntime::Version);
+    findChildOf<QCheckBox>(&wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 4);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard, BuildTimeout));
+    const QByteArray log = readFile(fixture.buildPath + QStringLiteral("/build_log.txt"));
+    QVERIFY2(answerer.unexpected().isEmpty(), log.right(4000).constData());
+    const QString bundle = fixture.buildPath + QStringLiteral("/shapes");
+    QVERIFY2(QFileInfo(bundle).size() > 0, log.right(4000).constData());
+
+    const TestProcessResult install
+        = run({ QStringLiteral("install"), QStringLiteral("--system"), QStringLiteral("-y"),
+            QStringLiteral("--noninteractive"), QStringLiteral("--bundle"), bundle });
+    QVERIFY2(install.succeeded(), install.out.constData());
+
+    // The program finds its data where its install rule put it, under /app.
+    const TestProcessResult app = run({ QStringLiteral("run"), QStringLiteral("--system"), AppId });
+    QVERIFY2(app.succeeded(), app.out.constData());
+    QVERIFY2(app.out.contains("data from /app/share/shapes/shapes.txt: squares and circles\n"),
+        app.out.constData());
+
+    // The menu shows the project's own entry and icon, renamed after the ID.
+    const TestProcessResult info = run({ QStringLiteral("info"), QStringLiteral("--system"),
+        QStringLiteral("--show-location"), AppId });
+    QVERIFY2(info.succeeded(), info.out.constData());
+    const QString exportDir
+        = QString::fromUtf8(info.out.trimmed()) + QStringLiteral("/export/share");
+    const QByteArray entry
+        = readFile(exportDir + QStringLiteral("/applications/") + AppId + ".desktop");
+    QVERIFY2(entry.contains("\nName=Shapes Viewer\n"), entry.constData());
+    QVERIFY2(entry.contains("\nIcon=" + AppId.toUtf8() + "\n"), entry.constData());
+    QCOMPARE(readFile(exportDir + QStringLiteral("/icons/hicolor/scalable/apps/") + AppId
+                 + QStringLiteral(".svg")),
+        Icon);
+    // No second entry generated beside the project's.
+    QDir applications(exportDir + QStringLiteral("/applications"));
+    QCOMPARE(applications.entryList(QDir::Files), QStringList { AppId + ".desktop" });
+}
+
+QTEST_MAIN(tst_QmakeShapesEndToEnd)
+#include "tst_qmakeshapes_e2e.moc"
