@@ -240,12 +240,17 @@ using Unavailable = QString (*)();
 using ToolProgram = std::function<QString(const WalkFixture &fixture)>;
 using ToolFault = std::function<bool(const QString &program, const QString &record)>;
 
+// What a foreignFiles row leaves where the build would write, before the build: its path, or
+// an empty text when it could not be made.
+using ForeignFile = std::function<QString(Walk &walk)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(PathCondition)
 Q_DECLARE_METATYPE(Unavailable)
 Q_DECLARE_METATYPE(ToolProgram)
 Q_DECLARE_METATYPE(ToolFault)
+Q_DECLARE_METATYPE(ForeignFile)
 
 class TestHostileWizard : public QObject {
     Q_OBJECT
@@ -256,6 +261,8 @@ private slots:
 
     void buildPathConditions_data();
     void buildPathConditions();
+    void foreignFiles_data();
+    void foreignFiles();
     void failingTools_data();
     void failingTools();
     void hostileSettings_data();
@@ -420,6 +427,65 @@ void TestHostileWizard::buildPathConditions()
                      .entryList({ QStringLiteral(".*.part") }, QDir::Files | QDir::Hidden),
             QStringList());
     }
+}
+
+void TestHostileWizard::foreignFiles_data()
+{
+    QTest::addColumn<ForeignFile>("place");
+
+    const auto folder = [](const QString &name) {
+        return ForeignFile([name](Walk &walk) {
+            const QString dir = walk.fixture.buildPath + QLatin1Char('/') + name;
+            return QDir().mkpath(dir) && writeFile(dir + QStringLiteral("/config"), "mine\n")
+                ? dir
+                : QString();
+        });
+    };
+    QTest::newRow("repo folder of someone else") << folder(QStringLiteral("repo"));
+    QTest::newRow("build folder of someone else") << folder(QStringLiteral("build"));
+    QTest::newRow("package file that is a document") << ForeignFile([](Walk &walk) {
+        const QString file = labelText(walk.wizard.get(), "labelTargetFile");
+        return writeFile(file, "my thesis\n") ? file : QString();
+    });
+    // A link is refused even when what it leads to looks like a bundle.
+    QTest::newRow("package file that is a link to a bundle") << ForeignFile([](Walk &walk) {
+        const QString file = labelText(walk.wizard.get(), "labelTargetFile");
+        const QString target = walk.world + QStringLiteral("/shared.flatpak");
+        return writeFile(target, QByteArray("flatpak\0", 8) + "someone's")
+                && QFile::link(target, file)
+            ? file
+            : QString();
+    });
+}
+
+// A folder the builder would empty, or a package file it would replace, that is not the
+// build's own stays as it is, and the box names it.
+void TestHostileWizard::foreignFiles()
+{
+    QFETCH(ForeignFile, place);
+
+    Walk walk;
+    QVERIFY(walk.create());
+    QVERIFY(walk.toConfigPage());
+    const QString foreign = place(walk);
+    QVERIFY(!foreign.isEmpty());
+    const QString parent = QFileInfo(foreign).path();
+    const QString name = QFileInfo(foreign).fileName();
+    const TreeSnapshot before(parent, {});
+    walk.snapshot();
+
+    walk.answerer.expectMessageBox();
+    QVERIFY(walk.build());
+    CHECK_OUTCOME(walk, "Not the build's own", false);
+    QVERIFY2(walk.answerer.seen().last().text.contains(foreign),
+        qPrintable(walk.answerer.seen().last().text));
+    QStringList changed;
+    for (const QString &difference : before.differences(TreeSnapshot(parent, {}))) {
+        const QString path = difference.section(QLatin1Char(' '), 1);
+        if (path == name || path.startsWith(name + QLatin1Char('/')))
+            changed << difference;
+    }
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
 void TestHostileWizard::failingTools_data()
