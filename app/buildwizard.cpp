@@ -22,6 +22,7 @@
 #include "runtimeorigin.h"
 #include "settingsfile.h"
 #include "settingsform.h"
+#include "settingstree.h"
 #include "shellquote.h"
 #include "sourcerecord.h"
 #include "stagetext.h"
@@ -557,6 +558,37 @@ bool BuildWizard::checkBuildSettings()
             return false;
         }
     }
+    return confirmOutsidePaths();
+}
+
+// A source or icon picked from elsewhere goes into a package that others receive: its full
+// path is shown once before the build, so that nothing private is packed unnoticed.
+bool BuildWizard::confirmOutsidePaths()
+{
+    // The tree a settings file kept in the project's source folder would have.
+    const QString projectTree
+        = SettingsTree::root(QDir(projectSourceRoot()).filePath(SettingsFile::fileName()));
+    BuildSettings settings = collectSettings();
+    // The project's own source is the folder the user chose on the project page.
+    if (builder.getSourceList(mainModuleId).contains(projectSourceId))
+        settings.sources.removeOne(sourceOf(builder, projectSourceId));
+    const QStringList outside = SettingsTree::pathsOutside(settings, projectTree);
+    if (outside.isEmpty() || outside == acceptedOutsidePaths)
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Files from outside the project"),
+        tr("These files and folders lie outside the project's folder %1 and go into the "
+           "package as they are:\n\n%2\n\nPlease make sure none of them holds anything "
+           "private.")
+            .arg(projectTree, outside.join(QLatin1Char('\n'))),
+        QMessageBox::NoButton, this);
+    QPushButton *build = box.addButton(tr("Package Them"), QMessageBox::AcceptRole);
+    QPushButton *back = box.addButton(tr("Go Back"), QMessageBox::RejectRole);
+    box.setDefaultButton(back);
+    box.setEscapeButton(back);
+    box.exec();
+    if (box.clickedButton() != build)
+        return false;
+    acceptedOutsidePaths = outside;
     return true;
 }
 

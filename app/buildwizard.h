@@ -82,6 +82,7 @@ private:
     void refreshCommandProblem();
     QString projectSourceRoot() const;
     bool checkBuildSettings();
+    bool confirmOutsidePaths();
     void showToolError(const QString &title, const QString &text);
     void enterConfigPage();
     // What the pages hold, as the record the builder is configured from.
@@ -161,6 +162,8 @@ private:
     // The settings the last build started with, and why they could not be kept, if so.
     BuildSettings builtSettings;
     QString settingsNotKept;
+    // The files from outside the project the user last agreed to package.
+    QStringList acceptedOutsidePaths;
 
     // The programs of the build; fixed for the program, replaced only by tests.
     QString builderToolProgram;

@@ -103,3 +103,24 @@ QString SettingsTree::sourceOutside(const BuildSettings &settings, const QString
         return outside(QStringLiteral("desktop.icon"), settings.desktop.iconFile, root);
     return QString();
 }
+
+QStringList SettingsTree::pathsOutside(const BuildSettings &settings, const QString &root)
+{
+    QStringList paths;
+    for (const BuildSettings::Source &source : settings.sources)
+        paths << localPath(source);
+    paths << settings.desktop.iconFile;
+    QStringList outsidePaths;
+    for (const QString &path : qAsConst(paths)) {
+        if (path.isEmpty() || outside(QString(), path, root).isEmpty())
+            continue;
+        const QString resolved = QDir::isAbsolutePath(path) ? resolvedPath(path) : QString();
+        const QString shown = resolved.isEmpty() ? path : resolved;
+        // Nothing is packed from where nothing is: the build says that it is missing.
+        if (!QFileInfo::exists(shown))
+            continue;
+        if (!outsidePaths.contains(shown))
+            outsidePaths << shown;
+    }
+    return outsidePaths;
+}

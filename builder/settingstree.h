@@ -4,6 +4,7 @@
 #include "buildsettings.h"
 
 #include <QString>
+#include <QStringList>
 
 // The folder tree a settings file may point into, so that a file from someone else's
 // repository cannot reach the rest of the machine: the top of the git work tree the file lies
@@ -22,6 +23,10 @@ public:
     // The first local source (a path or file: URL of any type but script and shell) or icon
     // of settings that lies outside root, as outside() says it; empty when none does.
     static QString sourceOutside(const BuildSettings &settings, const QString &root);
+
+    // Every local source and the icon of settings that lies outside root and exists, each as
+    // the full path it leads to (links followed), in the settings' order and once each.
+    static QStringList pathsOutside(const BuildSettings &settings, const QString &root);
 
     // path made absolute and clean, with every link it passes through followed, also those
     // of the part that does not exist yet.

@@ -25,6 +25,11 @@
 #include <QUrl>
 #include <QtTest>
 
+// What an outsideFiles row adds to the build before Next on page 3: the full path the wizard
+// must show, or an empty text when everything lies inside the project.
+using OutsidePlacement = std::function<QString(BuildWizard *wizard, const WalkFixture &fixture)>;
+Q_DECLARE_METATYPE(OutsidePlacement)
+
 // Page 3 and the hand-over to the builder: proposals, the source table with its
 // dialog, the permissions, the configure script and the builder's settings.
 class tst_BuildConfig : public QObject {
@@ -48,6 +53,8 @@ private slots:
     void runtimeRepoProposal();
     void runtimeRepoReachesTheBuilder_data();
     void runtimeRepoReachesTheBuilder();
+    void outsideFilesShownBeforeTheBuild_data();
+    void outsideFilesShownBeforeTheBuild();
 
 private:
     static QTableWidget *table(BuildWizard *wizard);
@@ -905,3 +912,89 @@ void tst_BuildConfig::runtimeRepoReachesTheBuilder()
 
 QTEST_MAIN(tst_BuildConfig)
 #include "tst_buildconfig.moc"
+
+void tst_BuildConfig::outsideFilesShownBeforeTheBuild_data()
+{
+    QTest::addColumn<OutsidePlacement>("placement");
+    QTest::addColumn<bool>("packageThem"); // the answer to the question, when one is asked
+
+    const auto addSource
+        = [](BuildWizard *wizard, BuilderInstance::SourceType type, const QString &location) {
+              BuilderInstance &builder = BuildWizardTestAccess::builder(wizard);
+              const int source = builder.addSource(BuildWizardTestAccess::mainModuleId(wizard));
+              builder.setSourceType(source, type);
+              builder.setSourceLocation(source, location);
+          };
+    const OutsidePlacement besideTheProject
+        = [addSource](BuildWizard *wizard, const WalkFixture &fixture) {
+              const QString dir = fixture.root + QStringLiteral("/shared");
+              QDir().mkpath(dir);
+              writeFile(dir + QStringLiteral("/data.txt"), "shared\n");
+              addSource(wizard, BuilderInstance::DirectorySource, dir);
+              return dir;
+          };
+    QTest::newRow("folder beside the project, packaged") << besideTheProject << true;
+    QTest::newRow("folder beside the project, not packaged") << besideTheProject << false;
+    // What is shown is where the link leads, not the harmless name inside the project.
+    QTest::newRow("file in the project linking out") << OutsidePlacement(
+        [addSource](BuildWizard *wizard, const WalkFixture &fixture) {
+            const QString secret = fixture.root + QStringLiteral("/secret.txt");
+            writeFile(secret, "private\n");
+            const QString link = fixture.projectDir + QStringLiteral("/data.txt");
+            QFile::link(secret, link);
+            addSource(wizard, BuilderInstance::FileSource, link);
+            return secret;
+        }) << false;
+    QTest::newRow("icon from elsewhere") << OutsidePlacement(
+        [](BuildWizard *wizard, const WalkFixture &fixture) {
+            const QString icon = fixture.root + QStringLiteral("/pictures/icon.png");
+            QDir().mkpath(QFileInfo(icon).path());
+            writeFile(icon, "png\n");
+            findChildOf<QLineEdit>(wizard, QStringLiteral("textIconPath"))->setText(icon);
+            return icon;
+        }) << false;
+    QTest::newRow("folder inside the project") << OutsidePlacement(
+        [addSource](BuildWizard *wizard, const WalkFixture &fixture) {
+            const QString dir = fixture.projectDir + QStringLiteral("/assets");
+            QDir().mkpath(dir);
+            addSource(wizard, BuilderInstance::DirectorySource, dir);
+            return QString();
+        }) << true;
+}
+
+// A source or icon from outside the project goes into a package others receive: its full
+// path is shown before the build, which starts only when the user agrees.
+void tst_BuildConfig::outsideFilesShownBeforeTheBuild()
+{
+    QFETCH(OutsidePlacement, placement);
+    QFETCH(bool, packageThem);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    const QString shown = placement(&wizard, fixture);
+    if (!shown.isEmpty())
+        answerer.expectButton(
+            packageThem ? QStringLiteral("Package Them") : QStringLiteral("Go Back"));
+    WizardWalk::startBuild(&wizard, fixture);
+
+    QTRY_COMPARE(answerer.pending(), 0);
+    QVERIFY(answerer.unexpected().isEmpty());
+    if (!shown.isEmpty()) {
+        const SeenDialog question = answerer.seen().last();
+        QCOMPARE(question.title, QStringLiteral("Files from outside the project"));
+        QVERIFY2(question.text.contains(QLatin1Char('\n') + shown + QLatin1Char('\n')),
+            qPrintable(question.text));
+    } else {
+        QCOMPARE(answerer.seen().last().className, QStringLiteral("QFileDialog"));
+    }
+    if (!packageThem) {
+        QCOMPARE(wizard.currentId(), 3);
+        QVERIFY(FakeTool::runs(fixture.record).isEmpty());
+        return;
+    }
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY(!FakeTool::runs(fixture.record).isEmpty());
+}

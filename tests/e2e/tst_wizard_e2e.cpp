@@ -266,8 +266,13 @@ void TestWizardEndToEnd::startBuild(
     QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Directory"));
     QCOMPARE(table->item(1, 2)->text(), dataDir);
 
-    // Next starts the build.
+    // Next shows where the data folder, from outside the project, is packed from; agreeing
+    // starts the build.
+    answerer->expectButton(QStringLiteral("Package Them"));
     pressNext(wizard, 4);
+    QCOMPARE(answerer->seen().last().title, QStringLiteral("Files from outside the project"));
+    QVERIFY2(
+        answerer->seen().last().text.contains(dataDir), qPrintable(answerer->seen().last().text));
 }
 
 void TestWizardEndToEnd::selfInstallingExecutableInstallsAndRuns()

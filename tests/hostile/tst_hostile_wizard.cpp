@@ -752,12 +752,12 @@ void TestHostileWizard::logGrowsBy100MiB()
 void TestHostileWizard::sourceEntries_data()
 {
     QTest::addColumn<BuilderInstance::SourceType>("type");
-    QTest::addColumn<QString>("location"); // %1: the user's world folder
+    QTest::addColumn<QString>("location"); // %1: the project's folder
     QTest::addColumn<QString>("title");
     // What the log says of it (flatpak-builder, tar or the builder itself); %1 as above.
     QTest::addColumn<QString>("logText");
 
-    QTest::newRow("unknown kind") << BuilderInstance::UnknownSource << "file://%1/notes.txt"
+    QTest::newRow("unknown kind") << BuilderInstance::UnknownSource << "file://%1/main.cpp"
                                   << "Repository building failed"
                                   << "Unknown source type";
     QTest::newRow("empty location") << BuilderInstance::GitSource << ""
@@ -799,7 +799,7 @@ void TestHostileWizard::sourceEntries()
     const int source = builder.addSource(BuildWizardTestAccess::mainModuleId(walk.wizard.get()));
     builder.setSourceType(source, type);
     const QString entered
-        = location.contains(QLatin1String("%1")) ? location.arg(walk.world) : location;
+        = location.contains(QLatin1String("%1")) ? location.arg(walk.fixture.projectDir) : location;
     builder.setSourceLocation(source, entered);
     builder.setSourceVersion(source, QStringLiteral("main"));
     if (entered.endsWith(QLatin1String(".fifo"))) {
@@ -812,7 +812,7 @@ void TestHostileWizard::sourceEntries()
     CHECK_OUTCOME(walk, title, false);
     const QByteArray log = readFile(walk.fixture.buildPath + QStringLiteral("/build_log.txt"));
     const QString expected
-        = logText.contains(QLatin1String("%1")) ? logText.arg(walk.world) : logText;
+        = logText.contains(QLatin1String("%1")) ? logText.arg(walk.fixture.projectDir) : logText;
     QVERIFY2(log.contains(expected.toUtf8()), log.constData());
 }
 
