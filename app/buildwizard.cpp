@@ -95,7 +95,11 @@ void widenToPlaceholders(QWidget *root)
         const QString hint = edit->placeholderText();
         if (hint.isEmpty())
             continue;
-        const QSize text(edit->fontMetrics().horizontalAdvance(hint), edit->fontMetrics().height());
+        // QLineEdit also keeps the overhang of the font's widest left bearing free before a
+        // placeholder.
+        const QFontMetrics metrics = edit->fontMetrics();
+        const QSize text(
+            metrics.horizontalAdvance(hint) + qMax(0, -metrics.minLeftBearing()), metrics.height());
         auto *combo = qobject_cast<QComboBox *>(edit->parentWidget());
         if (combo) {
             QStyleOptionComboBox option;

@@ -596,7 +596,8 @@ static QStringList cutFieldTexts(QWidget *window)
             continue;
         if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
             // The room QLineEdit draws text in: inside its frame and text margins, less
-            // the two pixels it keeps on either side.
+            // the two pixels it keeps on either side and the overhang of the font's widest
+            // left bearing, which it keeps free before a placeholder.
             QStyleOptionFrame option;
             option.initFrom(edit);
             option.lineWidth = edit->hasFrame()
@@ -605,7 +606,8 @@ static QStringList cutFieldTexts(QWidget *window)
             const QRect contents
                 = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
             const QMargins margins = edit->textMargins();
-            const int room = contents.width() - margins.left() - margins.right() - 4;
+            const int room = contents.width() - margins.left() - margins.right() - 4
+                - qMax(0, -edit->fontMetrics().minLeftBearing());
             check(edit, edit->text(), room);
             check(edit, edit->placeholderText(), room);
         } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
