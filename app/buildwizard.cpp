@@ -28,6 +28,7 @@
 #include "stagetext.h"
 #include "terminalline.h"
 #include "toollogerrors.h"
+#include "trialtext.h"
 #include "wrappedtextdelegate.h"
 
 #include <QAbstractButton>
@@ -187,6 +188,10 @@ BuildWizard::BuildWizard(QWidget *parent)
     connect(&builder, SIGNAL(builder_error(BuilderInstance::BuilderErrorCode)), this,
         SLOT(onBuilderError(BuilderInstance::BuilderErrorCode)));
     connect(&builder, SIGNAL(output_updated()), this, SLOT(onBuilderOutputUpdated()));
+    connect(&trial, SIGNAL(trial_output(QByteArray)), this, SLOT(onTrialOutput(QByteArray)));
+    connect(&trial, SIGNAL(trial_finished()), this, SLOT(onTrialFinished()));
+    ui->labelTryResult->hide();
+    ui->textTryOutput->hide();
 }
 
 BuildWizard::~BuildWizard()
@@ -872,22 +877,22 @@ void BuildWizard::refreshBuildLog()
     logReadPos += chunk.size();
     // A NUL byte shows as nothing, as on a terminal, and the text after it still shows.
     // The decoder keeps a character cut between two reads for the next one.
-    showLogText(logDecoder->toUnicode(QByteArray(chunk).replace('\0', QByteArray())));
+    showLogText(ui->textProgressDetails, &logLine,
+        logDecoder->toUnicode(QByteArray(chunk).replace('\0', QByteArray())));
 }
 
 // The view shows the log as a terminal would: output continues the open line, and a
 // progress meter that redraws its line with carriage returns shows its last state.
-void BuildWizard::showLogText(const QString &text)
+void BuildWizard::showLogText(QPlainTextEdit *view, TerminalLine *line, const QString &text)
 {
     if (text.isEmpty())
         return;
-    const QStringList ended = writeTerminalText(text, &logLine);
+    const QStringList ended = writeTerminalText(text, line);
     QString replacement;
-    for (const QString &line : ended)
-        replacement += line + QLatin1Char('\n');
-    replacement += logLine.text;
+    for (const QString &endedLine : ended)
+        replacement += endedLine + QLatin1Char('\n');
+    replacement += line->text;
 
-    QPlainTextEdit *view = ui->textProgressDetails;
     QScrollBar *bar = view->verticalScrollBar();
     const bool followsEnd = bar->value() == bar->maximum();
     // The last block is the open line as shown before; it is written anew.
@@ -986,6 +991,64 @@ void BuildWizard::showBuildResult()
         ui->labelBuildResult->setText(ui->labelBuildResult->text() + QStringLiteral("<br>")
             + settingsNotKept.toHtmlEscaped());
     showPublishReadiness();
+    // Only a package that was made can be tried.
+    ui->buttonTryRun->setVisible(!buildFailed);
+    ui->buttonTryInstall->setVisible(!buildFailed);
+    ui->buttonTryRun->setEnabled(!trial.running());
+    ui->buttonTryInstall->setEnabled(!trial.running());
+}
+
+void BuildWizard::on_buttonTryRun_clicked()
+{
+    startTrial(PackageTrial::RunInBuild);
+}
+
+void BuildWizard::on_buttonTryInstall_clicked()
+{
+    startTrial(PackageTrial::InstallForUser);
+}
+
+void BuildWizard::startTrial(PackageTrial::Action action)
+{
+    if (trial.running() || buildFailed)
+        return;
+    ui->textTryOutput->clear();
+    trialLine = TerminalLine();
+    trialDecoder.reset(QTextCodec::codecForName("UTF-8")->makeDecoder());
+    ui->textTryOutput->show();
+    ui->labelTryResult->show();
+    ui->labelTryResult->setText(action == PackageTrial::RunInBuild
+            ? tr("%1 runs in its sandbox; its output shows below.").arg(builder.appID())
+            : tr("Installing %1 for you...").arg(builder.appID()));
+    ui->buttonTryRun->setEnabled(false);
+    ui->buttonTryInstall->setEnabled(false);
+    trial.setUp(builder);
+    const bool started = action == PackageTrial::RunInBuild ? trial.run() : trial.installForUser();
+    if (!started) {
+        ui->labelTryResult->setText(tr("There is nothing to try: the build left no command or "
+                                       "package file."));
+        ui->buttonTryRun->setEnabled(true);
+        ui->buttonTryInstall->setEnabled(true);
+    }
+}
+
+void BuildWizard::onTrialOutput(const QByteArray &text)
+{
+    if (trialDecoder)
+        showLogText(ui->textTryOutput, &trialLine,
+            trialDecoder->toUnicode(QByteArray(text).replace('\0', QByteArray())));
+}
+
+void BuildWizard::onTrialFinished()
+{
+    const TrialReport report = trialReport(trial.action(), trial.outcome(), trial.exitStatus(),
+        trial.exitCode(), trial.output(), trial.appId());
+    QString text = report.text;
+    if (!report.lines.isEmpty())
+        text += QLatin1Char('\n') + report.lines.join(QLatin1Char('\n'));
+    ui->labelTryResult->setText(text);
+    ui->buttonTryRun->setEnabled(true);
+    ui->buttonTryInstall->setEnabled(true);
 }
 
 void BuildWizard::showPublishReadiness()

@@ -4,6 +4,7 @@
 #include "builderinstance.h"
 #include "buildsettings.h"
 #include "fieldproposal.h"
+#include "packagetrial.h"
 #include "projectdesktopfiles.h"
 #include "qmakeprojectfile.h"
 #include "runtimeentry.h"
@@ -24,6 +25,7 @@ class BuildWizard;
 class AboutWindow;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QTextDecoder;
 class DialogConfigModule;
 
@@ -64,11 +66,15 @@ private slots:
     void on_comboRuntimeVer_currentTextChanged(const QString &text);
     void on_radioInstallUser_toggled(bool checked);
     void on_buttonExportPublish_clicked();
+    void on_buttonTryRun_clicked();
+    void on_buttonTryInstall_clicked();
 
     void onBuilderStaged(BuilderInstance::BuilderStage stage);
     void onBuilderError(BuilderInstance::BuilderErrorCode errCode);
     void onBuilderOutputUpdated();
     void onBuilderFinished();
+    void onTrialOutput(const QByteArray &text);
+    void onTrialFinished();
 
 protected:
     bool validateCurrentPage() override;
@@ -108,7 +114,10 @@ private:
     // False, after telling the user, when the runtime repository field holds no usable URL.
     bool checkRuntimeRepo();
     void refreshBuildLog();
-    void showLogText(const QString &text);
+    // Writes text into view as a terminal writes it, line continuing the open line.
+    static void showLogText(QPlainTextEdit *view, TerminalLine *line, const QString &text);
+    // Starts a trial of the package just built (Run or Install for me).
+    void startTrial(PackageTrial::Action action);
     void editCurrentSource();
     void showBuildResult();
     // Says on the finish page whether the build can be exported for publishing, and why not.
@@ -159,6 +168,10 @@ private:
     // The log's last line as shown, and the decoder of the bytes read so far.
     TerminalLine logLine;
     std::unique_ptr<QTextDecoder> logDecoder;
+    // Run and Install for me on the finish page, and what their output view shows.
+    PackageTrial trial;
+    TerminalLine trialLine;
+    std::unique_ptr<QTextDecoder> trialDecoder;
     // The settings the last build started with, and why they could not be kept, if so.
     BuildSettings builtSettings;
     QString settingsNotKept;

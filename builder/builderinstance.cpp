@@ -732,6 +732,11 @@ bool BuilderInstance::logIncomplete() const
     return d->log.incomplete();
 }
 
+QString BuilderInstance::manifestFile() const
+{
+    return d->manifestFile;
+}
+
 // ---------------------------------------------------------------------------------------
 // Properties, modules and sources
 

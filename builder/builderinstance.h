@@ -198,6 +198,8 @@ public:
 
     // Starts a build. A call while a build runs has no effect: that build goes on.
     void startBuild();
+    // The manifest the last build wrote; empty before one did.
+    QString manifestFile() const;
 
     // What the system said about the last failure that has a reason of its own (empty
     // otherwise), and a partly written file that failure left behind (empty when none).

@@ -140,6 +140,44 @@ bool FlatpakLauncher::exportBundle(const QString &bundleFile)
     return startTool(priv()->flatpakPath, args, false);
 }
 
+bool FlatpakLauncher::runInBuild(
+    const QString &manifestFile, const QString &buildDir, const QStringList &commandLine)
+{
+    if (!QFileInfo::exists(priv()->builderToolPath)) {
+        emit launcher_error(ProgramNotFound);
+        return false;
+    }
+    if (buildDir.isEmpty()) {
+        emit launcher_error(BuildDirEmpty);
+        return false;
+    }
+    // flatpak-builder reads its own options only up to the build directory; what follows the
+    // manifest is the command and its arguments, whatever they look like.
+    if (manifestFile.isEmpty() || commandLine.isEmpty() || commandLine.first().isEmpty())
+        return false;
+    QStringList args { QStringLiteral("--run"), QFileInfo(buildDir).absoluteFilePath(),
+        QFileInfo(manifestFile).absoluteFilePath() };
+    args << commandLine;
+    return startTool(priv()->builderToolPath, args, true);
+}
+
+bool FlatpakLauncher::installBundle(const QString &bundleFile, bool forUser)
+{
+    if (!QFileInfo::exists(priv()->flatpakPath)) {
+        emit launcher_error(ProgramNotFound);
+        return false;
+    }
+    if (bundleFile.isEmpty())
+        return false;
+    // -y: without a terminal flatpak would answer its own question with "n". The path is
+    // absolute, so that no file name passes for an option.
+    const QStringList args { QStringLiteral("install"),
+        forUser ? QStringLiteral("--user") : QStringLiteral("--system"), QStringLiteral("-y"),
+        QStringLiteral("--noninteractive"), QStringLiteral("--bundle"),
+        QFileInfo(bundleFile).absoluteFilePath() };
+    return startTool(priv()->flatpakPath, args, false);
+}
+
 bool FlatpakLauncher::startTool(
     const QString &program, const QStringList &args, bool applyWorkingDir)
 {

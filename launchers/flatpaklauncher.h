@@ -5,9 +5,10 @@
 
 class FlatpakLauncherPrivate;
 
-// Runs flatpak-builder (repository build) and flatpak build-bundle (bundle export).
+// Runs flatpak-builder (repository build, and a program run inside the finished build
+// directory) and flatpak (bundle export, and a bundle installed).
 //
-// Both operations check their inputs, start the tool, raise Running and return; the end
+// The operations check their inputs, start the tool, raise Running and return; the end
 // of the run comes as Finished. A tool that cannot be started raises no Finished but
 // launcher_error(ProgramNotFound), once, from the event loop. An operation called while
 // the previous run is still going is refused with launcher_error(ProgramBusy).
@@ -49,6 +50,13 @@ public:
 
     bool buildRepo(const QString &manifestFile, const QString &buildDir);
     bool exportBundle(const QString &bundleFile);
+    // Starts commandLine (the program, then its arguments) in the sandbox of the build
+    // directory, as `flatpak-builder --run` does: nothing is installed. Runs in the working
+    // directory, where flatpak-builder keeps its state.
+    bool runInBuild(
+        const QString &manifestFile, const QString &buildDir, const QStringList &commandLine);
+    // Installs a bundle file without asking, for the user who runs it or for all users.
+    bool installBundle(const QString &bundleFile, bool forUser);
 
 signals:
     void launcher_error(FlatpakLauncher::launcher_error_code errCode);

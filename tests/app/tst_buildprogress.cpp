@@ -84,6 +84,8 @@ void directorySourceMissing(
 
 } // namespace
 
+using ToolSettings = QMap<QString, QString>;
+
 // Pages 4 and 5: stages, the log view, the error boxes and the result, with the real
 // builder running fake build tools.
 class tst_BuildProgress : public QObject {
@@ -103,6 +105,9 @@ private slots:
     void noErrorChangesNothing();
     void errorWhileProgressPageWaits();
     void closingDuringBuildAsks();
+    void tryPackage_data();
+    void tryPackage();
+    void noTryAfterFailedBuild();
 
 private:
     static QString successText(const QString &buildPath);
@@ -532,4 +537,105 @@ void tst_BuildProgress::closingDuringBuildAsks()
 }
 
 QTEST_MAIN(tst_BuildProgress)
+void tst_BuildProgress::tryPackage_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("builderTool"); // the trial runs flatpak-builder, not flatpak
+    QTest::addColumn<ToolSettings>("tool"); // how that tool behaves
+    QTest::addColumn<QString>("result"); // %1: the application ID
+    QTest::addColumn<QString>("shownOutput");
+    QTest::addColumn<QStringList>("args"); // %1: the build path
+
+    // flatpak-builder --run passes on a program's death by a signal as 128 + the signal.
+    QTest::newRow("run, crashes at once")
+        << "buttonTryRun" << true
+        << ToolSettings { { "stdout", "starting\\nabout to crash\\n" }, { "exit", "139" } }
+        << "%1 crashed in its sandbox (a segmentation fault, SIGSEGV). Its last output:\n"
+           "starting\nabout to crash"
+        << "starting\nabout to crash\n"
+        << QStringList { "--run", "%1/build", "%1/manifest.json", "demo" };
+    QTest::newRow("run, ends well")
+        << "buttonTryRun" << true << ToolSettings { { "stdout", "hello\\n" } }
+        << "%1 ran in its sandbox and ended normally."
+        << "hello\n"
+        << QStringList { "--run", "%1/build", "%1/manifest.json", "demo" };
+    QTest::newRow("install for me")
+        << "buttonTryInstall" << false << ToolSettings {}
+        << "%1 is installed for you: it is in your applications menu, or start it with "
+           "\"flatpak run %1\"."
+        << QString()
+        << QStringList { "install", "--user", "-y", "--noninteractive", "--bundle", "%1/demo" };
+    QTest::newRow("install refused")
+        << "buttonTryInstall" << false
+        << ToolSettings { { "stderr", "error: demo already installed\\n" }, { "exit", "1" } }
+        << "The installation of %1 failed (exit status 1).\nerror: demo already installed"
+        << "error: demo already installed\n"
+        << QStringList { "install", "--user", "-y", "--noninteractive", "--bundle", "%1/demo" };
+}
+
+void tst_BuildProgress::tryPackage()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, builderTool);
+    QFETCH(ToolSettings, tool);
+    QFETCH(QString, result);
+    QFETCH(QString, shownOutput);
+    QFETCH(QStringList, args);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->setText(QStringLiteral("demo"));
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));
+    const QString appId = BuildWizardTestAccess::builder(&wizard).appID();
+
+    auto *run = findChildOf<QPushButton>(&wizard, QStringLiteral("buttonTryRun"));
+    auto *install = findChildOf<QPushButton>(&wizard, QStringLiteral("buttonTryInstall"));
+    auto *output = findChildOf<QPlainTextEdit>(&wizard, QStringLiteral("textTryOutput"));
+    QVERIFY(run->isVisible() && run->isEnabled());
+    QVERIFY(install->isVisible() && install->isEnabled());
+    QVERIFY(!output->isVisible());
+
+    ToolSettings settings = tool;
+    settings.insert(QStringLiteral("record"), fixture.record);
+    FakeTool::configure(builderTool ? fixture.fakeBuilder : fixture.fakeFlatpak, settings);
+    const int runsBefore = FakeTool::runs(fixture.record).size();
+    findChildOf<QPushButton>(&wizard, button)->click();
+    // One trial at a time.
+    QVERIFY(!run->isEnabled() && !install->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(run->isEnabled(), 30000);
+    QVERIFY(install->isEnabled());
+
+    QCOMPARE(labelText(&wizard, "labelTryResult"), result.arg(appId));
+    QVERIFY(output->isVisible());
+    QCOMPARE(output->toPlainText(), shownOutput);
+    const QList<FakeTool::Run> runs = FakeTool::runs(fixture.record);
+    QCOMPARE(runs.size(), runsBefore + 1);
+    QStringList expected;
+    for (const QString &arg : qAsConst(args))
+        expected << (arg.contains(QLatin1String("%1")) ? arg.arg(fixture.buildPath) : arg);
+    QCOMPARE(runs.last().args, expected);
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));
+}
+
+void tst_BuildProgress::noTryAfterFailedBuild()
+{
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    FakeTool::configure(fixture.fakeBuilder, { { "exit", "1" } });
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    answerer.expectMessageBox(); // the error box
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QCOMPARE(labelText(&wizard, "labelBuildResult"), failureText(fixture.buildPath));
+    QVERIFY(!findChildOf<QPushButton>(&wizard, QStringLiteral("buttonTryRun"))->isVisible());
+    QVERIFY(!findChildOf<QPushButton>(&wizard, QStringLiteral("buttonTryInstall"))->isVisible());
+}
+
 #include "tst_buildprogress.moc"

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using ErrorList = QList<int>;
 using Settings = QMap<QString, QString>;
 
@@ -28,6 +30,8 @@ private slots:
     void startFailureReports129Once_data();
     void startFailureReports129Once();
     void operationWhileRunningIsRefused();
+    void trialCommandLines_data();
+    void trialCommandLines();
 
 private:
     // Collects the launcher's error codes in the order they were raised.
@@ -395,6 +399,105 @@ void TestFlatpakLauncher::operationWhileRunningIsRefused()
         errors(error), (ErrorList { FlatpakLauncher::ProgramBusy, FlatpakLauncher::ProgramBusy }));
     QCOMPARE(status.count(), 0);
     QVERIFY(!QFile::exists(record));
+}
+
+using TrialStart = std::function<bool(FlatpakLauncher &, const QString &work)>;
+Q_DECLARE_METATYPE(TrialStart)
+
+void TestFlatpakLauncher::trialCommandLines_data()
+{
+    QTest::addColumn<QString>("tool"); // the program the operation starts
+    QTest::addColumn<TrialStart>("start");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<ErrorList>("errors");
+    QTest::addColumn<QStringList>("expected"); // arguments after the work folder's path
+    QTest::addColumn<bool>("inWorkFolder"); // run where flatpak-builder keeps its state
+
+    // What follows the manifest is the program's own, options and all.
+    QTest::newRow("run in the build directory")
+        << "flatpak-builder" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+               return l.runInBuild(
+                   work + "/manifest.json", work + "/build", { "demo", "--help", "a b" });
+           })
+        << true << ErrorList {}
+        << QStringList { "--run", "/build", "/manifest.json", "demo", "--help", "a b" } << true;
+    QTest::newRow("run without a build directory")
+        << "flatpak-builder" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+               return l.runInBuild(work + "/manifest.json", QString(), { "demo" });
+           })
+        << false << ErrorList { FlatpakLauncher::BuildDirEmpty } << QStringList() << true;
+    QTest::newRow("run without a command")
+        << "flatpak-builder" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+               return l.runInBuild(work + "/manifest.json", work + "/build", { QString() });
+           })
+        << false << ErrorList {} << QStringList() << true;
+    QTest::newRow("run, flatpak-builder missing")
+        << "other" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+               return l.runInBuild(work + "/manifest.json", work + "/build", { "demo" });
+           })
+        << false << ErrorList { FlatpakLauncher::ProgramNotFound } << QStringList() << true;
+    // A relative name that looks like an option reaches flatpak as a path.
+    QTest::newRow("install for the user")
+        << "flatpak" << TrialStart([](FlatpakLauncher &l, const QString &) {
+               return l.installBundle("--system.flatpak", true);
+           })
+        << true << ErrorList {}
+        << QStringList { "install", "--user", "-y", "--noninteractive", "--bundle",
+               "/--system.flatpak" }
+        << false;
+    QTest::newRow("install for all users")
+        << "flatpak" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+               return l.installBundle(work + "/demo.flatpak", false);
+           })
+        << true << ErrorList {}
+        << QStringList { "install", "--system", "-y", "--noninteractive", "--bundle",
+               "/demo.flatpak" }
+        << false;
+    QTest::newRow("install, flatpak missing")
+        << "other" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+               return l.installBundle(work + "/demo.flatpak", true);
+           })
+        << false << ErrorList { FlatpakLauncher::ProgramNotFound } << QStringList() << false;
+}
+
+void TestFlatpakLauncher::trialCommandLines()
+{
+    QFETCH(QString, tool);
+    QFETCH(TrialStart, start);
+    QFETCH(bool, result);
+    QFETCH(ErrorList, errors);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, inWorkFolder);
+
+    const QString work = tmp->filePath("build path");
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(QDir::setCurrent(work)); // where a relative package name lies
+    FlatpakLauncher launcher;
+    const QString fake = FakeTool::install(tmp->path(), tool, { { "record", record } });
+    launcher.setBuilderToolPath(tool == "flatpak-builder" ? fake : tmp->filePath("missing"));
+    launcher.setFlatpakPath(tool == "flatpak" ? fake : tmp->filePath("missing"));
+    launcher.setWorkingDir(work);
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    QSignalSpy error(&launcher, SIGNAL(launcher_error(FlatpakLauncher::launcher_error_code)));
+
+    QCOMPARE(start(launcher, work), result);
+    QCOMPARE(this->errors(error), errors);
+    if (!result) {
+        deliverPostedEvents();
+        QCOMPARE(status.count(), 0);
+        QVERIFY(!QFile::exists(record));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, ChildTimeoutMs);
+    QVERIFY(launcher.succeeded());
+    QStringList withPaths;
+    for (const QString &arg : expected)
+        withPaths << (arg.startsWith('/') ? work + arg : arg);
+    const QList<FakeTool::Run> runs = FakeTool::runs(record);
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.at(0).args, withPaths);
+    if (inWorkFolder)
+        QCOMPARE(runs.at(0).cwd, work);
 }
 
 QTEST_GUILESS_MAIN(TestFlatpakLauncher)
