@@ -29,6 +29,9 @@ void tst_BuildPathFiles::collision_data()
                                    << "manifest.json";
     QTest::newRow("build_log.txt") << "build_log.txt"
                                    << "build_log.txt";
+    // Where Install for me puts the bundle a self-installing executable gives back.
+    QTest::newRow("trial install's bundle") << ".crateforge-try.flatpak"
+                                            << ".crateforge-try.flatpak";
     QTest::newRow("header") << "header"
                             << "header";
     QTest::newRow("header.c") << "header.c"
