@@ -20,6 +20,7 @@
 #include "qmakeprojectreader.h"
 #include "runtimechoice.h"
 #include "runtimeorigin.h"
+#include "sdkqtmodules.h"
 #include "settingsfile.h"
 #include "settingsform.h"
 #include "settingstree.h"
@@ -567,7 +568,7 @@ bool BuildWizard::checkBuildSettings()
             return false;
         }
     }
-    return confirmOutsidePaths();
+    return confirmQtModules() && confirmOutsidePaths();
 }
 
 // A source or icon picked from elsewhere goes into a package that others receive: its full
@@ -598,6 +599,40 @@ bool BuildWizard::confirmOutsidePaths()
     if (box.clickedButton() != build)
         return false;
     acceptedOutsidePaths = outside;
+    return true;
+}
+
+// A Qt module the chosen SDK lacks fails the build in the compiler after minutes: said
+// now, as a warning the user may pass (the module may come from a module of the build).
+bool BuildWizard::confirmQtModules()
+{
+    QStringList modules;
+    for (const QmakeProjectFile &project : qAsConst(projectFiles))
+        modules += project.qtModules;
+    const QString files
+        = SdkQtModules::filesFolder(runtimeRoot.isEmpty() ? systemRuntimeTree() : runtimeRoot,
+            userRuntimeRoot.isEmpty() ? userRuntimeTree() : userRuntimeRoot,
+            ui->comboSDK->currentText().trimmed(), flatpakArch(),
+            ui->comboRuntimeVer->currentText().trimmed());
+    const QStringList missing = SdkQtModules::missing(modules, files);
+    if (missing.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, tr("Qt modules"),
+        tr("The project uses Qt modules that the SDK %1 %2 does not have: %3. The build would "
+           "fail when it compiles them.")
+            .arg(ui->comboSDK->currentText(), ui->comboRuntimeVer->currentText(),
+                missing.join(QStringLiteral(", "))),
+        QMessageBox::NoButton, this);
+    box.setInformativeText(tr("Choose a runtime and SDK that have them, or add a module that "
+                              "builds them on the Modules tab."));
+    QPushButton *back = box.addButton(tr("Go back"), QMessageBox::RejectRole);
+    box.addButton(tr("Build anyway"), QMessageBox::AcceptRole);
+    box.setDefaultButton(back);
+    box.exec();
+    if (box.clickedButton() == back) {
+        ui->tabConfig->setCurrentWidget(ui->tabEnvironment);
+        return false;
+    }
     return true;
 }
 

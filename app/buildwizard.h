@@ -87,6 +87,7 @@ private:
     void refreshProjectSource();
     void refreshCommandProblem();
     QString projectSourceRoot() const;
+    bool confirmQtModules();
     bool checkBuildSettings();
     bool confirmOutsidePaths();
     void showToolError(const QString &title, const QString &text);

@@ -15,6 +15,7 @@ struct QmakeProjectFile {
     // stays as written so that the install prefix can be recognised. Empty when unknown.
     QString installPath;
     QString destDir;
+    QStringList qtModules; // QT: the Qt modules it uses ("core gui" unless it says otherwise)
 };
 
 // One INSTALLS entry other than target, as a plain reading of a project file (a subdirs

@@ -408,6 +408,8 @@ void readProject(const QString &proFile, int depth, QSet<QString> &seen,
     state.vars[QStringLiteral("TEMPLATE")] = QStringList { QStringLiteral("app") };
     state.vars[QStringLiteral("TARGET")] = QStringList { info.completeBaseName() };
     state.vars[QStringLiteral("QT_MAJOR_VERSION")] = QStringList { QStringLiteral("5") };
+    state.vars[QStringLiteral("QT")]
+        = QStringList { QStringLiteral("core"), QStringLiteral("gui") };
     readFile(info.absoluteFilePath(), state);
     if (installs) {
         for (const QString &name : state.vars.value(QStringLiteral("INSTALLS"))) {
@@ -440,6 +442,7 @@ void readProject(const QString &proFile, int depth, QSet<QString> &seen,
     project.plugin = lib && config.contains(QStringLiteral("plugin"));
     project.installPath = knownOrEmpty(state, QStringLiteral("target.path"));
     project.destDir = knownOrEmpty(state, QStringLiteral("DESTDIR"));
+    project.qtModules = state.vars.value(QStringLiteral("QT"));
     out << project;
 }
 

@@ -1,5 +1,6 @@
 #include "buildwizard.h"
 #include "faketool.h"
+#include "installedruntimes.h"
 #include "shellquote.h"
 #include "testfiles.h"
 #include "testgit.h"
@@ -39,6 +40,7 @@ private slots:
     void ownDesktopNamesArePlain_data();
     void ownDesktopNamesArePlain();
     void ownDesktopFileProposed();
+    void missingQtModuleWarned();
     void packageCollision_data();
     void packageCollision();
     void commandNotInstalledIsFlagged();
@@ -519,6 +521,44 @@ void tst_ProjectShapes::ownDesktopFileProposed()
     QCOMPARE(manifest.value(QStringLiteral("rename-desktop-file")).toString(),
         QStringLiteral("shapes-viewer.desktop"));
     QCOMPARE(manifest.value(QStringLiteral("rename-icon")).toString(), QStringLiteral("shapes"));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_ProjectShapes::missingQtModuleWarned()
+{
+    // The chosen SDK has core, gui and widgets; the project wants charts too: warned when
+    // leaving the configuration page, and the user may go back or build anyway.
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString modules = fixture.runtimeRoot
+        + QStringLiteral("/org.kde.Sdk/%1/5.15-23.08/active/files/lib/x86_64-linux-gnu/qt5/"
+                         "mkspecs/modules/")
+              .arg(flatpakArch());
+    QVERIFY(writeTree(modules,
+        { { "qt_lib_core.pri", "" }, { "qt_lib_gui.pri", "" }, { "qt_lib_widgets.pri", "" } }));
+    QVERIFY(writeFile(fixture.proFile, "QT += widgets charts\nSOURCES += main.cpp\n"));
+    QVERIFY(gitInitAndCommitAll(fixture.projectDir));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))
+        ->setCurrentText(QStringLiteral("org.kde.Sdk"));
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))
+        ->setCurrentText(QStringLiteral("5.15-23.08"));
+
+    answerer.expectButton(QStringLiteral("Go back"));
+    WizardWalk::startBuild(&wizard, fixture);
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Qt modules"));
+    QVERIFY2(answerer.seen().last().text.contains(QStringLiteral(": charts.")),
+        qPrintable(answerer.seen().last().text));
+    QVERIFY(FakeTool::runs(fixture.record).isEmpty());
+
+    answerer.expectButton(QStringLiteral("Build anyway"));
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QCOMPARE(answerer.pending(), 0);
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
