@@ -12,8 +12,7 @@ QString SdkQtModules::filesFolder(const QString &systemTree, const QString &user
     for (const QString &tree : { systemTree, userTree }) {
         if (tree.isEmpty())
             continue;
-        const QString files
-            = QStringLiteral("%1/%2/%3/%4/active/files").arg(tree, sdk, arch, branch);
+        QString files = QStringLiteral("%1/%2/%3/%4/active/files").arg(tree, sdk, arch, branch);
         if (QFileInfo(files).isDir())
             return files;
     }
