@@ -19,7 +19,7 @@ QString AppMetainfo::summaryText(const QString &appId, const AppDesktopInfo &inf
 
 QString AppMetainfo::developerId(const QString &appId, const AppDesktopInfo &info)
 {
-    const QString typed = DesktopEntry::singleLine(info.developerId);
+    QString typed = DesktopEntry::singleLine(info.developerId);
     if (!typed.isEmpty())
         return typed;
     const int lastDot = appId.lastIndexOf(QLatin1Char('.'));
