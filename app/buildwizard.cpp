@@ -328,9 +328,9 @@ void BuildWizard::forgetLoadedSettings()
 {
     loadedSettings = SettingsForm::defaults();
     moduleNameLoaded = false;
-    for (FieldProposal *proposal : { &proposedAppId, &proposedCommand, &proposedOwnName,
-             &proposedTargetFile, &proposedDisplayName, &proposedSummary, &proposedOwnDesktopFile,
-             &proposedOwnIconName, &proposedOwnDesktopCheck })
+    for (FieldProposal *proposal : { &proposedAppId, &proposedCommand, &proposedTargetFile,
+             &proposedDisplayName, &proposedSummary, &proposedOwnDesktopFile, &proposedOwnIconName,
+             &proposedOwnDesktopCheck })
         proposal->release();
 }
 
@@ -393,7 +393,6 @@ void BuildWizard::refreshProposals()
     if (auto *model = qobject_cast<QStringListModel *>(ui->textExeCmd->completer()->model()))
         model->setStringList(programs);
     propose(proposedCommand, ui->textExeCmd, programs.isEmpty() ? projectName : programs.first());
-    propose(proposedOwnName, ui->textOwnName, ui->textAppID->text());
     propose(proposedDisplayName, ui->textDisplayName, projectName);
     propose(proposedSummary, ui->textSummary, tr("The %1 application").arg(projectName));
     // A project that installs its own desktop file and icon shows those in the menu,
@@ -415,9 +414,6 @@ void BuildWizard::refreshProposals()
 
 void BuildWizard::on_textAppID_textChanged(const QString &text)
 {
-    // The bus name the sandbox may own is the application's own unless the user chose
-    // another one.
-    propose(proposedOwnName, ui->textOwnName, text);
     const QString problem = text.isEmpty() ? QString() : AppIdRules::problem(text);
     ui->labelAppIdProblem->setText(
         problem.isEmpty() ? QString() : tr("Not valid: %1").arg(problem));
@@ -441,6 +437,42 @@ void BuildWizard::refreshCommandProblem()
         tr("No program of the project is called \u201c%1\u201d, so the packaged application "
            "would not start. The project's programs: %2.")
             .arg(command, programs.join(QStringLiteral(", "))));
+}
+
+void BuildWizard::on_checkSysBus_toggled(bool)
+{
+    refreshPermissionWarning();
+}
+
+void BuildWizard::on_comboFilesHome_currentIndexChanged(int)
+{
+    refreshPermissionWarning();
+}
+
+void BuildWizard::on_comboFilesHost_currentIndexChanged(int)
+{
+    refreshPermissionWarning();
+}
+
+void BuildWizard::refreshPermissionWarning()
+{
+    QStringList wide;
+    if (ui->comboFilesHost->currentIndex() > 0)
+        wide << tr("every file on this computer");
+    else if (ui->comboFilesHome->currentIndex() > 0)
+        wide << tr("the whole home folder");
+    if (ui->checkSysBus->isChecked())
+        wide << tr("every service on the system bus");
+    if (wide.isEmpty()) {
+        ui->labelPermissionWarning->clear();
+        return;
+    }
+    ui->labelPermissionWarning->setText(
+        tr("Careful: the application may reach %1. A fault in it, or a file it opens, can then "
+           "harm far more than the application's own data, and app stores such as Flathub "
+           "refuse this unless the application cannot work without it. Most applications need "
+           "only the file dialog or one of the folders above.")
+            .arg(wide.join(tr(" and "))));
 }
 
 // The project's own source follows the source directory until the user edits it: a git
@@ -1181,11 +1213,10 @@ void BuildWizard::showSettings(const BuildSettings &settings)
     projectName = projectNameOf(settings.projectFile);
     buildPath = settings.buildPath;
     moduleNameLoaded = true;
-    // What the file says stays, an empty field too (no bus name is not "propose one").
+    // What the file says stays, an empty field too (no command is not "propose one").
     const std::pair<FieldProposal *, QString> loaded[] = {
         { &proposedAppId, settings.appId },
         { &proposedCommand, settings.command },
-        { &proposedOwnName, settings.ownName },
         { &proposedTargetFile, settings.packageFile },
         { &proposedDisplayName, settings.desktop.name },
         { &proposedSummary, settings.desktop.summary },

@@ -68,6 +68,9 @@ private slots:
     void on_buttonExportPublish_clicked();
     void on_buttonTryRun_clicked();
     void on_buttonTryInstall_clicked();
+    void on_checkSysBus_toggled(bool checked);
+    void on_comboFilesHome_currentIndexChanged(int index);
+    void on_comboFilesHost_currentIndexChanged(int index);
 
     void onBuilderStaged(BuilderInstance::BuilderStage stage);
     void onBuilderError(BuilderInstance::BuilderErrorCode errCode);
@@ -86,6 +89,8 @@ private:
     void forgetLoadedSettings();
     void refreshProjectSource();
     void refreshCommandProblem();
+    // The Permissions tab's warning, while home, every file or the system bus is chosen.
+    void refreshPermissionWarning();
     QString projectSourceRoot() const;
     bool confirmQtModules();
     bool checkBuildSettings();
@@ -152,7 +157,6 @@ private:
     // What the wizard last proposed for each derived field (see FieldProposal).
     FieldProposal proposedAppId;
     FieldProposal proposedCommand;
-    FieldProposal proposedOwnName;
     FieldProposal proposedTargetFile;
     FieldProposal proposedDisplayName;
     FieldProposal proposedSummary;

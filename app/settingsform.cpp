@@ -4,6 +4,7 @@
 #include "builderinstance.h"
 #include "configurebuilder.h"
 #include "runtimeorigin.h"
+#include "sandboxpermissions.h"
 #include "sourcerecord.h"
 
 namespace {
@@ -11,9 +12,15 @@ namespace {
 // The category a desktop entry gets when none is chosen.
 const char defaultCategory[] = "Utility";
 
-// The permissions that have a box of their own on the Permissions tab.
-const BuilderInstance::AppPermissions boxedPermissions = BuilderInstance::SocketPulseAudio
-    | BuilderInstance::ShareNetwork | BuilderInstance::SocketSystemBus | BuilderInstance::SocketX11;
+// The permissions that have a box or a folder choice of their own on the Permissions tab;
+// what the tab does not show (IPC, the GPU, plain X11) stays as the settings had it.
+const BuilderInstance::AppPermissions shownPermissions = BuilderInstance::SocketPulseAudio
+    | BuilderInstance::ShareNetwork | BuilderInstance::SocketSystemBus
+    | BuilderInstance::SocketWayland | BuilderInstance::SocketFallbackX11
+    | BuilderInstance::TalkNotifications | BuilderInstance::TalkStatusNotifier;
+
+// A folder choice's entries, in the combo box's order.
+enum FolderAccess { NoAccess = 0, ReadOnly = 1, ReadWrite = 2 };
 
 } // namespace
 
@@ -27,8 +34,7 @@ BuildSettings SettingsForm::defaults()
 {
     BuildSettings settings;
     settings.desktopFiles = true;
-    settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
-        | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome;
+    settings.permissions = SandboxPermissions::defaults();
     return settings;
 }
 
@@ -167,17 +173,20 @@ void SettingsForm::writeEnvironment(const BuildSettings &settings)
 
 void SettingsForm::readPermissions(BuildSettings &settings) const
 {
-    BuilderInstance::AppPermissions permissions = settings.permissions & ~boxedPermissions;
+    BuilderInstance::AppPermissions permissions = settings.permissions & ~shownPermissions;
     permissions.setFlag(BuilderInstance::SocketPulseAudio, ui->checkAudio->isChecked());
     permissions.setFlag(BuilderInstance::ShareNetwork, ui->checkNetwork->isChecked());
     permissions.setFlag(BuilderInstance::SocketSystemBus, ui->checkSysBus->isChecked());
-    permissions.setFlag(BuilderInstance::SocketX11, ui->checkX11->isChecked());
-    // The box says "every file, or the home folder's": it changes the file access only when
-    // it was changed, so that a sandbox with no file access at all stays so.
-    const bool host = ui->checkRootFS->isChecked();
-    if (host != permissions.testFlag(BuilderInstance::FilesystemHost)) {
-        permissions.setFlag(BuilderInstance::FilesystemHost, host);
-        permissions.setFlag(BuilderInstance::FilesystemHome, !host);
+    permissions.setFlag(BuilderInstance::SocketWayland, ui->checkX11->isChecked());
+    permissions.setFlag(BuilderInstance::SocketFallbackX11, ui->checkX11->isChecked());
+    permissions.setFlag(BuilderInstance::TalkNotifications, ui->checkNotifications->isChecked());
+    permissions.setFlag(BuilderInstance::TalkStatusNotifier, ui->checkTrayIcon->isChecked());
+    const QList<SandboxPermissions::Folder> &folders = SandboxPermissions::folders();
+    const QList<QComboBox *> boxes = folderBoxes();
+    for (int i = 0; i < folders.size(); ++i) {
+        const int access = boxes.at(i)->currentIndex();
+        permissions.setFlag(folders.at(i).read, access != NoAccess);
+        permissions.setFlag(folders.at(i).write, access == ReadWrite);
     }
     settings.permissions = permissions;
 }
@@ -188,6 +197,21 @@ void SettingsForm::writePermissions(const BuildSettings &settings)
     ui->checkAudio->setChecked(permissions.testFlag(BuilderInstance::SocketPulseAudio));
     ui->checkNetwork->setChecked(permissions.testFlag(BuilderInstance::ShareNetwork));
     ui->checkSysBus->setChecked(permissions.testFlag(BuilderInstance::SocketSystemBus));
-    ui->checkX11->setChecked(permissions.testFlag(BuilderInstance::SocketX11));
-    ui->checkRootFS->setChecked(permissions.testFlag(BuilderInstance::FilesystemHost));
+    ui->checkX11->setChecked(permissions.testFlag(BuilderInstance::SocketWayland)
+        || permissions.testFlag(BuilderInstance::SocketFallbackX11));
+    ui->checkNotifications->setChecked(permissions.testFlag(BuilderInstance::TalkNotifications));
+    ui->checkTrayIcon->setChecked(permissions.testFlag(BuilderInstance::TalkStatusNotifier));
+    const QList<SandboxPermissions::Folder> &folders = SandboxPermissions::folders();
+    const QList<QComboBox *> boxes = folderBoxes();
+    for (int i = 0; i < folders.size(); ++i) {
+        const bool read = permissions.testFlag(folders.at(i).read);
+        const bool write = permissions.testFlag(folders.at(i).write);
+        boxes.at(i)->setCurrentIndex(!read ? NoAccess : write ? ReadWrite : ReadOnly);
+    }
+}
+
+QList<QComboBox *> SettingsForm::folderBoxes() const
+{
+    return { ui->comboFilesDocuments, ui->comboFilesPictures, ui->comboFilesMusic,
+        ui->comboFilesVideos, ui->comboFilesDownload, ui->comboFilesHome, ui->comboFilesHost };
 }

@@ -7,6 +7,7 @@ namespace Ui {
 class BuildWizard;
 }
 class BuilderInstance;
+class QComboBox;
 
 // The wizard's fields and the settings record, one part of the form at a time. Each read
 // takes what its part shows into settings and leaves every field it does not show as it
@@ -19,7 +20,8 @@ public:
     SettingsForm(Ui::BuildWizard *ui, BuilderInstance *builder);
 
     // What the wizard builds when no settings file was loaded: desktop files made, the
-    // sandbox of a desktop application (IPC, GPU, writable files in the home folder).
+    // sandbox of a desktop application (SandboxPermissions::defaults(): windows, GPU, sound,
+    // network; the user's files only through the portals).
     static BuildSettings defaults();
 
     // Every part below. readForm() leaves sourceDir to the wizard (qmake's folder inside
@@ -41,6 +43,9 @@ public:
     void writePermissions(const BuildSettings &settings);
 
 private:
+    // The folder choices of the Permissions tab, in SandboxPermissions::folders()' order.
+    QList<QComboBox *> folderBoxes() const;
+
     Ui::BuildWizard *ui;
     BuilderInstance *builder;
 };

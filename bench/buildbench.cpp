@@ -9,6 +9,7 @@
 #include "builderinstance.h"
 #include "buildsettings.h"
 #include "configurebuilder.h"
+#include "sandboxpermissions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,8 +45,7 @@ int main(int argc, char **argv)
     settings.runtimeVersion = args.at(8);
     settings.command = QFileInfo(proFile).completeBaseName();
     settings.ownName = appId;
-    settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
-        | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome;
+    settings.permissions = SandboxPermissions::defaults();
     settings.moduleName = QFileInfo(proFile).completeBaseName();
     BuildSettings::Source git;
     git.type = BuilderInstance::GitSource;

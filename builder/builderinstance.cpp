@@ -12,6 +12,7 @@
 #include "pathrules.h"
 #include "payloadjoiner.h"
 #include "safefile.h"
+#include "sandboxpermissions.h"
 #include "shellquote.h"
 
 #include <QDir>
@@ -352,33 +353,6 @@ void BuilderInstancePrivate::sourcePacked()
     packingIndex = -1;
 }
 
-QList<QString> BuilderInstancePrivate::finishArguments(int permission, const QString &ownName)
-{
-    QList<QString> args;
-    if (permission & BuilderInstance::ShareIpc)
-        args << QStringLiteral("--share=ipc");
-    if (permission & BuilderInstance::SocketX11)
-        args << QStringLiteral("--socket=x11");
-    if (permission & BuilderInstance::SocketPulseAudio)
-        args << QStringLiteral("--socket=pulseaudio");
-    if (permission & BuilderInstance::ShareNetwork)
-        args << QStringLiteral("--share=network");
-    if (permission & BuilderInstance::SocketSystemBus)
-        args << QStringLiteral("--socket=system-bus");
-    if (permission & BuilderInstance::DeviceDri)
-        args << QStringLiteral("--device=dri");
-    const bool writable = permission & BuilderInstance::FilesystemWritable;
-    if (permission & BuilderInstance::FilesystemHost)
-        args << (writable ? QStringLiteral("--filesystem=host")
-                          : QStringLiteral("--filesystem=host:ro"));
-    else if (permission & BuilderInstance::FilesystemHome)
-        args << (writable ? QStringLiteral("--filesystem=home")
-                          : QStringLiteral("--filesystem=home:ro"));
-    if (!ownName.isEmpty())
-        args << QStringLiteral("--own-name=") + ownName;
-    return args;
-}
-
 BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::addDesktopFiles()
 {
     manifest.setRenameDesktopFile(desktopInfo.projectDesktopFile);
@@ -467,7 +441,8 @@ BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::buildManifest()
             return desktop;
     }
 
-    manifest.setFinishArgs(finishArguments(permission, ownName));
+    manifest.setFinishArgs(SandboxPermissions::finishArgs(
+        BuilderInstance::AppPermissions(permission), ownName, manifest.appID()));
     manifestFile = workingDir + QStringLiteral("/manifest.json");
 
     const QByteArray json = manifest.toJson();

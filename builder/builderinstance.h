@@ -36,16 +36,38 @@ class BuilderInstance : public QObject {
     Q_PROPERTY(InstallScope installScope READ installScope WRITE setInstallScope)
 
 public:
+    // What the sandbox lets the application reach (flatpak's finish-args). The rule from
+    // these to the manifest's arguments, and from older settings files' flags, is
+    // SandboxPermissions (sandboxpermissions.h).
     enum AppPermission {
         ShareIpc = 0x001,
-        SocketX11 = 0x002,
+        SocketX11 = 0x002, // X11 even on Wayland; the wizard offers Wayland with X11 fallback
         SocketPulseAudio = 0x004,
         ShareNetwork = 0x008,
         SocketSystemBus = 0x010,
         DeviceDri = 0x020,
+        // Read only from older settings files: made FilesystemHome or FilesystemHost
+        // writable; now each folder has a writable flag of its own.
         FilesystemWritable = 0x040,
         FilesystemHome = 0x080,
         FilesystemHost = 0x100,
+        SocketWayland = 0x200,
+        SocketFallbackX11 = 0x400, // X11 only where there is no Wayland
+        TalkNotifications = 0x800, // org.freedesktop.Notifications
+        TalkStatusNotifier = 0x1000, // org.kde.StatusNotifierWatcher: a tray icon
+        FilesystemDocuments = 0x2000,
+        FilesystemPictures = 0x4000,
+        FilesystemMusic = 0x8000,
+        FilesystemVideos = 0x10000,
+        FilesystemDownload = 0x20000,
+        // A folder above given read/write rather than read-only.
+        FilesystemDocumentsWritable = 0x40000,
+        FilesystemPicturesWritable = 0x80000,
+        FilesystemMusicWritable = 0x100000,
+        FilesystemVideosWritable = 0x200000,
+        FilesystemDownloadWritable = 0x400000,
+        FilesystemHomeWritable = 0x800000,
+        FilesystemHostWritable = 0x1000000,
     };
     Q_DECLARE_FLAGS(AppPermissions, AppPermission)
     Q_FLAG(AppPermissions)

@@ -102,9 +102,6 @@ public:
     void compileStub(bool firstPass);
     void appendBundle();
 
-    // The sandbox permissions as flatpak finish arguments.
-    static QList<QString> finishArguments(int permission, const QString &ownName);
-
     // Ends the build with an error: last log flush, timer stopped, idle again, then
     // builder_error.
     void fail(BuilderInstance::BuilderErrorCode errCode);

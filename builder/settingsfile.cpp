@@ -2,6 +2,7 @@
 
 #include "filenamerules.h"
 #include "runtimeorigin.h"
+#include "sandboxpermissions.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,9 @@
 namespace {
 
 const char formatName[] = "crateforge-settings";
-const int currentVersion = 1;
+// 2: the sandbox's choices of today (Wayland with X11 fallback, folders each read-only or
+// read/write, notifications, tray icon); the permissions of version 1 are mapped to them.
+const int currentVersion = 2;
 // A settings file is a few KiB; anything far larger is not one.
 const qint64 maxFileSize = 1024 * 1024;
 
@@ -360,6 +363,8 @@ SettingsFile::Status SettingsFile::fromJson(
             return Damaged;
         read.permissions |= BuilderInstance::AppPermission(value);
     }
+    if (version < 2)
+        read.permissions = SandboxPermissions::fromVersion1(read.permissions);
 
     read.moduleName = reader.string("moduleName");
     const QJsonArray sources = reader.array("sources");

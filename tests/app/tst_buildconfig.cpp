@@ -2,7 +2,9 @@
 #include "faketool.h"
 #include "installedruntimes.h"
 #include "qmakeinstallrules.h"
+#include "sandboxpermissions.h"
 #include "shellquote.h"
+#include "storerules.h"
 #include "testfiles.h"
 #include "testgit.h"
 #include "wizardtestsupport.h"
@@ -48,6 +50,7 @@ private slots:
     void settingsReachTheBuilder();
     void permissionBits_data();
     void permissionBits();
+    void defaultSandboxPassesStoreRules();
     void qmakeCommand_data();
     void qmakeCommand();
     void runtimeRepoProposal();
@@ -176,7 +179,8 @@ void tst_BuildConfig::proposalsOnFirstEntry()
 
     QCOMPARE(lineText(&wizard, "textAppID"), QStringLiteral("com.example.demo"));
     QCOMPARE(lineText(&wizard, "textExeCmd"), QStringLiteral("demo"));
-    QCOMPARE(lineText(&wizard, "textOwnName"), QStringLiteral("com.example.demo"));
+    // The application owns its ID on the bus anyway: no other name is proposed.
+    QVERIFY(lineText(&wizard, "textOwnName").isEmpty());
 
     BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
     const int module = BuildWizardTestAccess::mainModuleId(&wizard);
@@ -268,7 +272,7 @@ void tst_BuildConfig::reenteringKeepsChanges()
     QCOMPARE(findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))->currentText(),
         QStringLiteral("org.kde.Platform"));
     QCOMPARE(comboItems(&wizard, "comboRuntimeVer").size(), 1);
-    QCOMPARE(lineText(&wizard, "textOwnName"), QStringLiteral("com.example.demo"));
+    QVERIFY(lineText(&wizard, "textOwnName").isEmpty());
 
     // Another project file outside git: the application ID, module and source follow it,
     // the command the user set stays.
@@ -545,52 +549,46 @@ void tst_BuildConfig::settingsReachTheBuilder()
 
 void tst_BuildConfig::permissionBits_data()
 {
-    QTest::addColumn<bool>("rootFS");
-    QTest::addColumn<bool>("x11");
-    QTest::addColumn<bool>("sysBus");
-    QTest::addColumn<bool>("network");
-    QTest::addColumn<bool>("audio");
+    QTest::addColumn<QStringList>("ticked"); // the check boxes ticked; the others are not
+    QTest::addColumn<QStringList>("folders"); // "Documents:ro", "Host:rw"; the others: no access
     QTest::addColumn<BuilderInstance::AppPermissions>("bits");
+    QTest::addColumn<bool>("warned"); // the tab's warning shows
 
     using B = BuilderInstance;
-    // Granted whatever is ticked.
-    const B::AppPermissions base = B::ShareIpc | B::DeviceDri | B::FilesystemWritable;
-    QTest::newRow("all ticked") << true << true << true << true << true
-                                << (base | B::FilesystemHost | B::SocketX11 | B::SocketSystemBus
-                                       | B::ShareNetwork | B::SocketPulseAudio);
-    QTest::newRow("none ticked") << false << false << false << false << false
-                                 << (base | B::FilesystemHome);
-    QTest::newRow("no root file system")
-        << false << true << true << true << true
-        << (base | B::FilesystemHome | B::SocketX11 | B::SocketSystemBus | B::ShareNetwork
-               | B::SocketPulseAudio);
-    QTest::newRow("no X11") << true << false << true << true << true
-                            << (base | B::FilesystemHost | B::SocketSystemBus | B::ShareNetwork
-                                   | B::SocketPulseAudio);
-    QTest::newRow("no system bus")
-        << true << true << false << true << true
-        << (base | B::FilesystemHost | B::SocketX11 | B::ShareNetwork | B::SocketPulseAudio);
-    QTest::newRow("no network") << true << true << true << false << true
-                                << (base | B::FilesystemHost | B::SocketX11 | B::SocketSystemBus
-                                       | B::SocketPulseAudio);
-    QTest::newRow("no sound") << true << true << true << true << false
-                              << (base | B::FilesystemHost | B::SocketX11 | B::SocketSystemBus
-                                     | B::ShareNetwork);
-    QTest::newRow("root file system only")
-        << true << false << false << false << false << (base | B::FilesystemHost);
-    QTest::newRow("network and sound only")
-        << false << false << false << true << true
-        << (base | B::FilesystemHome | B::ShareNetwork | B::SocketPulseAudio);
+    // Granted whatever is chosen.
+    const B::AppPermissions base = B::ShareIpc | B::DeviceDri;
+    const QStringList defaultBoxes { "checkX11", "checkNetwork", "checkAudio" };
+    QTest::newRow("as the wizard starts")
+        << defaultBoxes << QStringList() << SandboxPermissions::defaults() << false;
+    QTest::newRow("nothing ticked") << QStringList() << QStringList() << base << false;
+    QTest::newRow("notifications and tray")
+        << (defaultBoxes + QStringList { "checkNotifications", "checkTrayIcon" }) << QStringList()
+        << (SandboxPermissions::defaults() | B::TalkNotifications | B::TalkStatusNotifier) << false;
+    QTest::newRow("documents read/write, pictures read-only")
+        << defaultBoxes << QStringList { "Documents:rw", "Pictures:ro" }
+        << (SandboxPermissions::defaults() | B::FilesystemDocuments | B::FilesystemDocumentsWritable
+               | B::FilesystemPictures)
+        << false;
+    QTest::newRow("music, videos, downloads")
+        << QStringList() << QStringList { "Music:ro", "Videos:rw", "Download:ro" }
+        << (base | B::FilesystemMusic | B::FilesystemVideos | B::FilesystemVideosWritable
+               | B::FilesystemDownload)
+        << false;
+    QTest::newRow("home read-only, warned")
+        << QStringList() << QStringList { "Home:ro" } << (base | B::FilesystemHome) << true;
+    QTest::newRow("every file read/write, warned")
+        << QStringList() << QStringList { "Host:rw" }
+        << (base | B::FilesystemHost | B::FilesystemHostWritable) << true;
+    QTest::newRow("system bus, warned")
+        << QStringList { "checkSysBus" } << QStringList() << (base | B::SocketSystemBus) << true;
 }
 
 void tst_BuildConfig::permissionBits()
 {
-    QFETCH(bool, rootFS);
-    QFETCH(bool, x11);
-    QFETCH(bool, sysBus);
-    QFETCH(bool, network);
-    QFETCH(bool, audio);
+    QFETCH(QStringList, ticked);
+    QFETCH(QStringList, folders);
     QFETCH(BuilderInstance::AppPermissions, bits);
+    QFETCH(bool, warned);
 
     TempWalkFixture fixture;
     QVERIFY(fixture.create());
@@ -598,19 +596,51 @@ void tst_BuildConfig::permissionBits()
     ModalAnswerer answerer;
     BuildWizard wizard;
     QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
-    const QList<QPair<const char *, bool>> boxes = { { "checkRootFS", rootFS }, { "checkX11", x11 },
-        { "checkSysBus", sysBus }, { "checkNetwork", network }, { "checkAudio", audio } };
-    for (const auto &box : boxes) {
-        auto *check = findChildOf<QCheckBox>(&wizard, QString::fromLatin1(box.first));
+    for (const char *name : { "checkX11", "checkNetwork", "checkAudio", "checkNotifications",
+             "checkTrayIcon", "checkSysBus" }) {
+        auto *check = findChildOf<QCheckBox>(&wizard, QString::fromLatin1(name));
+        const bool tick = ticked.contains(QLatin1String(name));
         // On the box itself: a click right of a short caption is outside the check box's
         // active area, as it is for a user.
-        if (check->isChecked() != box.second)
+        if (check->isChecked() != tick)
             QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
-        QCOMPARE(check->isChecked(), box.second);
+        QCOMPARE(check->isChecked(), tick);
     }
+    for (const QString &folder : folders) {
+        auto *box = findChildOf<QComboBox>(
+            &wizard, QStringLiteral("comboFiles") + folder.section(QLatin1Char(':'), 0, 0));
+        box->setCurrentIndex(folder.endsWith(QLatin1String(":rw")) ? 2 : 1);
+    }
+    const QString warning
+        = findChildOf<QLabel>(&wizard, QStringLiteral("labelPermissionWarning"))->text();
+    QCOMPARE(!warning.isEmpty(), warned);
     WizardWalk::startBuild(&wizard, fixture);
     QCOMPARE(BuildWizardTestAccess::builder(&wizard).permission(), bits);
     QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+// The manifest a walk with every default writes breaks none of the app store's rules on the
+// sandbox: no host or home access, no system bus, no own-name of the ID, Wayland with X11 only
+// as its fallback.
+void tst_BuildConfig::defaultSandboxPassesStoreRules()
+{
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    QVERIFY(lineText(&wizard, "textOwnName").isEmpty());
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    const QJsonObject manifest
+        = QJsonDocument::fromJson(readFile(BuildWizardTestAccess::builder(&wizard).workingDir()
+                                      + QStringLiteral("/manifest.json")))
+              .object();
+    const QStringList args
+        = manifest.value(QStringLiteral("finish-args")).toVariant().toStringList();
+    QVERIFY(args.contains(QStringLiteral("--socket=wayland")));
+    QCOMPARE(StoreRules::finishArgsProblems(args, lineText(&wizard, "textAppID")), QStringList());
     QVERIFY(answerer.unexpected().isEmpty());
 }
 

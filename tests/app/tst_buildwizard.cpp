@@ -109,22 +109,28 @@ void tst_BuildWizard::widgetTree_data()
     row("comboRuntime", "QComboBox", "editable", true);
     row("comboSDK", "QComboBox", "editable", true);
     row("comboRuntimeVer", "QComboBox", "editable", true);
-    // Every permission is granted until the user takes it away.
-    row("checkRootFS", "QCheckBox", "checked", true);
+    // The sandbox a desktop application needs, no more: windows, sound and network on; the
+    // buses, tray and every folder off until the user asks for them.
     row("checkX11", "QCheckBox", "checked", true);
-    row("checkSysBus", "QCheckBox", "checked", true);
     row("checkNetwork", "QCheckBox", "checked", true);
     row("checkAudio", "QCheckBox", "checked", true);
-    // What each permission grants, in its tooltip; the host file system's also says what
-    // unticking it leaves.
-    row("checkRootFS", "QCheckBox", "toolTip",
-        "Ticked, the packaged application may read and change every file on this computer. "
-        "Unticked, it may read and change only the files in your home folder.");
+    row("checkNotifications", "QCheckBox", "checked", false);
+    row("checkTrayIcon", "QCheckBox", "checked", false);
+    row("checkSysBus", "QCheckBox", "checked", false);
+    for (const char *folder :
+        { "Documents", "Pictures", "Music", "Videos", "Download", "Home", "Host" }) {
+        const QByteArray box = QByteArray("comboFiles") + folder;
+        const QByteArray label = QByteArray("labelFiles") + folder;
+        row(box.constData(), "QComboBox", "currentIndex", 0);
+        row(label.constData(), "QLabel", "buddy", QString::fromLatin1(box));
+    }
+    row("labelPermissionWarning", "QLabel", "text", QString());
+    // What each permission grants, in its tooltip.
     row("checkX11", "QCheckBox", "toolTip",
-        "The packaged application may show its windows through the X11 display server (X11 "
-        "desktops, and XWayland on Wayland desktops).");
+        "The packaged application shows its windows through Wayland, and through X11 only on "
+        "desktops without Wayland. Qt speaks both.");
     row("checkSysBus", "QCheckBox", "toolTip",
-        "The packaged application may talk to system services on the D-Bus system bus "
+        "The packaged application may talk to every system service on the D-Bus system bus "
         "(network, disks, power).");
     row("checkNetwork", "QCheckBox", "toolTip",
         "The packaged application may reach the local network and the internet.");

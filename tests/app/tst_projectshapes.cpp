@@ -227,7 +227,7 @@ void tst_ProjectShapes::shapes()
     QCOMPARE(sourceRow(&wizard, 1), QStringList());
     QCOMPARE(text(&wizard, "textAppID"), appId);
     QCOMPARE(text(&wizard, "labelAppIdProblem"), QString());
-    QCOMPARE(text(&wizard, "textOwnName"), appId);
+    QCOMPARE(text(&wizard, "textOwnName"), QString()); // the ID is the application's anyway
     QCOMPARE(text(&wizard, "textExeCmd"), command);
     QCOMPARE(text(&wizard, "labelCommandProblem"), QString());
     auto *model = qobject_cast<QStringListModel *>(
@@ -276,7 +276,6 @@ void tst_ProjectShapes::backAndForthFollowsUnlessEdited()
     QCOMPARE(sourceRow(&wizard, 0), QStringList({ "Git Repo", QStringLiteral("file://") + other }));
     QCOMPARE(sourceRow(&wizard, 1), QStringList());
     QCOMPARE(text(&wizard, "textAppID"), QStringLiteral("com.example.tool"));
-    QCOMPARE(text(&wizard, "textOwnName"), QStringLiteral("com.example.tool"));
     QCOMPARE(text(&wizard, "textExeCmd"), QStringLiteral("tooler"));
     QCOMPARE(text(&wizard, "labelTargetFile"), fixture.buildPath + QStringLiteral("/tool"));
     const BuilderInstance &builder = BuildWizardTestAccess::builder(&wizard);
@@ -286,28 +285,28 @@ void tst_ProjectShapes::backAndForthFollowsUnlessEdited()
                  builder.getSourceList(BuildWizardTestAccess::mainModuleId(&wizard)).value(0)),
         QStringLiteral("main"));
 
-    // The own name follows the ID as it is typed.
+    // The own name does not follow the ID: owning the ID needs no --own-name.
     typeInto(&wizard, "textAppID", QStringLiteral("org.mine.Tool"));
-    QCOMPARE(text(&wizard, "textOwnName"), QStringLiteral("org.mine.Tool"));
+    QCOMPARE(text(&wizard, "textOwnName"), QString());
     typeInto(&wizard, "textExeCmd", QStringLiteral("tooler-gui"));
 
     // Edited fields stay; the others still follow.
     QVERIFY(chooseProjectAgain(&wizard, &answerer, fixture.proFile));
     QCOMPARE(text(&wizard, "textAppID"), QStringLiteral("org.mine.Tool"));
-    QCOMPARE(text(&wizard, "textOwnName"), QStringLiteral("org.mine.Tool"));
     QCOMPARE(text(&wizard, "textExeCmd"), QStringLiteral("tooler-gui"));
     QCOMPARE(sourceRow(&wizard, 0),
         QStringList({ "Git Repo", QStringLiteral("file://") + fixture.projectDir }));
     QCOMPARE(text(&wizard, "labelTargetFile"), fixture.buildPath + QStringLiteral("/demo"));
 
-    // An own name typed by the user no longer follows the ID; an emptied field is
-    // proposed again.
+    // An own name typed by the user stays whatever the ID and project become; an emptied
+    // field is proposed again.
     typeInto(&wizard, "textOwnName", QStringLiteral("org.mine.Bus"));
     typeInto(&wizard, "textAppID", QStringLiteral("org.mine.Other"));
     QCOMPARE(text(&wizard, "textOwnName"), QStringLiteral("org.mine.Bus"));
     typeInto(&wizard, "textExeCmd", QString());
     QVERIFY(chooseProjectAgain(&wizard, &answerer, otherPro));
     QCOMPARE(text(&wizard, "textExeCmd"), QStringLiteral("tooler"));
+    QCOMPARE(text(&wizard, "textOwnName"), QStringLiteral("org.mine.Bus"));
 
     // A new build path moves the proposed package file, but not one the user chose.
     wizard.back();

@@ -58,7 +58,8 @@ BuildSettings keptSettings(const WalkFixture &fixture)
     s.runtimeVersion = QStringLiteral("23.08");
     s.sdk = QStringLiteral("org.freedesktop.Sdk");
     s.runtimeRepo = QStringLiteral("https://repo.example/kept.flatpakrepo");
-    s.permissions = BuilderInstance::SocketX11 | BuilderInstance::ShareNetwork;
+    s.permissions = BuilderInstance::ShareNetwork | BuilderInstance::TalkStatusNotifier
+        | BuilderInstance::FilesystemPictures | BuilderInstance::FilesystemPicturesWritable;
     s.moduleName = QStringLiteral("kept-module");
     BuildSettings::Source project;
     project.type = BuilderInstance::GitSource;
@@ -172,13 +173,14 @@ void tst_SettingsRoundTrip::roundTrip()
         findChildOf<QComboBox>(&wizard, "comboRuntime")->setCurrentText("org.freedesktop.Platform");
         findChildOf<QComboBox>(&wizard, "comboRuntimeVer")->setCurrentText("23.08");
         findChildOf<QComboBox>(&wizard, "comboSDK")->setCurrentText("org.freedesktop.Sdk");
-        // Every box starts ticked: some are unticked, so that a loader that ignored them or
-        // ticked them all would show.
+        // Some boxes away from how they start, some not, so that a loader that ignored them
+        // or ticked them all would show; every file read/write.
         findChildOf<QCheckBox>(&wizard, "checkAudio")->setChecked(true);
         findChildOf<QCheckBox>(&wizard, "checkNetwork")->setChecked(false);
-        findChildOf<QCheckBox>(&wizard, "checkRootFS")->setChecked(true);
-        findChildOf<QCheckBox>(&wizard, "checkSysBus")->setChecked(false);
+        findChildOf<QCheckBox>(&wizard, "checkSysBus")->setChecked(true);
         findChildOf<QCheckBox>(&wizard, "checkX11")->setChecked(false);
+        findChildOf<QCheckBox>(&wizard, "checkTrayIcon")->setChecked(true);
+        findChildOf<QComboBox>(&wizard, "comboFilesHost")->setCurrentIndex(2);
         findChildOf<QRadioButton>(&wizard, "radioInstallUser")->click();
         auto *repo = findChildOf<QLineEdit>(&wizard, "textRuntimeRepo");
         repo->setText("https://repo.example/kept.flatpakrepo");
@@ -214,7 +216,7 @@ void tst_SettingsRoundTrip::roundTrip()
         QCOMPARE(SettingsFile::write(kept, settings), SettingsFile::Ok);
         break;
     case Change::Newer:
-        QVERIFY(writeFile(kept, "{\"format\": \"crateforge-settings\", \"version\": 2}\n"));
+        QVERIFY(writeFile(kept, "{\"format\": \"crateforge-settings\", \"version\": 3}\n"));
         break;
     }
 
@@ -222,8 +224,8 @@ void tst_SettingsRoundTrip::roundTrip()
     ModalAnswerer answerer;
     BuildWizard wizard;
     const char *const permissionBoxes[]
-        = { "checkAudio", "checkNetwork", "checkRootFS", "checkSysBus", "checkX11" };
-    const bool loadedPermissions[] = { true, false, true, false, false };
+        = { "checkAudio", "checkNetwork", "checkSysBus", "checkX11", "checkTrayIcon" };
+    const bool loadedPermissions[] = { true, false, true, false, true };
     QMap<QString, bool> proposed;
     for (const char *box : permissionBoxes)
         proposed.insert(QLatin1String(box), checked(&wizard, box));
@@ -268,7 +270,7 @@ void tst_SettingsRoundTrip::roundTrip()
     // Page 3, every tab.
     QCOMPARE(text(&wizard, "textAppID"), loaded ? "org.test.Kept" : "com.example.demo");
     QCOMPARE(text(&wizard, "textExeCmd"), loaded ? "demo --kept" : "demo");
-    QCOMPARE(text(&wizard, "textOwnName"), loaded ? "org.test.Kept.Bus" : "com.example.demo");
+    QCOMPARE(text(&wizard, "textOwnName"), loaded ? "org.test.Kept.Bus" : "");
     if (loaded) {
         QCOMPARE(text(&wizard, "comboRuntime"), "org.freedesktop.Platform");
         QCOMPARE(text(&wizard, "comboRuntimeVer"), "23.08");
@@ -283,6 +285,7 @@ void tst_SettingsRoundTrip::roundTrip()
                 == (loaded ? loadedPermissions[i] : proposed.value(QLatin1String(box))),
             box);
     }
+    QCOMPARE(findChildOf<QComboBox>(&wizard, "comboFilesHost")->currentIndex(), loaded ? 2 : 0);
     auto *table = findChildOf<QTableWidget>(&wizard, "tableModule");
     QCOMPARE(table->rowCount(), loaded ? 2 : 1);
     QCOMPARE(table->item(0, 2)->text(), "file://" + fixture.projectDir);
@@ -299,7 +302,7 @@ void tst_SettingsRoundTrip::everyFieldKept_data()
     QTest::newRow("the project's own desktop file, every file")
         << Shape([](BuildSettings &s, const WalkFixture &) {
                s.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
-                   | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHost
+                   | BuilderInstance::FilesystemHost | BuilderInstance::FilesystemHostWritable
                    | BuilderInstance::FilesystemHome | BuilderInstance::SocketPulseAudio
                    | BuilderInstance::SocketSystemBus;
                s.desktop.projectDesktopFile = QStringLiteral("kept-own.desktop");
@@ -322,8 +325,8 @@ void tst_SettingsRoundTrip::everyFieldKept_data()
            });
     QTest::newRow("home folder only, written, no IPC")
         << Shape([](BuildSettings &s, const WalkFixture &) {
-               s.permissions = BuilderInstance::FilesystemHome | BuilderInstance::FilesystemWritable
-                   | BuilderInstance::DeviceDri;
+               s.permissions = BuilderInstance::FilesystemHome
+                   | BuilderInstance::FilesystemHomeWritable | BuilderInstance::DeviceDri;
            });
 }
 

@@ -11,6 +11,7 @@
 #include "buildwatch.h"
 #include "configurebuilder.h"
 #include "runtimeorigin.h"
+#include "sandboxpermissions.h"
 #include "testfiles.h"
 #include "testgit.h"
 #include "testprocess.h"
@@ -207,9 +208,7 @@ void TestBuilderEndToEnd::configure(
     settings.sdk = Sdk;
     settings.command = QStringLiteral("demo");
     settings.ownName = AppId;
-    settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
-        | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome
-        | BuilderInstance::SocketX11;
+    settings.permissions = SandboxPermissions::defaults();
     settings.runtimeRepo = runtimeRepo;
     settings.buildExecutable = executable;
     settings.moduleName = QStringLiteral("demo");

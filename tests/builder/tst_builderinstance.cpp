@@ -9,6 +9,8 @@
 #include "faketool.h"
 #include "hostilesupport.h"
 #include "ownfiles.h"
+#include "sandboxpermissions.h"
+#include "storerules.h"
 #include "testfiles.h"
 #include "testsetup.h"
 
@@ -72,8 +74,7 @@ struct Rig {
         builder.setBuilderToolPath(builderTool);
         builder.setFlatpakPath(flatpakTool);
         settings = demoBuildSettings(work, QStringLiteral("org.example.Demo"));
-        settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::DeviceDri
-            | BuilderInstance::FilesystemWritable | BuilderInstance::FilesystemHome;
+        settings.permissions = SandboxPermissions::defaults();
         settings.sources[0].version = QStringLiteral("master");
         // No project file yet: the configure script comes only with addScriptSource().
         moduleId = configureBuilder(builder, settings);
@@ -263,6 +264,7 @@ private slots:
     // Manifest stage
     void finishArguments_data();
     void finishArguments();
+    void defaultManifestBreaksNoStoreRule();
     void noSourceWritesNoManifest();
 
     // Source preparation
@@ -552,33 +554,18 @@ void TestBuilderInstance::finishArguments_data()
     QTest::addColumn<QString>("ownName");
     QTest::addColumn<QStringList>("expected");
 
+    // The rule itself is SandboxPermissions' (tst_sandboxpermissions); here, that the
+    // manifest gets its arguments for the builder's permissions, own name and ID.
     using B = BuilderInstance;
-    const B::AppPermissions wizardMinimum = B::ShareIpc | B::DeviceDri | B::FilesystemWritable;
-
     QTest::newRow("nothing") << B::AppPermissions() << "" << QStringList();
-    QTest::newRow("wizard minimum")
-        << wizardMinimum << "" << QStringList { "--share=ipc", "--device=dri" };
-    QTest::newRow("home and host, read-only")
-        << (B::FilesystemHome | B::FilesystemHost) << "" << QStringList { "--filesystem=host:ro" };
-    QTest::newRow("home, writable")
-        << (B::FilesystemHome | B::FilesystemWritable) << "" << QStringList { "--filesystem=home" };
-    QTest::newRow("home, read-only")
-        << B::AppPermissions(B::FilesystemHome) << "" << QStringList { "--filesystem=home:ro" };
-    QTest::newRow("writable alone")
-        << B::AppPermissions(B::FilesystemWritable) << "" << QStringList();
-    QTest::newRow("every bit") << (wizardMinimum | B::SocketX11 | B::SocketPulseAudio
-        | B::ShareNetwork | B::SocketSystemBus | B::FilesystemHome | B::FilesystemHost)
-                               << "org.example.Demo"
-                               << QStringList { "--share=ipc", "--socket=x11",
-                                      "--socket=pulseaudio", "--share=network",
-                                      "--socket=system-bus", "--device=dri", "--filesystem=host",
-                                      "--own-name=org.example.Demo" };
-    QTest::newRow("wizard with boxes")
-        << (wizardMinimum | B::SocketPulseAudio | B::ShareNetwork | B::FilesystemHost) << ""
-        << QStringList { "--share=ipc", "--socket=pulseaudio", "--share=network", "--device=dri",
-               "--filesystem=host" };
-    QTest::newRow("own name last")
-        << (B::ShareIpc | B::FilesystemHome | B::FilesystemWritable) << "org.example.Bus"
+    QTest::newRow("wizard defaults")
+        << SandboxPermissions::defaults() << ""
+        << QStringList { "--share=ipc", "--socket=wayland", "--socket=fallback-x11", "--device=dri",
+               "--socket=pulseaudio", "--share=network" };
+    QTest::newRow("own name of the ID is left out")
+        << B::AppPermissions(B::ShareIpc) << "org.example.Demo" << QStringList { "--share=ipc" };
+    QTest::newRow("other own name last")
+        << (B::ShareIpc | B::FilesystemHome | B::FilesystemHomeWritable) << "org.example.Bus"
         << QStringList { "--share=ipc", "--filesystem=home", "--own-name=org.example.Bus" };
 }
 
@@ -597,6 +584,25 @@ void TestBuilderInstance::finishArguments()
     QCOMPARE(QStringList(rig.d->manifest.finishArgs()), expected);
     QCOMPARE(rig.d->manifestFile, rig.path(QStringLiteral("manifest.json")));
     QCOMPARE(readFile(rig.d->manifestFile), rig.d->manifest.toJson());
+}
+
+// The manifest a build writes with the wizard's sandbox, its own name proposed as the ID and a
+// local archive, read as the app store's linter reads it.
+void TestBuilderInstance::defaultManifestBreaksNoStoreRule()
+{
+    Rig rig;
+    rig.builder.setOwnName(rig.builder.appID());
+    const QString archive = rig.tmp.filePath(QStringLiteral("extra.tar"));
+    QVERIFY(writeFile(archive, "archive bytes"));
+    const int source = rig.builder.addSource(rig.moduleId);
+    rig.builder.setSourceType(source, BuilderInstance::ArchiveSource);
+    rig.builder.setSourceLocation(source, archive);
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.finishedCount, 1);
+    const QJsonObject manifest = manifestJson(rig);
+    QVERIFY(!manifest.value("finish-args").toArray().isEmpty());
+    QCOMPARE(StoreRules::problems(manifest), QStringList());
 }
 
 void TestBuilderInstance::noSourceWritesNoManifest()

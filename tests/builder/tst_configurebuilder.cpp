@@ -106,8 +106,8 @@ void TestConfigureBuilder::settingsReachBuilder()
     settings.runtimeVersion = QStringLiteral("5.15-23.08");
     settings.sdk = QStringLiteral("org.kde.Sdk");
     settings.runtimeRepo = QStringLiteral("https://dl.flathub.org/repo/flathub.flatpakrepo");
-    settings.permissions
-        = BuilderInstance::ShareIpc | BuilderInstance::SocketX11 | BuilderInstance::FilesystemHost;
+    settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::SocketWayland
+        | BuilderInstance::TalkNotifications | BuilderInstance::FilesystemMusic;
     settings.buildExecutable = true;
     settings.installScope = scope;
     settings.moduleName = QStringLiteral("demo");
@@ -128,8 +128,7 @@ void TestConfigureBuilder::settingsReachBuilder()
     QCOMPARE(builder.runtimeVer(), QStringLiteral("5.15-23.08"));
     QCOMPARE(builder.sdkName(), QStringLiteral("org.kde.Sdk"));
     QCOMPARE(builder.runtimeRepo(), settings.runtimeRepo);
-    QCOMPARE(builder.permission(),
-        BuilderInstance::ShareIpc | BuilderInstance::SocketX11 | BuilderInstance::FilesystemHost);
+    QCOMPARE(builder.permission(), settings.permissions);
     QVERIFY(builder.buildExecutable());
     QCOMPARE(builder.installScope(), scope);
     QCOMPARE(builder.workingDir(), QStringLiteral("/home/u/out"));

@@ -33,8 +33,11 @@ BuildSettings fullSettings(const QString &root)
     s.runtimeVersion = QStringLiteral("5.15-23.08");
     s.sdk = QStringLiteral("org.kde.Sdk");
     s.runtimeRepo = QStringLiteral("https://dl.flathub.org/repo/flathub.flatpakrepo");
-    s.permissions = BuilderInstance::ShareIpc | BuilderInstance::SocketX11
-        | BuilderInstance::FilesystemHost | BuilderInstance::SocketPulseAudio;
+    s.permissions = BuilderInstance::ShareIpc | BuilderInstance::SocketWayland
+        | BuilderInstance::SocketFallbackX11 | BuilderInstance::TalkNotifications
+        | BuilderInstance::TalkStatusNotifier | BuilderInstance::FilesystemDocuments
+        | BuilderInstance::FilesystemDocumentsWritable | BuilderInstance::FilesystemHost
+        | BuilderInstance::SocketPulseAudio;
     s.moduleName = QStringLiteral("demo-module");
     BuildSettings::Source git;
     git.type = BuilderInstance::GitSource;
@@ -100,6 +103,8 @@ private slots:
     void installScopeAndRuntimeRepo();
     void olderFileMakesDesktopFiles();
     void unknownKeysKept();
+    void olderPermissionsMapped_data();
+    void olderPermissionsMapped();
     void olderMd5GivesWayToSha256_data();
     void olderMd5GivesWayToSha256();
     void replacesNotFollowsLink();
@@ -210,7 +215,7 @@ void TestSettingsFile::refusedWhole_data()
         << with("format", QStringLiteral("crateforge-manifest")) << SettingsFile::Foreign
         << "is not a Crateforge settings file";
     QTest::newRow("newer version")
-        << with("version", 2) << SettingsFile::Newer << "written by a newer version of Crateforge";
+        << with("version", 3) << SettingsFile::Newer << "written by a newer version of Crateforge";
     QTest::newRow("newer version with new keys only")
         << QByteArray("{\"format\": \"crateforge-settings\", \"version\": 7, \"targets\": []}")
         << SettingsFile::Newer << "written by a newer version of Crateforge";
@@ -415,6 +420,55 @@ void TestSettingsFile::unknownKeysKept()
     BuildSettings read;
     QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
     compareSettings(read, changed);
+}
+
+void TestSettingsFile::olderPermissionsMapped_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("names"); // as the file lists them
+    QTest::addColumn<QStringList>("written"); // as it is written again
+    // Version 1's defaults: the whole computer read/write, X11, the system bus.
+    QTest::newRow("version 1 defaults")
+        << 1
+        << QStringList { "ShareIpc", "SocketX11", "SocketPulseAudio", "ShareNetwork",
+               "SocketSystemBus", "DeviceDri", "FilesystemWritable", "FilesystemHome",
+               "FilesystemHost" }
+        << QStringList { "ShareIpc", "SocketPulseAudio", "ShareNetwork", "SocketSystemBus",
+               "DeviceDri", "FilesystemHost", "SocketWayland", "SocketFallbackX11",
+               "FilesystemHostWritable" };
+    QTest::newRow("version 1 home read-only") << 1 << QStringList { "ShareIpc", "FilesystemHome" }
+                                              << QStringList { "ShareIpc", "FilesystemHome" };
+    // The same names in a file of today mean what they say.
+    QTest::newRow("version 2 plain x11")
+        << 2 << QStringList { "ShareIpc", "SocketX11", "FilesystemHome" }
+        << QStringList { "ShareIpc", "SocketX11", "FilesystemHome" };
+}
+
+void TestSettingsFile::olderPermissionsMapped()
+{
+    QFETCH(int, version);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, written);
+    QTemporaryDir tmp;
+    const BuildSettings settings = fullSettings(tmp.path());
+    QVERIFY(QDir().mkpath(settings.buildPath));
+    const QString file = settings.buildPath + QStringLiteral("/crateforge.json");
+    QJsonObject json = SettingsFile::toJson(settings, settings.buildPath);
+    json.insert(QStringLiteral("version"), version);
+    json.insert(QStringLiteral("permissions"), QJsonArray::fromStringList(names));
+    QVERIFY(writeFile(file, QJsonDocument(json).toJson()));
+
+    BuildSettings read;
+    QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
+    QCOMPARE(SettingsFile::write(file, read), SettingsFile::Ok);
+    const QJsonObject rewritten = readJson(file);
+    QCOMPARE(rewritten.value(QStringLiteral("version")).toInt(), 2);
+    QCOMPARE(rewritten.value(QStringLiteral("permissions")).toArray(),
+        QJsonArray::fromStringList(written));
+    // Read again, the file of today gives the same choices: the mapping is made once.
+    BuildSettings again;
+    QCOMPARE(SettingsFile::read(file, again), SettingsFile::Ok);
+    QCOMPARE(again.permissions, read.permissions);
 }
 
 void TestSettingsFile::olderMd5GivesWayToSha256_data()

@@ -135,7 +135,7 @@ void TestCommandLine::refusedBeforeAnythingRuns_data()
         << CommandLine::SettingsRefused << "is not a Crateforge settings file";
     QTest::newRow("newer version")
         << QStringList { "build", file }
-        << QByteArray("{\"format\": \"crateforge-settings\", \"version\": 2}")
+        << QByteArray("{\"format\": \"crateforge-settings\", \"version\": 3}")
         << CommandLine::SettingsRefused << "newer version of Crateforge";
     QTest::newRow("project not there")
         << QStringList { "build", file }

@@ -71,7 +71,7 @@ QString TestHeadlessEndToEnd::makeProject(const QString &root, const char *main)
     settings.runtime = TestRuntime::Platform;
     settings.runtimeVersion = TestRuntime::Version;
     settings.sdk = TestRuntime::Sdk;
-    settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::FilesystemHome;
+    settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::FilesystemDocuments;
     settings.moduleName = QStringLiteral("demo");
     BuildSettings::Source git;
     git.type = BuilderInstance::GitSource;

@@ -287,7 +287,9 @@ void TestAccessibility::everyFieldIsNamed_data()
                QStringLiteral("radio button \"Install for all users\"") };
     QTest::newRow("configuration: permissions")
         << QStringLiteral("permissions")
-        << QStringList { QStringLiteral("check box \"Every file on this computer\""),
+        << QStringList { QStringLiteral("combo box \"Every file on this computer:\""),
+               QStringLiteral("combo box \"Documents:\""),
+               QStringLiteral("check box \"Shows a tray icon\""),
                QStringLiteral("check box \"Sound\"") };
     QTest::newRow("progress") << QStringLiteral("progress")
                               << QStringList { QStringLiteral("push button \"Show details\"") };

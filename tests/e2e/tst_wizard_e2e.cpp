@@ -193,7 +193,7 @@ void TestWizardEndToEnd::startBuild(
     QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textAppID"))->text(), AppId);
     QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textExeCmd"))->text(),
         QStringLiteral("sampleapp"));
-    QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textOwnName"))->text(), AppId);
+    QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textOwnName"))->text(), QString());
     // The desktop entry's proposals stay; a define in the compiler flags must reach the
     // program through flatpak-builder's build options and the configure line.
     QCOMPARE(findChildOf<QLineEdit>(wizard, QStringLiteral("textDisplayName"))->text(),
@@ -222,9 +222,11 @@ void TestWizardEndToEnd::startBuild(
     QVERIFY(findChildOf<QRadioButton>(wizard, QStringLiteral("radioInstallSystem"))->isChecked());
 
     tabs->setCurrentWidget(findChildOf<QWidget>(wizard, QStringLiteral("tabPermissions")));
-    for (const char *name :
-        { "checkRootFS", "checkX11", "checkSysBus", "checkNetwork", "checkAudio" })
+    // The sandbox a desktop application needs, and not the system bus or any folder.
+    for (const char *name : { "checkX11", "checkNetwork", "checkAudio" })
         QVERIFY2(findChildOf<QCheckBox>(wizard, QLatin1String(name))->isChecked(), name);
+    QVERIFY(!findChildOf<QCheckBox>(wizard, QStringLiteral("checkSysBus"))->isChecked());
+    QCOMPARE(findChildOf<QComboBox>(wizard, QStringLiteral("comboFilesHost"))->currentIndex(), 0);
 
     // The project's own source: its git repository on the branch it has checked out.
     tabs->setCurrentWidget(findChildOf<QWidget>(wizard, QStringLiteral("tabModules")));

@@ -588,7 +588,8 @@ void TestHostileWizard::hostileSettings()
     QVERIFY(walk.toConfigPage());
     // Pasted as a user might; the fields take any text.
     findChildOf<QLineEdit>(walk.wizard.get(), QStringLiteral("textAppID"))->setText(appId);
-    findChildOf<QLineEdit>(walk.wizard.get(), QStringLiteral("textOwnName"))->setText(appId);
+    const QString ownName = appId + QStringLiteral(".Service");
+    findChildOf<QLineEdit>(walk.wizard.get(), QStringLiteral("textOwnName"))->setText(ownName);
     findChildOf<QLineEdit>(walk.wizard.get(), QStringLiteral("textExeCmd"))->setText(command);
     findChildOf<QCheckBox>(walk.wizard.get(), QStringLiteral("checkBuildExecutable"))
         ->setChecked(true);
@@ -602,7 +603,7 @@ void TestHostileWizard::hostileSettings()
         int(ManifestContainer::LoadOk));
     QCOMPARE(manifest.appID(), appId);
     QCOMPARE(manifest.command(), command);
-    QVERIFY(manifest.finishArgs().contains(QStringLiteral("--own-name=") + appId));
+    QVERIFY(manifest.finishArgs().contains(QStringLiteral("--own-name=") + ownName));
     // flatpak build-bundle got the ID as one argument of its own.
     const QList<FakeTool::Run> runs = FakeTool::runs(walk.fixture.record);
     QVERIFY(!runs.isEmpty());
