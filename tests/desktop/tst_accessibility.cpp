@@ -107,8 +107,13 @@ QList<Element> readTree(QString *error)
             }
             return elements;
         }
-        if (clock.elapsed() > 30000 || reader.exitStatus() != QProcess::NormalExit
-            || reader.exitCode() != 1) {
+        // The accessibility bus is started on demand: on a busy machine its launcher may not
+        // answer the reader's first call in time, and libatspi then gives up and aborts. That,
+        // like an application not registered yet, is worth another try.
+        const bool busNotUp = err.contains("accessibility bus");
+        if (clock.elapsed() > 60000
+            || (!busNotUp
+                && (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 1))) {
             *error = QStringLiteral("the AT-SPI reader failed: ") + reader.errorString()
                 + QLatin1Char(' ') + QString::fromLocal8Bit(err);
             return {};
