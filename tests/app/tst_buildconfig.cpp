@@ -957,7 +957,7 @@ void tst_BuildConfig::outsideFilesShownBeforeTheBuild_data()
           };
     const OutsidePlacement besideTheProject
         = [addSource](BuildWizard *wizard, const WalkFixture &fixture) {
-              const QString dir = fixture.root + QStringLiteral("/shared");
+              QString dir = fixture.root + QStringLiteral("/shared");
               QDir().mkpath(dir);
               writeFile(dir + QStringLiteral("/data.txt"), "shared\n");
               addSource(wizard, BuilderInstance::DirectorySource, dir);
@@ -968,7 +968,7 @@ void tst_BuildConfig::outsideFilesShownBeforeTheBuild_data()
     // What is shown is where the link leads, not the harmless name inside the project.
     QTest::newRow("file in the project linking out") << OutsidePlacement(
         [addSource](BuildWizard *wizard, const WalkFixture &fixture) {
-            const QString secret = fixture.root + QStringLiteral("/secret.txt");
+            QString secret = fixture.root + QStringLiteral("/secret.txt");
             writeFile(secret, "private\n");
             const QString link = fixture.projectDir + QStringLiteral("/data.txt");
             QFile::link(secret, link);
@@ -977,7 +977,7 @@ void tst_BuildConfig::outsideFilesShownBeforeTheBuild_data()
         }) << false;
     QTest::newRow("icon from elsewhere") << OutsidePlacement(
         [](BuildWizard *wizard, const WalkFixture &fixture) {
-            const QString icon = fixture.root + QStringLiteral("/pictures/icon.png");
+            QString icon = fixture.root + QStringLiteral("/pictures/icon.png");
             QDir().mkpath(QFileInfo(icon).path());
             writeFile(icon, "png\n");
             findChildOf<QLineEdit>(wizard, QStringLiteral("textIconPath"))->setText(icon);

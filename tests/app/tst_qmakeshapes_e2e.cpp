@@ -116,15 +116,8 @@ void tst_QmakeShapesEndToEnd::projectAsKeptInstallsAndRuns()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     WalkFixture fixture;
-    fixture.root = dir.path();
-    fixture.projectDir = dir.filePath(QStringLiteral("project"));
-    fixture.proFile = fixture.projectDir + QStringLiteral("/src/shapes.pro");
-    fixture.buildPath = dir.filePath(QStringLiteral("out"));
-    // The installed runtimes of the system.
-    fixture.runtimeRoot = QString();
-    QVERIFY(writeShapesProject(fixture.projectDir));
-    QVERIFY(QDir().mkpath(fixture.buildPath));
-    QVERIFY(gitInitAndCommitAll(fixture.projectDir));
+    QVERIFY(createRealBuildFixture(
+        &fixture, dir.path(), QStringLiteral("src/shapes.pro"), writeShapesProject));
 
     ModalAnswerer answerer;
     BuildWizard wizard;
@@ -139,11 +132,7 @@ void tst_QmakeShapesEndToEnd::projectAsKeptInstallsAndRuns()
     QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnIconName"))->text(),
         QStringLiteral("shapes"));
     findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))->setText(AppId);
-    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))
-        ->setCurrentText(TestRuntime::Platform);
-    findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))->setCurrentText(TestRuntime::Sdk);
-    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))
-        ->setCurrentText(TestRuntime::Version);
+    WizardWalk::chooseTestRuntime(&wizard);
     findChildOf<QCheckBox>(&wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
     wizard.next();
     QCOMPARE(wizard.currentId(), 4);

@@ -65,15 +65,8 @@ void tst_SubdirsEndToEnd::subdirsProjectInstallsAndRuns()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     WalkFixture fixture;
-    fixture.root = dir.path();
-    fixture.projectDir = dir.filePath(QStringLiteral("project"));
-    fixture.proFile = fixture.projectDir + QStringLiteral("/top.pro");
-    fixture.buildPath = dir.filePath(QStringLiteral("out"));
-    // The installed runtimes of the system.
-    fixture.runtimeRoot = QString();
-    QVERIFY(writeSubdirsSample(fixture.projectDir));
-    QVERIFY(QDir().mkpath(fixture.buildPath));
-    QVERIFY(gitInitAndCommitAll(fixture.projectDir));
+    QVERIFY(createRealBuildFixture(
+        &fixture, dir.path(), QStringLiteral("top.pro"), writeSubdirsSample));
 
     ModalAnswerer answerer;
     BuildWizard wizard;
@@ -82,11 +75,7 @@ void tst_SubdirsEndToEnd::subdirsProjectInstallsAndRuns()
     QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->text(),
         QStringLiteral("greeter"));
     findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))->setText(AppId);
-    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))
-        ->setCurrentText(TestRuntime::Platform);
-    findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))->setCurrentText(TestRuntime::Sdk);
-    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))
-        ->setCurrentText(TestRuntime::Version);
+    WizardWalk::chooseTestRuntime(&wizard);
     findChildOf<QCheckBox>(&wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
     wizard.next();
     QCOMPARE(wizard.currentId(), 4);

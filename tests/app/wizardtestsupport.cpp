@@ -4,9 +4,11 @@
 #include "faketool.h"
 #include "installedruntimes.h"
 #include "testgit.h"
+#include "testruntime.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -280,4 +282,26 @@ void WizardWalk::startBuild(BuildWizard *wizard, const WalkFixture &fixture)
 bool WizardWalk::waitForFinishPage(BuildWizard *wizard, int timeoutMs)
 {
     return QTest::qWaitFor([wizard] { return wizard->currentId() == 5; }, timeoutMs);
+}
+
+bool createRealBuildFixture(WalkFixture *fixture, const QString &root, const QString &proFile,
+    const std::function<bool(const QString &projectDir)> &writeProject)
+{
+    fixture->root = root;
+    fixture->projectDir = root + QStringLiteral("/project");
+    fixture->proFile = fixture->projectDir + QLatin1Char('/') + proFile;
+    fixture->buildPath = root + QStringLiteral("/out");
+    // The installed runtimes of the system.
+    fixture->runtimeRoot = QString();
+    return writeProject(fixture->projectDir) && QDir().mkpath(fixture->buildPath)
+        && gitInitAndCommitAll(fixture->projectDir);
+}
+
+void WizardWalk::chooseTestRuntime(BuildWizard *wizard)
+{
+    findChildOf<QComboBox>(wizard, QStringLiteral("comboRuntime"))
+        ->setCurrentText(TestRuntime::Platform);
+    findChildOf<QComboBox>(wizard, QStringLiteral("comboSDK"))->setCurrentText(TestRuntime::Sdk);
+    findChildOf<QComboBox>(wizard, QStringLiteral("comboRuntimeVer"))
+        ->setCurrentText(TestRuntime::Version);
 }

@@ -108,6 +108,12 @@ struct WalkFixture {
         const QString &projectSubdir = QStringLiteral("demo"));
 };
 
+// A fixture for a build with the real tools and the system's installed runtimes: the project
+// root/project, made by writeProject and then committed to git, its project file at
+// proFile (relative to the project), and the build path root/out.
+bool createRealBuildFixture(WalkFixture *fixture, const QString &root, const QString &proFile,
+    const std::function<bool(const QString &projectDir)> &writeProject);
+
 // A WalkFixture in a temporary folder of its own, removed with it.
 struct TempWalkFixture : WalkFixture {
     QTemporaryDir dir;
@@ -128,6 +134,8 @@ bool showAtConfigPage(BuildWizard *wizard, ModalAnswerer *answerer, const WalkFi
 void startBuild(BuildWizard *wizard, const WalkFixture &fixture);
 // Waits for the build to end on page 5 and for the builder to go idle.
 bool waitForFinishPage(BuildWizard *wizard, int timeoutMs = 60000);
+// Chooses the local test runtime, its SDK and its version on page 3.
+void chooseTestRuntime(BuildWizard *wizard);
 } // namespace WizardWalk
 
 QWidget *findWidget(QWidget *root, const QString &name);

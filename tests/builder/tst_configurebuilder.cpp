@@ -326,12 +326,10 @@ void TestConfigureBuilder::qmakeLine()
     const QStringList expected = QStringList { "-r", "-config", "release", "PREFIX=/app",
         proArgument, "-after", "equals(TEMPLATE, app): target.path = /app/bin",
         "equals(TEMPLATE, lib): target.path = /app/lib",
-        "equals(TEMPLATE, lib):contains(CONFIG, plugin): "
-        "target.path = /app/bin",
-        "if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS "
-        "*= target",
-        "equals(TEMPLATE, lib):if(contains(CONFIG, "
-        "staticlib)|contains(CONFIG, static)): INSTALLS -= target" }
+        QStringLiteral("equals(TEMPLATE, lib):contains(CONFIG, plugin): target.path = /app/bin"),
+        QStringLiteral("if(equals(TEMPLATE, app)|equals(TEMPLATE, lib)): INSTALLS *= target"),
+        QStringLiteral("equals(TEMPLATE, lib):if(contains(CONFIG, staticlib)|contains(CONFIG, "
+                       "static)): INSTALLS -= target") }
         + QmakeInstallRules::systemFolderAssignments()
         + QStringList { "QMAKE_CFLAGS+=-DA=1 -O2", "QMAKE_CXXFLAGS+=-DA=1 -O2 $(touch pwned)",
               "QMAKE_LFLAGS+=-Wl,-z,now" };

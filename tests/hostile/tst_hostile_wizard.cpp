@@ -907,12 +907,7 @@ bool TestHostileWizard::prepareRealBuild(Walk &walk)
         const QString project = walk.fixture.projectDir;
         QVERIFY(gitInitAndCommitAll(project));
         QVERIFY(walk.toConfigPage());
-        findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboRuntime"))
-            ->setCurrentText(TestRuntime::Platform);
-        findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboSDK"))
-            ->setCurrentText(TestRuntime::Sdk);
-        findChildOf<QComboBox>(walk.wizard.get(), QStringLiteral("comboRuntimeVer"))
-            ->setCurrentText(TestRuntime::Version);
+        WizardWalk::chooseTestRuntime(walk.wizard.get());
         walk.fixture.fakeBuilder = realBuilder;
     }();
     return !QTest::currentTestFailed();
