@@ -70,7 +70,7 @@ run_stage() {
 }
 
 # ctest's closing line ("100% tests passed, 0 tests failed out of N") of a stage's log.
-ctest_line() { grep -E '^[0-9]+% tests passed' "$logs/$1.log" 2>/dev/null | tail -n 1; }
+ctest_line() { grep -E '^[0-9]+% tests passed' "$logs/$1.log" 2>/dev/null | tail -n 1 || true; }
 
 # ctest's full log of its last run in a build directory: every test's whole output.
 ctest_full_log() { echo "$1/Testing/Temporary/LastTest.log"; }
