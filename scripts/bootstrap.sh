@@ -14,7 +14,7 @@ shift || true
 
 packages=(
     # building
-    cmake g++ gcc make pkgconf qtbase5-dev qtbase5-dev-tools qt5-qmake
+    cmake g++ gcc make pkgconf qtbase5-dev qtbase5-dev-tools qt5-qmake libssl-dev
     # what the wizard drives
     flatpak flatpak-builder bubblewrap ostree fuse3 tar bzip2 xz-utils binutils git
     # the self-installing executable: its message windows, the small C library it is linked

@@ -1,9 +1,11 @@
 #include "filechecksum.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
+#include <openssl/evp.h>
+
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,29 +13,33 @@ namespace {
 
 constexpr qint64 chunkSize = 1048576; // 1 MiB
 
-bool algorithmFor(int type, QCryptographicHash::Algorithm *algorithm)
+// OpenSSL's digests rather than QCryptographicHash: they use the processor's SHA
+// instructions where it has them (several times faster on a large archive) and fall back
+// to vector or plain code elsewhere, with the same result.
+const EVP_MD *digestFor(int type)
 {
     switch (type) {
     case Md5:
-        *algorithm = QCryptographicHash::Md5;
-        return true;
+        return EVP_md5();
     case Sha1:
-        *algorithm = QCryptographicHash::Sha1;
-        return true;
+        return EVP_sha1();
     case Sha256:
-        *algorithm = QCryptographicHash::Sha256;
-        return true;
+        return EVP_sha256();
     default:
-        return false;
+        return nullptr;
     }
 }
+
+struct DigestContextFree {
+    void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
+};
 
 } // namespace
 
 QByteArray fileChecksum(const QString &path, int type, const std::atomic<bool> *stop)
 {
-    QCryptographicHash::Algorithm algorithm;
-    if (!QFile::exists(path) || !algorithmFor(type, &algorithm))
+    const EVP_MD *digest = digestFor(type);
+    if (!digest || !QFile::exists(path))
         return QByteArray();
 
     // Only a regular file has a content to digest: opening a FIFO would wait for a writer
@@ -54,7 +60,9 @@ QByteArray fileChecksum(const QString &path, int type, const std::atomic<bool> *
         return QByteArray();
     }
 
-    QCryptographicHash hash(algorithm);
+    const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), digest, nullptr) != 1)
+        return QByteArray();
     QByteArray buffer(int(chunkSize), Qt::Uninitialized);
     char *data = buffer.data();
     for (;;) {
@@ -65,9 +73,16 @@ QByteArray fileChecksum(const QString &path, int type, const std::atomic<bool> *
             return QByteArray(); // read error: no digest of a partial content
         if (got == 0)
             break;
-        hash.addData(data, int(got));
+        if (EVP_DigestUpdate(context.get(), data, size_t(got)) != 1)
+            return QByteArray();
     }
-    return hash.result();
+    QByteArray result(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char *>(result.data()), &length)
+        != 1)
+        return QByteArray();
+    result.truncate(int(length));
+    return result;
 }
 
 QString fileChecksumHex(const QString &path, int type, const std::atomic<bool> *stop)

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +17,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -119,6 +121,43 @@ private slots:
             QCOMPARE(fileChecksumHex(path, type),
                 QString::fromLatin1(QCryptographicHash::hash(data, algorithm).toHex()));
         }
+    }
+
+    // The digest code picks its path by the processor (SHA instructions, AVX2, SSSE3 or plain
+    // code) once per process; OPENSSL_ia32cap masks what it sees, so each path is forced in a
+    // child process of this test and must give the digests of an independent implementation.
+    void everyProcessorPath_data()
+    {
+        QTest::addColumn<QString>("capabilityMask");
+        QTest::newRow("as the processor allows") << QString();
+        QTest::newRow("no SHA instructions") << QStringLiteral(":~0x20000000");
+        QTest::newRow("no SHA, AVX2 or BMI") << QStringLiteral(":~0x20000128");
+        QTest::newRow("plain code (no AVX or SSSE3 either)")
+            << QStringLiteral("~0x1000020000000000:~0x20000128");
+    }
+
+    void everyProcessorPath()
+    {
+        QFETCH(QString, capabilityMask);
+        const QByteArray data = patterned(3 * MiB + 7);
+        const QString path = tmp.filePath(QStringLiteral("paths"));
+        QVERIFY(writeFile(path, data));
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("OPENSSL_ia32cap"));
+        if (!capabilityMask.isEmpty())
+            env.insert(QStringLiteral("OPENSSL_ia32cap"), capabilityMask);
+        child.setProcessEnvironment(env);
+        child.start(
+            QCoreApplication::applicationFilePath(), { QStringLiteral("--digests-of"), path });
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray expected = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex()
+            + ' ' + QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex() + ' '
+            + QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+        QCOMPARE(child.readAllStandardOutput().trimmed(), expected);
     }
 
     void refusedTypes_data()
@@ -291,5 +330,21 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileChecksum)
+int main(int argc, char **argv)
+{
+    // Child mode of everyProcessorPath(): the three digests of one file, on one line.
+    if (argc == 3 && qstrcmp(argv[1], "--digests-of") == 0) {
+        const QString path = QFile::decodeName(argv[2]);
+        const QByteArray line = fileChecksumHex(path, Md5).toLatin1() + ' '
+            + fileChecksumHex(path, Sha1).toLatin1() + ' '
+            + fileChecksumHex(path, Sha256).toLatin1() + '\n';
+        return std::fwrite(line.constData(), 1, size_t(line.size()), stdout) == size_t(line.size())
+            ? 0
+            : 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestFileChecksum test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_filechecksum.moc"
