@@ -191,6 +191,7 @@ BuildWizard::BuildWizard(QWidget *parent)
     connect(&builder, SIGNAL(output_updated()), this, SLOT(onBuilderOutputUpdated()));
     connect(&trial, SIGNAL(trial_output(QByteArray)), this, SLOT(onTrialOutput(QByteArray)));
     connect(&trial, SIGNAL(trial_finished()), this, SLOT(onTrialFinished()));
+    connect(&evaluator, SIGNAL(finished()), this, SLOT(onProjectEvaluated()));
     ui->labelTryResult->hide();
     ui->textTryOutput->hide();
 }
@@ -320,7 +321,62 @@ void BuildWizard::on_pushButton_clicked()
     projectDesktop = ProjectDesktopFiles::propose(QmakeProjectReader::installEntries(path));
     forgetLoadedSettings();
     refreshProposals();
+    evaluateProject(path);
     offerSettingsFile(sourceDir);
+}
+
+void BuildWizard::evaluateProject(const QString &proFile)
+{
+    const QString sdk = evaluationSdk();
+    ui->labelProposalSource->setText(sdk.isEmpty()
+            ? tr("Proposals from a plain reading of the project files (no SDK is "
+                 "installed to ask its qmake).")
+            : tr("Proposals from a plain reading of the project files, until the "
+                 "qmake of %1 has read them\u2026")
+                  .arg(sdk));
+    if (sdk.isEmpty()) {
+        evaluator.cancel();
+        return;
+    }
+    evaluator.start(flatpakProgram, sdk, proFile, sourceDir);
+}
+
+QString BuildWizard::evaluationSdk()
+{
+    QString sdk = ui->comboSDK->currentText().trimmed();
+    QString branch = ui->comboRuntimeVer->currentText().trimmed();
+    if (sdk.isEmpty() || branch.isEmpty()) {
+        // The Environment tab is filled when the configuration page is first shown: what it
+        // will propose, by the same rules.
+        const QList<RuntimeEntry> entries = installedRuntimeEntries(runtimeRoot, userRuntimeRoot);
+        const QStringList runtimes = installedNames(entries, false);
+        if (runtimes.isEmpty())
+            return QString();
+        const QString runtime = runtimes.at(firstBuildableRuntime(entries, runtimes));
+        sdk = sdkForRuntime(entries, runtime);
+        branch = proposedBranch(entries, runtime);
+    }
+    if (sdk.isEmpty() || branch.isEmpty())
+        return QString();
+    return sdk + QStringLiteral("//") + branch;
+}
+
+// What the SDK's qmake read replaces the plain reading, and the proposals follow it; a field
+// the user edited stays as it is.
+void BuildWizard::onProjectEvaluated()
+{
+    if (!evaluator.succeeded()) {
+        ui->labelProposalSource->setText(
+            tr("Proposals from a plain reading of the project files: the qmake of %1 could not "
+               "read them (%2).")
+                .arg(evaluator.sdk(), evaluator.problem()));
+        return;
+    }
+    projectFiles = evaluator.projects();
+    projectDesktop = ProjectDesktopFiles::propose(evaluator.installs());
+    ui->labelProposalSource->setText(
+        tr("Proposals from the project as the qmake of %1 reads it.").arg(evaluator.sdk()));
+    refreshProposals();
 }
 
 // Another project: what a settings file said of the last one no longer holds.

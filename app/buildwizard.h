@@ -6,6 +6,7 @@
 #include "fieldproposal.h"
 #include "packagetrial.h"
 #include "projectdesktopfiles.h"
+#include "qmakeevaluator.h"
 #include "qmakeprojectfile.h"
 #include "runtimeentry.h"
 #include "settingsform.h"
@@ -78,12 +79,18 @@ private slots:
     void onBuilderFinished();
     void onTrialOutput(const QByteArray &text);
     void onTrialFinished();
+    void onProjectEvaluated();
 
 protected:
     bool validateCurrentPage() override;
 
 private:
     bool checkBuildTools();
+    // Asks the SDK the project would be built with what its qmake makes of the project; the
+    // plain reading stands until it answers, and stays when it cannot.
+    void evaluateProject(const QString &proFile);
+    // "ID//BRANCH" of the SDK chosen on the Environment tab, or of the one it will propose.
+    QString evaluationSdk();
     void refreshProposals();
     static void propose(FieldProposal &proposal, QLineEdit *field, const QString &text);
     void forgetLoadedSettings();
@@ -150,6 +157,8 @@ private:
     QList<QmakeProjectFile> projectFiles;
     // The desktop file and icon the project installs itself, if it does.
     ProjectDesktopFiles::Proposal projectDesktop;
+    // The SDK's qmake reading the chosen project (see evaluateProject()).
+    QmakeEvaluator evaluator;
     // The source the wizard added for the project itself (-1: none), and whether the
     // user changed it since; an unchanged one follows the source directory.
     int projectSourceId;

@@ -5,6 +5,7 @@
 #include "testfiles.h"
 #include "testgit.h"
 #include "testqmakeprojects.h"
+#include "testruntime.h"
 #include "wizardtestsupport.h"
 
 #include <QApplication>
@@ -45,6 +46,8 @@ private slots:
     void packageCollision();
     void commandNotInstalledIsFlagged();
     void errorBoxQuotesTheTool();
+    void proposalsFromTheSdksQmake_data();
+    void proposalsFromTheSdksQmake();
 };
 
 namespace {
@@ -677,6 +680,57 @@ void tst_ProjectShapes::errorBoxQuotesTheTool()
     QCOMPARE(details.toUtf8(), readFile(fixture.buildPath + QStringLiteral("/build_log.txt")));
     QVERIFY(details.contains(QStringLiteral("Finishing app")));
     QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_ProjectShapes::proposalsFromTheSdksQmake_data()
+{
+    QTest::addColumn<bool>("installedSdk"); // the system's runtimes, else a tree of names only
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("source"); // part of the page's line on where proposals came from
+
+    // A plain reading cannot tell which branch of a scope qmake takes: it proposes the first
+    // TARGET, which the build would not make.
+    QTest::newRow("the SDK's qmake answers") << true << "x"
+                                             << "as the qmake of " + TestRuntime::Sdk + "//";
+    QTest::newRow("the SDK is not installed")
+        << false << "x-qml"
+        << "Proposals from a plain reading of the project files: the qmake of "
+           "org.kde.Sdk//5.15-23.08 could not read them (";
+}
+
+void tst_ProjectShapes::proposalsFromTheSdksQmake()
+{
+    QFETCH(bool, installedSdk);
+    QFETCH(QString, command);
+    QFETCH(QString, source);
+    if (installedSdk && !TestRuntime::unavailableReason().isEmpty())
+        QSKIP(qPrintable(TestRuntime::unavailableReason()));
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    QVERIFY(writeFile(fixture.proFile,
+        "QT += widgets\nqml { TARGET = x-qml } else { TARGET = x }\nSOURCES += main.cpp\n"));
+    QVERIFY(gitInitAndCommitAll(fixture.projectDir, QStringLiteral("master")));
+    if (installedSdk)
+        fixture.runtimeRoot = QString();
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    wizard.show();
+    BuildWizardTestAccess::setRuntimeRoot(&wizard, fixture.runtimeRoot, fixture.userRuntimeRoot);
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 1);
+    answerer.expectFileDialog(fixture.proFile);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(text(&wizard, "labelProposalSource").contains(source), 40000);
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 2);
+    answerer.expectFileDialog(fixture.buildPath);
+    findChildOf<QPushButton>(&wizard, QStringLiteral("pushButton_2"))->click();
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(text(&wizard, "textExeCmd"), command);
+    QCOMPARE(text(&wizard, "labelCommandProblem"), QString());
 }
 
 QTEST_MAIN(tst_ProjectShapes)
