@@ -352,7 +352,7 @@ QString BuildWizard::evaluationSdk()
         const QStringList runtimes = installedNames(entries, false);
         if (runtimes.isEmpty())
             return QString();
-        const QString runtime = runtimes.at(firstBuildableRuntime(entries, runtimes));
+        const QString &runtime = runtimes.at(firstBuildableRuntime(entries, runtimes));
         sdk = sdkForRuntime(entries, runtime);
         branch = proposedBranch(entries, runtime);
     }
