@@ -1190,11 +1190,15 @@ void BuildWizard::showPublishReadiness()
         ui->labelPublishReadiness->setText(tr("Not ready to hand over to an app store:")
             + QStringLiteral("\n\u2022 ") + result.problems.join(QStringLiteral("\n\u2022 ")));
     } else {
-        ui->labelPublishReadiness->setText(
-            tr("Ready to hand over: \u201c%1\u201d fetches the project from its public git "
-               "repository at the commit built, with its desktop entry, metainfo and icon "
-               "beside it.")
-                .arg(result.fileName));
+        QString text
+            = tr("Ready to hand over: \u201c%1\u201d fetches the project from its public git "
+                 "repository at the commit built, with its desktop entry, metainfo and icon "
+                 "beside it.")
+                  .arg(result.fileName);
+        if (!result.notes.isEmpty())
+            text += QStringLiteral("\n") + tr("Say why in the submission:")
+                + QStringLiteral("\n\u2022 ") + result.notes.join(QStringLiteral("\n\u2022 "));
+        ui->labelPublishReadiness->setText(text);
     }
 }
 

@@ -252,6 +252,8 @@ int CommandLine::run(const QStringList &arguments)
         = QDir::cleanPath(QDir::current().absoluteFilePath(parser.value(publish)));
     const PublishExport::Outcome outcome
         = PublishExport::write(settings, publishDir, parser.value(trustRemote));
+    for (const QString &note : outcome.notes)
+        print(stderr, QStringLiteral("crateforge: note for publishing: %1\n").arg(note));
     switch (outcome.status) {
     case PublishExport::Written:
         print(stderr, QStringLiteral("Exported for publishing: %1\n").arg(outcome.manifestFile));

@@ -104,6 +104,7 @@ PublishExport::Outcome PublishExport::write(
         outcome.error = error;
         return outcome;
     }
+    outcome.notes = result.notes;
     if (!result.problems.isEmpty()) {
         outcome.status = NotReady;
         outcome.problems = result.problems;

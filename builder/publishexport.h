@@ -23,6 +23,7 @@ public:
     struct Outcome {
         Status status = NotReady;
         QStringList problems;
+        QStringList notes; // see PublishManifest::Result::notes
         QString manifestFile; // the written ID.json
         QString error;
     };

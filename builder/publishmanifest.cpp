@@ -1,5 +1,7 @@
 #include "publishmanifest.h"
 
+#include "storerules.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -266,5 +268,20 @@ PublishManifest::Result PublishManifest::make(const QJsonObject &built,
     if (result.version.isEmpty())
         result.problems.append(QStringLiteral(
             "no version is known for the release: give one, or tag the commit built"));
+    // The sandbox as the store's linter sees it: wide access needs a reason in the
+    // submission, other combinations are refused.
+    QStringList finishArgs;
+    for (const auto &arg : result.manifest.value(QLatin1String("finish-args")).toArray())
+        finishArgs.append(arg.toString());
+    for (const QString &problem : StoreRules::finishArgsProblems(finishArgs, settings.appId)) {
+        if (StoreRules::grantedWithReason(problem))
+            result.notes.append(
+                QStringLiteral("the store's reviewers ask why the app needs %1 (rule %2)")
+                    .arg(problem.section(QStringLiteral(": "), 1),
+                        problem.section(QLatin1Char(':'), 0, 0)));
+        else
+            result.problems.append(
+                QStringLiteral("the sandbox breaks the store's rule %1").arg(problem));
+    }
     return result;
 }

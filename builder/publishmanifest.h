@@ -30,6 +30,9 @@ public:
         QString fileName; // ID.json
         // Why the export is not ready, one sentence each; empty: ready.
         QStringList problems;
+        // What the store's reviewers will ask a reason for (wide sandbox permissions); the
+        // export is ready all the same.
+        QStringList notes;
         QString version; // of the release the metainfo names; empty: none known
         QString releaseDate; // the commit's date
     };

@@ -90,3 +90,11 @@ QStringList StoreRules::problems(const QJsonObject &manifest)
                               .toString(manifest.value(QStringLiteral("id")).toString());
     return finishArgsProblems(finishArgs, appId) + sourceProblems(manifest);
 }
+
+bool StoreRules::grantedWithReason(const QString &problem)
+{
+    const QString rule = problem.section(QLatin1Char(':'), 0, 0);
+    return rule == QLatin1String("finish-args-host-filesystem-access")
+        || rule == QLatin1String("finish-args-home-filesystem-access")
+        || rule == QLatin1String("finish-args-arbitrary-dbus-access");
+}

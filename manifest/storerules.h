@@ -20,6 +20,9 @@ public:
     static QStringList sourceProblems(const QJsonObject &manifest);
     // Both, for a manifest as written (its "app-id" or "id", its "finish-args").
     static QStringList problems(const QJsonObject &manifest);
+    // Whether a problem is one the store's reviewers grant when the submission gives a reason
+    // (host or home file access, the whole system or session bus), rather than refuse.
+    static bool grantedWithReason(const QString &problem);
 };
 
 #endif // STORERULES_H

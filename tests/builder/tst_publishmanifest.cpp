@@ -20,7 +20,12 @@ const QString commit = QStringLiteral("0123456789abcdef0123456789abcdef01234567"
 
 // The manifest a build of the demo project writes, by the same writer the builder uses: the
 // project's git work tree, the configure script, the generated desktop files.
-QJsonObject builtManifest(const QList<AppSource> &extraSources = {})
+// The wizard's default sandbox: Wayland with the X11 fallback.
+const QStringList defaultFinishArgs = { QStringLiteral("--share=ipc"),
+    QStringLiteral("--socket=wayland"), QStringLiteral("--socket=fallback-x11") };
+
+QJsonObject builtManifest(
+    const QList<AppSource> &extraSources = {}, const QStringList &finishArgs = defaultFinishArgs)
 {
     ManifestContainer manifest;
     manifest.setAppID(QStringLiteral("org.example.Demo"));
@@ -29,7 +34,7 @@ QJsonObject builtManifest(const QList<AppSource> &extraSources = {})
     manifest.setRuntimeVer(QStringLiteral("5.15-25.08"));
     manifest.setSdkName(QStringLiteral("org.kde.Sdk"));
     manifest.setCommand(QStringLiteral("demo"));
-    manifest.setFinishArgs({ QStringLiteral("--share=ipc"), QStringLiteral("--socket=wayland") });
+    manifest.setFinishArgs(finishArgs);
     AppModule module;
     module.name = QStringLiteral("demo");
     AppSource git;
@@ -143,6 +148,8 @@ private slots:
     void publishedShape();
     void readiness_data();
     void readiness();
+    void sandboxForTheStore_data();
+    void sandboxForTheStore();
     void manifestLint_data();
     void manifestLint();
     void metainfoLint_data();
@@ -418,6 +425,46 @@ void tst_PublishManifest::readiness()
         QVERIFY2(result.problems.at(i).contains(problems.at(i)), qPrintable(all));
     // Whatever is missing, the manifest never keeps a branch at its top.
     QVERIFY(!result.manifest.contains(QLatin1String("branch")));
+}
+
+void tst_PublishManifest::sandboxForTheStore_data()
+{
+    QTest::addColumn<QStringList>("finishArgs");
+    QTest::addColumn<QStringList>("problems"); // a part of each reason, in order
+    QTest::addColumn<QStringList>("notes"); // a part of each note, in order
+
+    QTest::newRow("the defaults") << defaultFinishArgs << QStringList() << QStringList();
+    // Wide access: the export is ready, and the submission has to say why.
+    QTest::newRow("home and the system bus")
+        << (defaultFinishArgs + QStringList { "--filesystem=home:ro", "--socket=system-bus" })
+        << QStringList()
+        << QStringList { "needs --filesystem=home:ro (rule finish-args-home-filesystem-access)",
+               "needs --socket=system-bus (rule finish-args-arbitrary-dbus-access)" };
+    QTest::newRow("every file") << (defaultFinishArgs + QStringList { "--filesystem=host" })
+                                << QStringList() << QStringList { "needs --filesystem=host" };
+    // What the store refuses whatever the reason.
+    QTest::newRow("own name of the ID")
+        << (defaultFinishArgs + QStringList { "--own-name=org.example.Demo" })
+        << QStringList { "rule finish-args-unnecessary-appid-own-name" } << QStringList();
+    QTest::newRow("x11 beside wayland")
+        << QStringList { "--share=ipc", "--socket=wayland", "--socket=x11" }
+        << QStringList { "rule finish-args-contains-both-x11-and-wayland" } << QStringList();
+}
+
+void tst_PublishManifest::sandboxForTheStore()
+{
+    QFETCH(QStringList, finishArgs);
+    QFETCH(QStringList, problems);
+    QFETCH(QStringList, notes);
+    const PublishManifest::Result result = PublishManifest::make(builtManifest({}, finishArgs),
+        readySettings(), { { sourceDir, readyRepository() } }, QString());
+    const QString all = (result.problems + result.notes).join(QStringLiteral("\n"));
+    QCOMPARE(result.problems.size(), problems.size());
+    for (int i = 0; i < problems.size(); ++i)
+        QVERIFY2(result.problems.at(i).contains(problems.at(i)), qPrintable(all));
+    QCOMPARE(result.notes.size(), notes.size());
+    for (int i = 0; i < notes.size(); ++i)
+        QVERIFY2(result.notes.at(i).contains(notes.at(i)), qPrintable(all));
 }
 
 // The linter's manifest rules over generated manifests: the export breaks none, the build's
