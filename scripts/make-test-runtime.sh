@@ -34,13 +34,14 @@ PLATFORM_PKGS="libqt5core5a libqt5gui5 libqt5widgets5 libqt5dbus5 libqt5network5
 # strip (binutils) and eu-strip (elfutils) inside the SDK; ccache serves flatpak-builder --ccache;
 # appstream-compose (appstream-util) turns an installed metainfo file into the app's catalogue
 # and reads SVG icons through gdk-pixbuf's SVG loader (librsvg2-common),
-# as the SDKs of the public runtimes do.
+# as the SDKs of the public runtimes do. cmake and ninja-build serve flatpak-builder's
+# cmake-ninja build system.
 SDK_PKGS="$PLATFORM_PKGS build-essential qtbase5-dev qtbase5-dev-tools qt5-qmake
-  pkgconf patch elfutils binutils git ccache appstream-util librsvg2-common"
+  pkgconf patch elfutils binutils git ccache appstream-util librsvg2-common cmake ninja-build"
 HOST_PKGS="flatpak flatpak-builder bubblewrap ostree fuse3 mmdebstrap git"
 
 # Bumped when the recipe changes; kept in the commit subject and compared on every run.
-RECIPE_VERSION=2
+RECIPE_VERSION=3
 STAMP="crateforge-test-runtime v${RECIPE_VERSION} ${CF_RT_SUITE} $(echo "$SDK_PKGS $PLATFORM_PKGS" | tr -s ' \n' ' ' | md5sum | cut -c1-12)"
 REPO="$CF_RT_WORK/repo"
 T0=$SECONDS
@@ -162,5 +163,5 @@ done
 flatpak install --system -y --noninteractive --or-update "$CF_RT_REMOTE" \
     "$CF_RT_PLATFORM//$CF_RT_BRANCH" "$CF_RT_SDK//$CF_RT_BRANCH"
 installed_ok "$CF_RT_PLATFORM" && installed_ok "$CF_RT_SDK" || die "the installed commits do not carry the recipe stamp"
-flatpak run --system --command=sh "$CF_RT_SDK//$CF_RT_BRANCH" -c 'qmake --version | tail -n 1 && g++ --version | head -n 1'
+flatpak run --system --command=sh "$CF_RT_SDK//$CF_RT_BRANCH" -c 'qmake --version | tail -n 1 && g++ --version | head -n 1 && cmake --version | head -n 1'
 log "done"
