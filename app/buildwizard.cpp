@@ -30,6 +30,8 @@
 #include "terminalline.h"
 #include "toollogerrors.h"
 #include "trialtext.h"
+#include "updatetext.h"
+#include "webfolder.h"
 #include "wrappedtextdelegate.h"
 
 #include <QAbstractButton>
@@ -242,7 +244,7 @@ void BuildWizard::on_BuildWizard_currentIdChanged(int id)
         break;
     case BuildProgressPage:
         if (ui->textAppID->text().isEmpty() || ui->comboRuntime->currentText().isEmpty()
-            || ui->comboSDK->currentText().isEmpty() || !checkRuntimeRepo()) {
+            || ui->comboSDK->currentText().isEmpty() || !checkRuntimeRepo() || !checkUpdateUrl()) {
             back();
             break;
         }
@@ -866,6 +868,19 @@ bool BuildWizard::checkRuntimeRepo()
     return false;
 }
 
+bool BuildWizard::checkUpdateUrl()
+{
+    bool ok = false;
+    WebFolder::urlFromInput(ui->textUpdateUrl->text(), &ok);
+    if (ok)
+        return true;
+    ui->tabConfig->setCurrentWidget(ui->tabEnvironment);
+    showError(tr("Publish updates"),
+        tr("The web folder updates are published from must be its public address: an https or "
+           "http URL with a host, without a user name, password, query or fragment; or empty."));
+    return false;
+}
+
 void BuildWizard::on_comboRuntime_currentTextChanged(const QString &)
 {
     proposeRuntimeRepo();
@@ -1113,6 +1128,9 @@ void BuildWizard::showBuildResult()
     if (!settingsNotKept.isEmpty())
         ui->labelBuildResult->setText(ui->labelBuildResult->text() + QStringLiteral("<br>")
             + settingsNotKept.toHtmlEscaped());
+    if (!buildFailed && !builder.updateUrl().isEmpty())
+        ui->labelBuildResult->setText(ui->labelBuildResult->text() + QStringLiteral("<br>")
+            + updateNote(builder.repoDir(), builder.updateUrl(), builder.appID()).toHtmlEscaped());
     showPublishReadiness();
     // Only a package that was made can be tried.
     ui->buttonTryRun->setVisible(!buildFailed);

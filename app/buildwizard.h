@@ -126,6 +126,8 @@ private:
     void proposeRuntimeRepo();
     // False, after telling the user, when the runtime repository field holds no usable URL.
     bool checkRuntimeRepo();
+    // False, after telling the user, when the web folder's address is not one the build takes.
+    bool checkUpdateUrl();
     void refreshBuildLog();
     // Writes text into view as a terminal writes it, line continuing the open line.
     static void showLogText(QPlainTextEdit *view, TerminalLine *line, const QString &text);

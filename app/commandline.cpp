@@ -8,6 +8,7 @@
 #include "publishexport.h"
 #include "settingsfile.h"
 #include "settingstree.h"
+#include "webfolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ QString CommandLine::helpText()
     QString text = QStringLiteral(
         "Usage: crateforge\n"
         "       crateforge build FILE.json [--build-path DIR] [--allow-outside]\n"
-        "                        [--executable|--bundle] [--verbose]\n"
+        "                        [--executable|--bundle] [--update-url URL] [--verbose]\n"
         "                        [--publish DIR [--trust-remote URL]]\n"
         "\n"
         "Without arguments, starts the wizard.\n"
@@ -105,6 +106,11 @@ QString CommandLine::helpText()
         "  --allow-outside   let the file's local sources and icon lie outside its tree\n"
         "  --executable      make a self-installing executable\n"
         "  --bundle          make a flatpak bundle only\n"
+        "  --update-url URL  publish updates from the web folder at URL (https or http), in\n"
+        "                    place of the file's updateUrl (\"\" for none): the build path's\n"
+        "                    repo/ folder, with ID.flatpakref and ID.flatpakrepo, is made\n"
+        "                    ready to upload there, and the package names URL as the origin\n"
+        "                    flatpak update fetches newer versions from\n"
         "  --verbose         copy the tools' output to standard error\n"
         "  --publish DIR     after the build, export it for publishing into DIR: ID.json\n"
         "                    (the project's git source as its public https origin at the\n"
@@ -134,6 +140,7 @@ QString CommandLine::helpText()
         BuilderInstance::SourceNotAFile,
         BuilderInstance::DesktopFilesFailed,
         BuilderInstance::NotOwnFile,
+        BuilderInstance::RepositoryUpdateFailed,
         BuilderInstance::UnknownError,
     };
     for (const BuilderInstance::BuilderErrorCode code : buildErrors)
@@ -164,11 +171,13 @@ int CommandLine::run(const QStringList &arguments)
     const QCommandLineOption bundle(QStringLiteral("bundle"));
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     const QCommandLineOption allowOutside(QStringLiteral("allow-outside"));
+    const QCommandLineOption updateUrl(
+        QStringLiteral("update-url"), QString(), QStringLiteral("URL"));
     const QCommandLineOption publish(QStringLiteral("publish"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption trustRemote(
         QStringLiteral("trust-remote"), QString(), QStringLiteral("URL"));
     parser.addOptions({ help, version, buildPath, executable, bundle, verbose, allowOutside,
-        publish, trustRemote });
+        publish, trustRemote, updateUrl });
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
@@ -192,6 +201,12 @@ int CommandLine::run(const QStringList &arguments)
         return usageError(QStringLiteral("--trust-remote goes with --publish"));
     if (parser.isSet(publish) && parser.value(publish).isEmpty())
         return usageError(QStringLiteral("--publish needs a folder"));
+    bool updateUrlOk = true;
+    const QString givenUpdateUrl = WebFolder::urlFromInput(parser.value(updateUrl), &updateUrlOk);
+    if (!updateUrlOk)
+        return usageError(QStringLiteral("--update-url needs the web folder's public address: an "
+                                         "https or http URL with a host, without a user name, "
+                                         "password, query or fragment"));
 
     const QString file = QFileInfo(words.at(1)).absoluteFilePath();
     BuildSettings settings;
@@ -236,6 +251,8 @@ int CommandLine::run(const QStringList &arguments)
         settings.buildExecutable = true;
     if (parser.isSet(bundle))
         settings.buildExecutable = false;
+    if (parser.isSet(updateUrl))
+        settings.updateUrl = givenUpdateUrl;
     // A script's build path need not be there yet; the builder reports one that cannot be made.
     QDir().mkpath(settings.buildPath);
 

@@ -99,6 +99,11 @@ BuildErrorBox buildErrorBox(BuilderInstance::BuilderErrorCode errCode,
             false };
     case BuilderInstance::NotOwnFile:
         return { wizardText("Not the build's own"), builder.failureReason(), false };
+    case BuilderInstance::RepositoryUpdateFailed:
+        return { wizardText("Web folder not made"),
+            wizardText("flatpak build-update-repo failed to make the repository ready for the "
+                       "web folder. Please check the build log for the reason."),
+            true };
     case BuilderInstance::NoError: // an error signal that names no cause still ends the build
     case BuilderInstance::UnknownError:
         break;
@@ -143,6 +148,8 @@ QString buildErrorLine(BuilderInstance::BuilderErrorCode errCode)
     case BuilderInstance::NotOwnFile:
         return headlessText("a folder the build would empty, or a file the package would "
                             "replace, was not made by Crateforge and was left as it is");
+    case BuilderInstance::RepositoryUpdateFailed:
+        return headlessText("flatpak build-update-repo failed to make the web folder's repository");
     case BuilderInstance::NoError:
     case BuilderInstance::UnknownError:
         break;

@@ -2,6 +2,7 @@
 
 #include "errortext.h"
 #include "stagetext.h"
+#include "updatetext.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -72,6 +73,7 @@ int HeadlessBuild::exitStatus(BuilderInstance::BuilderErrorCode errCode)
     case BuilderInstance::SourceNotAFile:
     case BuilderInstance::DesktopFilesFailed:
     case BuilderInstance::NotOwnFile:
+    case BuilderInstance::RepositoryUpdateFailed:
         // 129 and above: the same last two digits, 29 and above.
         return int(errCode) - 100;
     case BuilderInstance::UnknownError:
@@ -125,6 +127,10 @@ void HeadlessBuild::onBuilderFinished()
         end(exitStatus(BuilderInstance::UnknownError));
         return;
     }
+    if (!builder->updateUrl().isEmpty())
+        writeTo(stderr,
+            updateNote(builder->repoDir(), builder->updateUrl(), builder->appID()).toLocal8Bit()
+                + '\n');
     writeTo(stdout, QFileInfo(package).absoluteFilePath().toLocal8Bit() + '\n');
     end(0);
 }

@@ -6,6 +6,7 @@
 #include "runtimeorigin.h"
 #include "sandboxpermissions.h"
 #include "sourcerecord.h"
+#include "webfolder.h"
 
 namespace {
 
@@ -150,10 +151,12 @@ void SettingsForm::readEnvironment(BuildSettings &settings) const
     settings.sdk = ui->comboSDK->currentText();
     settings.installScope = ui->radioInstallUser->isChecked() ? BuilderInstance::UserInstall
                                                               : BuilderInstance::SystemInstall;
-    // Checked on leaving the page (BuildWizard::checkRuntimeRepo()); here it only takes its
-    // usable form.
+    // Checked on leaving the page (BuildWizard::checkRuntimeRepo() and checkUpdateUrl()); here
+    // each only takes its usable form.
     bool runtimeRepoOk = false;
     settings.runtimeRepo = runtimeRepoFromInput(ui->textRuntimeRepo->text(), &runtimeRepoOk);
+    bool updateUrlOk = false;
+    settings.updateUrl = WebFolder::urlFromInput(ui->textUpdateUrl->text(), &updateUrlOk);
 }
 
 void SettingsForm::writeEnvironment(const BuildSettings &settings)
@@ -169,6 +172,7 @@ void SettingsForm::writeEnvironment(const BuildSettings &settings)
     // and stays when the runtime is changed later, as a typed one does.
     ui->textRuntimeRepo->setText(settings.runtimeRepo);
     ui->textRuntimeRepo->setModified(true);
+    ui->textUpdateUrl->setText(settings.updateUrl);
 }
 
 void SettingsForm::readPermissions(BuildSettings &settings) const

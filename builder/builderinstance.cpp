@@ -14,6 +14,7 @@
 #include "safefile.h"
 #include "sandboxpermissions.h"
 #include "shellquote.h"
+#include "webfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,6 +158,14 @@ void BuilderInstance::advanceBuild()
         d->buildRepository();
         return;
     case Step::RunningBuilder:
+        // Part of building the repository: the web folder is the repository itself.
+        if (!d->updateUrl.isEmpty()) {
+            d->step = Step::UpdatingRepository;
+            d->updateRepository();
+            return;
+        }
+        Q_FALLTHROUGH();
+    case Step::UpdatingRepository:
         d->step = Step::RunningBundleExport;
         emit builder_staged(ExportingBundle);
         d->buildBundle();
@@ -195,14 +204,19 @@ void BuilderInstance::onPrivateEvent(int eventType)
 
     switch (eventType) {
     case BuilderInstancePrivate::FlatpakFinished:
-        if (step != Step::RunningBuilder && step != Step::RunningBundleExport)
+        if (step != Step::RunningBuilder && step != Step::UpdatingRepository
+            && step != Step::RunningBundleExport)
             return;
         // The finished program's last output reaches the log before the next stage starts.
         d->flushLog(true);
         if (!d->flatpakCui.succeeded()) {
-            d->fail(step == Step::RunningBuilder ? RepositoryBuildFailed : BundleExportFailed);
+            d->fail(step == Step::RunningBuilder       ? RepositoryBuildFailed
+                    : step == Step::UpdatingRepository ? RepositoryUpdateFailed
+                                                       : BundleExportFailed);
             return;
         }
+        if (step == Step::UpdatingRepository && !d->writeWebFolder())
+            return;
         if (step == Step::RunningBundleExport && !isNonEmptyFile(d->bundleFile)) {
             d->fail(BundleExportFailed);
             return;
@@ -464,8 +478,35 @@ void BuilderInstancePrivate::buildRepository()
         fail(BuilderInstance::RepositoryBuildFailed);
 }
 
+void BuilderInstancePrivate::updateRepository()
+{
+    flatpakCui.setRepoDir(repoDir);
+    const int errorsBefore = errorCount;
+    if (!flatpakCui.updateRepo() && errorCount == errorsBefore)
+        fail(BuilderInstance::RepositoryUpdateFailed);
+}
+
+bool BuilderInstancePrivate::writeWebFolder()
+{
+    WebFolder::Values values;
+    values.url = updateUrl;
+    values.appId = manifest.appID();
+    values.branch = manifest.branch();
+    values.title = desktopInfo.name;
+    values.runtimeRepo = flatpakCui.runtimeRepo();
+    // A signing key's public half goes into values.gpgKey once a key can be chosen.
+    QString reason;
+    if (WebFolder::write(repoDir, values, &reason))
+        return true;
+    failureReason = reason;
+    log.keep(QStringLiteral("The web folder's files were not written: %1.\n").arg(reason).toUtf8());
+    fail(BuilderInstance::PermissionDenied);
+    return false;
+}
+
 void BuilderInstancePrivate::buildBundle()
 {
+    flatpakCui.setRepoUrl(updateUrl);
     flatpakCui.setAppID(manifest.appID());
     flatpakCui.setBranch(manifest.branch());
     const int errorsBefore = errorCount;
@@ -770,6 +811,14 @@ QString BuilderInstance::runtimeRepo() const
 void BuilderInstance::setRuntimeRepo(const QString &url)
 {
     d->flatpakCui.setRuntimeRepo(url);
+}
+QString BuilderInstance::updateUrl() const
+{
+    return d->updateUrl;
+}
+void BuilderInstance::setUpdateUrl(const QString &url)
+{
+    d->updateUrl = url;
 }
 QString BuilderInstance::bundleFile() const
 {

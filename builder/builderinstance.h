@@ -23,6 +23,7 @@ class BuilderInstance : public QObject {
     Q_PROPERTY(QString buildDir READ buildDir WRITE setBuildDir)
     Q_PROPERTY(QString repoDir READ repoDir WRITE setRepoDir)
     Q_PROPERTY(QString runtimeRepo READ runtimeRepo WRITE setRuntimeRepo)
+    Q_PROPERTY(QString updateUrl READ updateUrl WRITE setUpdateUrl)
     Q_PROPERTY(QString bundleFile READ bundleFile WRITE setBundleFile)
     Q_PROPERTY(QString logFile READ logFile WRITE setLogFile)
     Q_PROPERTY(QString appID READ appID WRITE setAppID)
@@ -111,6 +112,8 @@ public:
         // A folder the build would empty or a file the package would replace was not made
         // by the builder; it was left as it is (failureReason() names it).
         NotOwnFile = 138,
+        // flatpak build-update-repo could not make the repository ready for a web folder.
+        RepositoryUpdateFailed = 139,
         UnknownError = 255,
     };
     Q_ENUM(BuilderErrorCode)
@@ -150,6 +153,12 @@ public:
     // installing it can fetch the runtime; empty: the bundle names no runtime repository.
     QString runtimeRepo() const;
     void setRuntimeRepo(const QString &url);
+    // The public address (http or https) of the web folder the repository is uploaded to;
+    // empty: none. When set, the build also makes the repository servable from there (summary
+    // and static deltas), writes ID.flatpakref and ID.flatpakrepo into it (WebFolder), and the
+    // bundle names it as the origin updates come from.
+    QString updateUrl() const;
+    void setUpdateUrl(const QString &url);
     QString bundleFile() const;
     void setBundleFile(const QString &file);
     QString logFile() const;

@@ -50,6 +50,7 @@ public:
         CompilingStub = 5, // first compiler pass: the stub's length is not known yet
         CompilingSizedStub = 6, // second pass, with the first pass's length compiled in
         JoiningBundle = 7, // the bundle appended to the stub
+        UpdatingRepository = 8, // flatpak build-update-repo, for the web folder
     };
 
     enum ManifestResult {
@@ -86,6 +87,12 @@ public:
     ManifestResult addDesktopFiles();
     ManifestResult buildManifest();
     void buildRepository();
+    // Makes the repository ready for the web folder; its files follow when it ends
+    // (writeWebFolder()).
+    void updateRepository();
+    // Writes ID.flatpakref and ID.flatpakrepo into the repository; false when they cannot be
+    // written (the build has failed then, with the reason).
+    bool writeWebFolder();
     void buildBundle();
     // Checks the bundle and writes the stub's source; the first pass then hashes the bundle
     // on the worker, the second compiles at once.
@@ -126,6 +133,7 @@ public:
     QString workingDir;
     QString buildDir;
     QString repoDir;
+    QString updateUrl; // the web folder's public address; empty: none
     QString manifestFile;
     QString bundleFile;
     QString logFile;

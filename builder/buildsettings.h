@@ -48,6 +48,10 @@ struct BuildSettings {
     // that installing it fetches the runtime; empty: none.
     QString runtimeRepo;
 
+    // Updates: the public address (http or https) of the web folder the build's repository is
+    // uploaded to, which bundles and executables name as their origin; empty: none.
+    QString updateUrl;
+
     BuilderInstance::AppPermissions permissions;
 
     // The application's module: its name and its sources, in build order.

@@ -19,6 +19,7 @@ int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
     builder.setSdkName(settings.sdk);
     builder.setRuntimeVer(settings.runtimeVersion);
     builder.setRuntimeRepo(settings.runtimeRepo);
+    builder.setUpdateUrl(settings.updateUrl);
     builder.setRunCmd(settings.command);
     builder.setOwnName(settings.ownName);
     builder.setPermission(settings.permissions);

@@ -3,6 +3,7 @@
 #include "filenamerules.h"
 #include "runtimeorigin.h"
 #include "sandboxpermissions.h"
+#include "webfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,6 +257,7 @@ QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &f
     json.insert(QStringLiteral("runtimeVersion"), settings.runtimeVersion);
     json.insert(QStringLiteral("sdk"), settings.sdk);
     json.insert(QStringLiteral("runtimeRepo"), settings.runtimeRepo);
+    json.insert(QStringLiteral("updateUrl"), settings.updateUrl);
 
     const QMetaEnum permissions = permissionEnum();
     QJsonArray permissionNames;
@@ -352,6 +354,11 @@ SettingsFile::Status SettingsFile::fromJson(
     bool runtimeRepoOk = false;
     read.runtimeRepo = runtimeRepoFromInput(reader.string("runtimeRepo"), &runtimeRepoOk);
     if (!runtimeRepoOk)
+        return Damaged;
+    // Written into every package and file handed out: taken only as the wizard takes it.
+    bool updateUrlOk = false;
+    read.updateUrl = WebFolder::urlFromInput(reader.string("updateUrl"), &updateUrlOk);
+    if (!updateUrlOk)
         return Damaged;
 
     const QMetaEnum permissions = permissionEnum();

@@ -105,6 +105,16 @@ void FlatpakLauncher::setBranch(const QString &branch)
     priv()->branch = branch;
 }
 
+QString FlatpakLauncher::repoUrl() const
+{
+    return priv()->repoUrl;
+}
+
+void FlatpakLauncher::setRepoUrl(const QString &url)
+{
+    priv()->repoUrl = url;
+}
+
 bool FlatpakLauncher::exportBundle(const QString &bundleFile)
 {
     if (!QFileInfo::exists(priv()->flatpakPath)) {
@@ -115,6 +125,8 @@ bool FlatpakLauncher::exportBundle(const QString &bundleFile)
     // One argument, option and value joined, so that no URL can pass for another option.
     if (!priv()->runtimeRepo.isEmpty())
         args << QStringLiteral("--runtime-repo=") + priv()->runtimeRepo;
+    if (!priv()->repoUrl.isEmpty())
+        args << QStringLiteral("--repo-url=") + priv()->repoUrl;
     if (priv()->repoDir.isEmpty()) {
         emit launcher_error(RepoDirEmpty);
         return false;
@@ -137,6 +149,24 @@ bool FlatpakLauncher::exportBundle(const QString &bundleFile)
         args << priv()->branch;
     }
     // The bundle export runs where the last repository build ran.
+    return startTool(priv()->flatpakPath, args, false);
+}
+
+bool FlatpakLauncher::updateRepo()
+{
+    if (!QFileInfo::exists(priv()->flatpakPath)) {
+        emit launcher_error(ProgramNotFound);
+        return false;
+    }
+    if (priv()->repoDir.isEmpty()) {
+        emit launcher_error(RepoDirEmpty);
+        return false;
+    }
+    // A signing key, once one can be chosen, goes here too (--gpg-sign=KEY), so that the
+    // summary the clients read first is signed like the commits. The path is absolute, so
+    // that no folder name passes for an option.
+    const QStringList args { QStringLiteral("build-update-repo"),
+        QStringLiteral("--generate-static-deltas"), QFileInfo(priv()->repoDir).absoluteFilePath() };
     return startTool(priv()->flatpakPath, args, false);
 }
 

@@ -47,9 +47,17 @@ public:
     // exportBundle() refuse.
     QString branch() const;
     void setBranch(const QString &branch);
+    // The public address of the web folder the repository is published in (an http or https
+    // URL); stored in the bundle as the origin that `flatpak update` fetches newer commits
+    // from. Empty: the bundle names none.
+    QString repoUrl() const;
+    void setRepoUrl(const QString &url);
 
     bool buildRepo(const QString &manifestFile, const QString &buildDir);
     bool exportBundle(const QString &bundleFile);
+    // Makes the repository servable by a static web host: its summary, and static deltas from
+    // each commit's parent (`flatpak build-update-repo --generate-static-deltas`).
+    bool updateRepo();
     // Starts commandLine (the program, then its arguments) in the sandbox of the build
     // directory, as `flatpak-builder --run` does: nothing is installed. Runs in the working
     // directory, where flatpak-builder keeps its state.

@@ -20,6 +20,7 @@ public:
     QString repoDir;
     QString runtimeRepo;
     QString branch;
+    QString repoUrl;
 };
 
 #endif // FLATPAKLAUNCHER_P_H

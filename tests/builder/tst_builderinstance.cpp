@@ -282,6 +282,8 @@ private slots:
     void commandLines();
     void runtimeRepoReachesBundle_data();
     void runtimeRepoReachesBundle();
+    void webFolderPublished_data();
+    void webFolderPublished();
     void failures_data();
     void failures();
     void newBuildAfterError();
@@ -933,6 +935,58 @@ void TestBuilderInstance::runtimeRepoReachesBundle()
         QVERIFY(readFile(rig.path("demo")).endsWith("bundle-bytes"));
 }
 
+void TestBuilderInstance::webFolderPublished_data()
+{
+    QTest::addColumn<bool>("buildExecutable");
+    QTest::newRow("bundle") << false;
+    QTest::newRow("self-installing executable") << true;
+}
+
+void TestBuilderInstance::webFolderPublished()
+{
+    QFETCH(bool, buildExecutable);
+    Rig rig;
+    rig.settings.buildExecutable = buildExecutable;
+    rig.settings.runtimeRepo = QStringLiteral("https://dl.flathub.org/repo/flathub.flatpakrepo");
+    rig.settings.updateUrl = QStringLiteral("https://apps.example.org/demo");
+    rig.settings.desktop.name = QStringLiteral("Demo");
+    rig.moduleId = configureBuilder(rig.builder, rig.settings);
+    rig.addScriptSource();
+    // Two options before the positional arguments: the bundle is the fifth one.
+    FakeTool::configure(rig.flatpakTool,
+        { { QStringLiteral("record"), rig.flatpakRecord }, { QStringLiteral("touch-arg"), "5" },
+            { QStringLiteral("content"), QStringLiteral("flatpak\\0bundle-bytes") } });
+    // The repository flatpak-builder would have made.
+    QVERIFY(QDir().mkpath(rig.path("repo")));
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QVERIFY2(watch.errors.isEmpty(), rig.log().constData());
+    // Making the folder servable belongs to building the repository: no stage of its own.
+    QCOMPARE(watch.text(),
+        buildExecutable ? QStringLiteral("stage 1 stage 2 stage 3 stage 4 stage 5 finished")
+                        : QStringLiteral("stage 1 stage 2 stage 3 stage 4 finished"));
+
+    // The summary and deltas are made once the repository holds the new commit, before the
+    // bundle is exported from it with the folder as its origin.
+    const QList<FakeTool::Run> runs = FakeTool::runs(rig.flatpakRecord);
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.at(0).args,
+        QStringList({ "build-update-repo", "--generate-static-deltas", rig.path("repo") }));
+    QCOMPARE(runs.at(1).args,
+        QStringList(
+            { "build-bundle", "--runtime-repo=https://dl.flathub.org/repo/flathub.flatpakrepo",
+                "--repo-url=https://apps.example.org/demo", rig.path("repo"), rig.path("demo"),
+                "org.example.Demo", "master" }));
+    QVERIFY(readFile(rig.path("demo")).endsWith("bundle-bytes"));
+    // The folder is the repository, with the files that install from it beside its own.
+    QCOMPARE(readFile(rig.path("repo/org.example.Demo.flatpakref")),
+        QByteArray("[Flatpak Ref]\nTitle=Demo\nName=org.example.Demo\nBranch=master\n"
+                   "Url=https://apps.example.org/demo\nIsRuntime=false\n"
+                   "RuntimeRepo=https://dl.flathub.org/repo/flathub.flatpakrepo\n"));
+    QCOMPARE(readFile(rig.path("repo/org.example.Demo.flatpakrepo")),
+        QByteArray("[Flatpak Repo]\nTitle=Demo\nUrl=https://apps.example.org/demo\n"));
+}
+
 void TestBuilderInstance::failures_data()
 {
     QTest::addColumn<Fault>("fault");
@@ -967,6 +1021,22 @@ void TestBuilderInstance::failures_data()
     QTest::newRow("build-bundle writes an empty bundle")
         << Fault([](Rig &, Conf &, Conf &flatpak) { flatpak.remove("content"); })
         << B::BundleExportFailed << toExport << QByteArray();
+    // With a web folder the repository is made servable before the export; a failure there
+    // exports nothing, and the folder's files are not written.
+    QTest::newRow("build-update-repo exits 1") << Fault([](Rig &rig, Conf &, Conf &flatpak) {
+        rig.builder.setUpdateUrl("https://apps.example.org/demo");
+        flatpak.insert("exit", "1");
+    }) << B::RepositoryUpdateFailed << toRepository
+                                               << QByteArray("bb-err");
+    QTest::newRow("web folder's files cannot be written")
+        << Fault([](Rig &rig, Conf &, Conf &) {
+               rig.builder.setUpdateUrl("https://apps.example.org/demo");
+               // The build's own repository, from an earlier build, with a folder in the way.
+               writeFile(rig.path(OwnFiles::markerName()), "build\nrepo\n");
+               QDir().mkpath(rig.path("repo/org.example.Demo.flatpakref/x"));
+           })
+        << B::PermissionDenied << toRepository
+        << QByteArray("The web folder's files were not written");
     QTest::newRow("flatpak missing") << Fault([](Rig &rig, Conf &, Conf &) {
         rig.builder.setFlatpakPath(rig.tools + "/no-such-program");
     }) << B::ProgramNotFound << toExport
@@ -1028,6 +1098,11 @@ void TestBuilderInstance::failures()
     // A failed repository build never goes on to the export.
     if (error == BuilderInstance::RepositoryBuildFailed)
         QVERIFY(FakeTool::runs(rig.flatpakRecord).isEmpty());
+    if (!rig.builder.updateUrl().isEmpty()) {
+        for (const FakeTool::Run &run : FakeTool::runs(rig.flatpakRecord))
+            QVERIFY(!run.args.contains("build-bundle"));
+        QVERIFY(!QFileInfo(rig.path("repo/org.example.Demo.flatpakref")).isFile());
+    }
 }
 
 void TestBuilderInstance::newBuildAfterError()

@@ -33,6 +33,7 @@ BuildSettings fullSettings(const QString &root)
     s.runtimeVersion = QStringLiteral("5.15-23.08");
     s.sdk = QStringLiteral("org.kde.Sdk");
     s.runtimeRepo = QStringLiteral("https://dl.flathub.org/repo/flathub.flatpakrepo");
+    s.updateUrl = QStringLiteral("https://apps.example.org/demo");
     s.permissions = BuilderInstance::ShareIpc | BuilderInstance::SocketWayland
         | BuilderInstance::SocketFallbackX11 | BuilderInstance::TalkNotifications
         | BuilderInstance::TalkStatusNotifier | BuilderInstance::FilesystemDocuments
@@ -255,6 +256,16 @@ void TestSettingsFile::refusedWhole_data()
     QTest::newRow("relative runtime repository")
         << with("runtimeRepo", QStringLiteral("repos/t.flatpakrepo")) << SettingsFile::Damaged
         << "is damaged";
+    // Written into every package handed out: a file address, or a password, is refused.
+    QTest::newRow("web folder as a file URL")
+        << with("updateUrl", QStringLiteral("file:///srv/web")) << SettingsFile::Damaged
+        << "is damaged";
+    QTest::newRow("web folder with a password")
+        << with("updateUrl", QStringLiteral("https://u:secret@example.org/demo"))
+        << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("web folder with a line break")
+        << with("updateUrl", QStringLiteral("https://example.org/demo\nGPGKey=x"))
+        << SettingsFile::Damaged << "is damaged";
     QTest::newRow("source not an object") << with("sources", QJsonArray { QStringLiteral("git") })
                                           << SettingsFile::Damaged << "is damaged";
 

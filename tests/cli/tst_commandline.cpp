@@ -59,9 +59,10 @@ void TestCommandLine::helpNamesEveryExitStatus()
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QByteArray());
         const QString help = QString::fromLocal8Bit(run.out);
-        QVERIFY2(help.contains(QLatin1String(
-                     "crateforge build FILE.json [--build-path DIR] [--allow-outside]\n"
-                     "                        [--executable|--bundle] [--verbose]")),
+        QVERIFY2(
+            help.contains(QLatin1String(
+                "crateforge build FILE.json [--build-path DIR] [--allow-outside]\n"
+                "                        [--executable|--bundle] [--update-url URL] [--verbose]")),
             qPrintable(help));
         // The one option that widens what a settings file may name says what it allows.
         QVERIFY2(help.contains(QLatin1String("--allow-outside   let the file's local sources and "
@@ -123,6 +124,14 @@ void TestCommandLine::refusedBeforeAnythingRuns_data()
     QTest::newRow("build path without value")
         << QStringList { "build", file, "--build-path" } << QByteArray() << CommandLine::UsageError
         << "build-path";
+    // The address goes into every package and file handed out.
+    QTest::newRow("web folder as a file URL")
+        << QStringList { "build", file, "--update-url", "file:///srv/web" } << QByteArray()
+        << CommandLine::UsageError << "--update-url needs the web folder's public address";
+    QTest::newRow("web folder with a password")
+        << QStringList { "build", file, "--update-url", "https://me:pw@example.org/demo" }
+        << QByteArray() << CommandLine::UsageError
+        << "--update-url needs the web folder's public address";
     QTest::newRow("missing file") << QStringList { "build", "/nonexistent/crateforge.json" }
                                   << QByteArray() << CommandLine::SettingsUnreadable
                                   << "cannot be read";

@@ -30,8 +30,8 @@ private slots:
     void startFailureReports129Once_data();
     void startFailureReports129Once();
     void operationWhileRunningIsRefused();
-    void trialCommandLines_data();
-    void trialCommandLines();
+    void operationCommandLines_data();
+    void operationCommandLines();
 
 private:
     // Collects the launcher's error codes in the order they were raised.
@@ -240,34 +240,47 @@ void TestFlatpakLauncher::exportBundleCommandLineAndDirectory_data()
 {
     QTest::addColumn<QString>("runtimeRepo");
     QTest::addColumn<QString>("branch");
+    QTest::addColumn<QString>("repoUrl");
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("no runtime repository")
-        << QString() << QString()
+        << QString() << QString() << QString()
         << QStringList { "build-bundle", "repo", "demo bundle", "com.example.demo" };
     QTest::newRow("flathub")
-        << "https://dl.flathub.org/repo/flathub.flatpakrepo" << QString()
+        << "https://dl.flathub.org/repo/flathub.flatpakrepo" << QString() << QString()
         << QStringList { "build-bundle",
                "--runtime-repo=https://dl.flathub.org/repo/flathub.flatpakrepo", "repo",
                "demo bundle", "com.example.demo" };
     // Blanks and a leading "-" stay inside the one option argument.
     QTest::newRow("file URL with a blank")
-        << "file:///srv/my repos/test.flatpakrepo" << QString()
+        << "file:///srv/my repos/test.flatpakrepo" << QString() << QString()
         << QStringList { "build-bundle", "--runtime-repo=file:///srv/my repos/test.flatpakrepo",
                "repo", "demo bundle", "com.example.demo" };
     QTest::newRow("text that looks like an option")
-        << "--user" << QString()
+        << "--user" << QString() << QString()
         << QStringList { "build-bundle", "--runtime-repo=--user", "repo", "demo bundle",
                "com.example.demo" };
     // The branch the repository build made; without it build-bundle exports "master".
-    QTest::newRow("branch") << QString() << "stable"
+    QTest::newRow("branch") << QString() << "stable" << QString()
                             << QStringList { "build-bundle", "repo", "demo bundle",
                                    "com.example.demo", "stable" };
     QTest::newRow("branch and runtime repository")
         << "https://e.org/r.flatpakrepo"
-        << "5.15-23.08_beta"
+        << "5.15-23.08_beta" << QString()
         << QStringList { "build-bundle", "--runtime-repo=https://e.org/r.flatpakrepo", "repo",
                "demo bundle", "com.example.demo", "5.15-23.08_beta" };
+    // The web folder updates come from: the installed bundle's origin remote points there.
+    QTest::newRow("web folder") << "https://e.org/r.flatpakrepo"
+                                << "stable"
+                                << "https://e.org/apps/demo"
+                                << QStringList { "build-bundle",
+                                       "--runtime-repo=https://e.org/r.flatpakrepo",
+                                       "--repo-url=https://e.org/apps/demo", "repo", "demo bundle",
+                                       "com.example.demo", "stable" };
+    QTest::newRow("web folder that looks like an option")
+        << QString() << QString() << "--gpg-sign=x"
+        << QStringList { "build-bundle", "--repo-url=--gpg-sign=x", "repo", "demo bundle",
+               "com.example.demo" };
 }
 
 void TestFlatpakLauncher::exportBundleCommandLineAndDirectory()
@@ -276,6 +289,7 @@ void TestFlatpakLauncher::exportBundleCommandLineAndDirectory()
     // setting is not applied.
     QFETCH(QString, runtimeRepo);
     QFETCH(QString, branch);
+    QFETCH(QString, repoUrl);
     QFETCH(QStringList, expected);
 
     const QString work = tmp->filePath("build path");
@@ -288,12 +302,14 @@ void TestFlatpakLauncher::exportBundleCommandLineAndDirectory()
     launcher.setAppID("com.example.demo");
     launcher.setRuntimeRepo(runtimeRepo);
     launcher.setBranch(branch);
+    launcher.setRepoUrl(repoUrl);
     launcher.setWorkingDir(work);
     QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
     QVERIFY(launcher.buildRepo("manifest.json", "build"));
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, ChildTimeoutMs);
-    // The repository build takes no runtime repository.
+    // The repository build takes no runtime repository and no web folder.
     QVERIFY(!FakeTool::runs(record).at(0).args.join(' ').contains("runtime-repo"));
+    QVERIFY(!FakeTool::runs(record).at(0).args.join(' ').contains("repo-url"));
 
     launcher.setWorkingDir(tmp->path());
     QVERIFY(launcher.exportBundle("demo bundle"));
@@ -401,13 +417,13 @@ void TestFlatpakLauncher::operationWhileRunningIsRefused()
     QVERIFY(!QFile::exists(record));
 }
 
-using TrialStart = std::function<bool(FlatpakLauncher &, const QString &work)>;
-Q_DECLARE_METATYPE(TrialStart)
+using OperationStart = std::function<bool(FlatpakLauncher &, const QString &work)>;
+Q_DECLARE_METATYPE(OperationStart)
 
-void TestFlatpakLauncher::trialCommandLines_data()
+void TestFlatpakLauncher::operationCommandLines_data()
 {
     QTest::addColumn<QString>("tool"); // the program the operation starts
-    QTest::addColumn<TrialStart>("start");
+    QTest::addColumn<OperationStart>("start");
     QTest::addColumn<bool>("result");
     QTest::addColumn<ErrorList>("errors");
     QTest::addColumn<QStringList>("expected"); // arguments after the work folder's path
@@ -415,30 +431,30 @@ void TestFlatpakLauncher::trialCommandLines_data()
 
     // What follows the manifest is the program's own, options and all.
     QTest::newRow("run in the build directory")
-        << "flatpak-builder" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+        << "flatpak-builder" << OperationStart([](FlatpakLauncher &l, const QString &work) {
                return l.runInBuild(
                    work + "/manifest.json", work + "/build", { "demo", "--help", "a b" });
            })
         << true << ErrorList {}
         << QStringList { "--run", "/build", "/manifest.json", "demo", "--help", "a b" } << true;
     QTest::newRow("run without a build directory")
-        << "flatpak-builder" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+        << "flatpak-builder" << OperationStart([](FlatpakLauncher &l, const QString &work) {
                return l.runInBuild(work + "/manifest.json", QString(), { "demo" });
            })
         << false << ErrorList { FlatpakLauncher::BuildDirEmpty } << QStringList() << true;
     QTest::newRow("run without a command")
-        << "flatpak-builder" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+        << "flatpak-builder" << OperationStart([](FlatpakLauncher &l, const QString &work) {
                return l.runInBuild(work + "/manifest.json", work + "/build", { QString() });
            })
         << false << ErrorList {} << QStringList() << true;
     QTest::newRow("run, flatpak-builder missing")
-        << "other" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+        << "other" << OperationStart([](FlatpakLauncher &l, const QString &work) {
                return l.runInBuild(work + "/manifest.json", work + "/build", { "demo" });
            })
         << false << ErrorList { FlatpakLauncher::ProgramNotFound } << QStringList() << true;
     // A relative name that looks like an option reaches flatpak as a path.
     QTest::newRow("install for the user")
-        << "flatpak" << TrialStart([](FlatpakLauncher &l, const QString &) {
+        << "flatpak" << OperationStart([](FlatpakLauncher &l, const QString &) {
                return l.installBundle("--system.flatpak", true);
            })
         << true << ErrorList {}
@@ -446,7 +462,7 @@ void TestFlatpakLauncher::trialCommandLines_data()
                "/--system.flatpak" }
         << false;
     QTest::newRow("install for all users")
-        << "flatpak" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+        << "flatpak" << OperationStart([](FlatpakLauncher &l, const QString &work) {
                return l.installBundle(work + "/demo.flatpak", false);
            })
         << true << ErrorList {}
@@ -454,16 +470,36 @@ void TestFlatpakLauncher::trialCommandLines_data()
                "/demo.flatpak" }
         << false;
     QTest::newRow("install, flatpak missing")
-        << "other" << TrialStart([](FlatpakLauncher &l, const QString &work) {
+        << "other" << OperationStart([](FlatpakLauncher &l, const QString &work) {
                return l.installBundle(work + "/demo.flatpak", true);
+           })
+        << false << ErrorList { FlatpakLauncher::ProgramNotFound } << QStringList() << false;
+    // The web folder's summary and deltas; a relative folder named like an option reaches
+    // flatpak as a path.
+    QTest::newRow("update the repository")
+        << "flatpak" << OperationStart([](FlatpakLauncher &l, const QString &) {
+               l.setRepoDir("--gpg-sign=x");
+               return l.updateRepo();
+           })
+        << true << ErrorList {}
+        << QStringList { "build-update-repo", "--generate-static-deltas", "/--gpg-sign=x" }
+        << false;
+    QTest::newRow("update without a repository")
+        << "flatpak"
+        << OperationStart([](FlatpakLauncher &l, const QString &) { return l.updateRepo(); })
+        << false << ErrorList { FlatpakLauncher::RepoDirEmpty } << QStringList() << false;
+    QTest::newRow("update, flatpak missing")
+        << "other" << OperationStart([](FlatpakLauncher &l, const QString &work) {
+               l.setRepoDir(work + "/repo");
+               return l.updateRepo();
            })
         << false << ErrorList { FlatpakLauncher::ProgramNotFound } << QStringList() << false;
 }
 
-void TestFlatpakLauncher::trialCommandLines()
+void TestFlatpakLauncher::operationCommandLines()
 {
     QFETCH(QString, tool);
-    QFETCH(TrialStart, start);
+    QFETCH(OperationStart, start);
     QFETCH(bool, result);
     QFETCH(ErrorList, errors);
     QFETCH(QStringList, expected);

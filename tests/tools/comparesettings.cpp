@@ -18,6 +18,7 @@ void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
     QCOMPARE(actual.runtimeVersion, expected.runtimeVersion);
     QCOMPARE(actual.sdk, expected.sdk);
     QCOMPARE(actual.runtimeRepo, expected.runtimeRepo);
+    QCOMPARE(actual.updateUrl, expected.updateUrl);
     QCOMPARE(actual.permissions, expected.permissions);
     QCOMPARE(actual.moduleName, expected.moduleName);
     QCOMPARE(actual.sources.size(), expected.sources.size());
