@@ -1,43 +1,77 @@
 #!/usr/bin/env bash
-# Builds and installs a small local flatpak runtime and SDK able to compile a qmake
-# Qt 5 Widgets project, offline, only from Debian packages of this machine's own apt
-# sources:
+# Builds and installs small local flatpak runtimes and SDKs able to compile a qmake (or
+# CMake) Qt Widgets project, offline, only from Debian packages of this machine's own apt
+# sources, one pair per Qt major version:
 #
 #   org.example.Platform//5.15   Debian minbase + Qt 5 run-time libraries + fonts
-#   org.example.Sdk//5.15        the same + build-essential, qtbase5-dev (qmake), ...
+#   org.example.Sdk//5.15        the same + build-essential, qtbase5-dev (qmake), cmake, ...
+#   org.example.Platform//6.4    Debian minbase + Qt 6 run-time libraries + fonts
+#   org.example.Sdk//6.4         the same + build-essential, qt6-base-dev, cmake, ..., with
+#                                Qt 6's qmake as "qmake" on the PATH, as in the Qt 6
+#                                desktop SDKs
 #
-# Both land in the system installation (/var/lib/flatpak) from a local unsigned ostree
+# All land in the system installation (/var/lib/flatpak) from a local unsigned ostree
 # repository added as the remote "crateforge-test". The end-to-end tests build against them.
 # Beside the repository lies crateforge-test.flatpakrepo, the remote's description as a
 # bundle names it (build-bundle --runtime-repo), so that installing a bundle elsewhere can
 # fetch the runtime from this repository.
 #
-# Idempotent: when both refs are installed from this recipe the script checks them and
-# exits (about 1 s); when only the ostree repository is left it reinstalls (about 6 s);
-# otherwise it builds the trees with mmdebstrap (about 5 min on 2 cores).
+# Idempotent, per pair: when both refs are installed from this recipe the script checks them
+# and goes on (about 1 s); when only the ostree repository is left it reinstalls (about 6 s);
+# otherwise it builds the trees with mmdebstrap (about 5 min per pair on 2 cores).
 #
-# Needs root. CF_RT_FORCE=1 rebuilds. CF_RT_WORK changes the scratch folder.
+# Needs root. CF_RT_BRANCH=5.15 (or 6.4) makes one pair only, else CF_RT_BRANCHES lists
+# them. CF_RT_FORCE=1 rebuilds. CF_RT_WORK changes the scratch folder.
 set -euo pipefail
 
 : "${CF_RT_WORK:=/var/tmp/crateforge-test-runtime}"
 : "${CF_RT_PLATFORM:=org.example.Platform}"
 : "${CF_RT_SDK:=org.example.Sdk}"
-: "${CF_RT_BRANCH:=5.15}"
 : "${CF_RT_REMOTE:=crateforge-test}"
 : "${CF_RT_SUITE:=bookworm}"
 : "${CF_RT_FORCE:=0}"
+: "${CF_RT_BRANCHES:=5.15 6.4}"
 
-PLATFORM_PKGS="libqt5core5a libqt5gui5 libqt5widgets5 libqt5dbus5 libqt5network5
-  libqt5concurrent5 libqt5printsupport5 libqt5sql5 libqt5sql5-sqlite libqt5test5
-  libqt5xml5 fontconfig fonts-dejavu-core"
-# qmake comes with qtbase5-dev through qtchooser. flatpak-builder itself uses patch,
-# strip (binutils) and eu-strip (elfutils) inside the SDK; ccache serves flatpak-builder --ccache;
+# Without a branch, one run of this script per pair, each under the scratch folder's lock.
+if [ -z "${CF_RT_BRANCH:-}" ]; then
+    for branch in $CF_RT_BRANCHES; do
+        CF_RT_BRANCH=$branch "$BASH" "${BASH_SOURCE[0]}"
+    done
+    exit 0
+fi
+
+# Packages common to both pairs. flatpak-builder itself uses patch, strip (binutils) and
+# eu-strip (elfutils) inside the SDK; ccache serves flatpak-builder --ccache;
 # appstream-compose (appstream-util) turns an installed metainfo file into the app's catalogue
 # and reads SVG icons through gdk-pixbuf's SVG loader (librsvg2-common),
 # as the SDKs of the public runtimes do. cmake and ninja-build serve flatpak-builder's
 # cmake-ninja build system.
-SDK_PKGS="$PLATFORM_PKGS build-essential qtbase5-dev qtbase5-dev-tools qt5-qmake
-  pkgconf patch elfutils binutils git ccache appstream-util librsvg2-common cmake ninja-build"
+COMMON_PLATFORM_PKGS="fontconfig fonts-dejavu-core"
+COMMON_SDK_PKGS="pkgconf patch elfutils binutils git ccache appstream-util librsvg2-common
+  cmake ninja-build"
+case "$CF_RT_BRANCH" in
+5.*)
+    PLATFORM_PKGS="libqt5core5a libqt5gui5 libqt5widgets5 libqt5dbus5 libqt5network5
+      libqt5concurrent5 libqt5printsupport5 libqt5sql5 libqt5sql5-sqlite libqt5test5
+      libqt5xml5 $COMMON_PLATFORM_PKGS"
+    # qmake comes with qtbase5-dev through qtchooser.
+    SDK_PKGS="$PLATFORM_PKGS build-essential qtbase5-dev qtbase5-dev-tools qt5-qmake
+      $COMMON_SDK_PKGS"
+    ;;
+6.*)
+    # Debian keeps Qt 6's platform plugins (xcb, offscreen, ...) apart from libqt6gui6.
+    PLATFORM_PKGS="libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6network6
+      libqt6concurrent6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite libqt6test6
+      libqt6xml6 libqt6opengl6 qt6-qpa-plugins $COMMON_PLATFORM_PKGS"
+    # Debian names Qt 6's qmake "qmake6"; make_runtime_dir links "qmake" to it.
+    SDK_PKGS="$PLATFORM_PKGS build-essential qt6-base-dev qt6-base-dev-tools qmake6
+      $COMMON_SDK_PKGS"
+    ;;
+*)
+    echo "make-test-runtime.sh: no recipe for branch $CF_RT_BRANCH (5.x or 6.x)" >&2
+    exit 1
+    ;;
+esac
 HOST_PKGS="flatpak flatpak-builder bubblewrap ostree fuse3 mmdebstrap git"
 
 # Bumped when the recipe changes; kept in the commit subject and compared on every run.
@@ -46,7 +80,7 @@ STAMP="crateforge-test-runtime v${RECIPE_VERSION} ${CF_RT_SUITE} $(echo "$SDK_PK
 REPO="$CF_RT_WORK/repo"
 T0=$SECONDS
 
-log() { printf '[test-runtime %4ss] %s\n' "$((SECONDS - T0))" "$*"; }
+log() { printf '[test-runtime %s %4ss] %s\n' "$CF_RT_BRANCH" "$((SECONDS - T0))" "$*"; }
 die() {
     log "error: $*"
     exit 1
@@ -122,6 +156,9 @@ make_runtime_dir() { # tree dir id
     rm -f "$dir"/files/etc/{shadow,gshadow,shadow-,gshadow-,passwd-,group-,.pwd.lock}
     # flatpak regenerates ld.so.cache per app only when the runtime has bin/ldconfig.
     [ -e "$dir/files/bin/ldconfig" ] || ln -s ../sbin/ldconfig "$dir/files/bin/ldconfig"
+    # Qt 6's qmake is "qmake" on the PATH of the Qt 6 desktop SDKs; Debian only has "qmake6".
+    [ -e "$dir/files/bin/qmake" ] || [ ! -e "$dir/files/bin/qmake6" ] \
+        || ln -s qmake6 "$dir/files/bin/qmake"
     # An empty ld.so.conf, as the freedesktop runtimes ship it, makes flatpak write its own:
     # /app/lib and the extensions' folders first. Debian's loader finds the runtime's own
     # libraries in its built-in multiarch folders.
@@ -164,4 +201,10 @@ flatpak install --system -y --noninteractive --or-update "$CF_RT_REMOTE" \
     "$CF_RT_PLATFORM//$CF_RT_BRANCH" "$CF_RT_SDK//$CF_RT_BRANCH"
 installed_ok "$CF_RT_PLATFORM" && installed_ok "$CF_RT_SDK" || die "the installed commits do not carry the recipe stamp"
 flatpak run --system --command=sh "$CF_RT_SDK//$CF_RT_BRANCH" -c 'qmake --version | tail -n 1 && g++ --version | head -n 1 && cmake --version | head -n 1'
+# The SDK's "qmake" must be the Qt of its branch (6.4 has Qt 6's).
+qt=$(flatpak run --system --command=qmake "$CF_RT_SDK//$CF_RT_BRANCH" -query QT_VERSION)
+case "$qt" in
+"${CF_RT_BRANCH%%.*}".*) ;;
+*) die "qmake in $CF_RT_SDK//$CF_RT_BRANCH is Qt $qt's" ;;
+esac
 log "done"

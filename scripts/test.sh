@@ -23,8 +23,9 @@ build=${CF_BUILD_DIR:-$top/build}
 "$top/scripts/bootstrap.sh" "$build"
 
 stages=${CF_STAGES:-tests sanitizer clang-tidy release fuzz}
-# The end-to-end tests of the suite (plain and sanitized) build real bundles against this
-# runtime (about 5 min the first time); clang-tidy and the fuzz harnesses do not use it.
+# The end-to-end tests of the suite (plain and sanitized) build real bundles against the local
+# test runtimes, one Qt 5 and one Qt 6 pair (about 5 min each the first time on an idle
+# machine, about 35 min each on a busy one, then a few seconds); clang-tidy and the fuzz harnesses do not use it.
 # The Debian 11 tree of the test that runs a self-installing executable on an older system
 # (about a minute the first time) is fetched from the mirror; without it that test skips. On a
 # developer's machine a failure to make it stops nothing; in CI it fails the run.
