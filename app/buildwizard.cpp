@@ -355,8 +355,8 @@ QString BuildWizard::evaluationSdk()
         if (runtimes.isEmpty())
             return QString();
         const QString &runtime = runtimes.at(firstBuildableRuntime(entries, runtimes));
-        sdk = sdkForRuntime(entries, runtime);
         branch = proposedBranch(entries, runtime);
+        sdk = sdkForRuntime(entries, runtime, branch);
     }
     if (sdk.isEmpty() || branch.isEmpty())
         return QString();
@@ -798,8 +798,8 @@ void BuildWizard::proposeForRuntime(const QString &runtime)
     const QStringList branches = installedBranches(installedEntries, runtime);
     if (branches.isEmpty())
         return;
-    const QString sdk = sdkForRuntime(installedEntries, runtime);
     const QString branch = proposedBranch(installedEntries, runtime);
+    const QString sdk = sdkForRuntime(installedEntries, runtime, branch);
     {
         const QSignalBlocker blocker(ui->comboRuntimeVer);
         ui->comboRuntimeVer->clear();

@@ -82,12 +82,20 @@ bool installedPerUserOnly(
     return found;
 }
 
-QString sdkForRuntime(const QList<RuntimeEntry> &entries, const QString &runtime)
+QString sdkForRuntime(
+    const QList<RuntimeEntry> &entries, const QString &runtime, const QString &branch)
 {
+    const RuntimeEntry *any = nullptr;
     for (const RuntimeEntry &entry : entries) {
-        if (entry.name == runtime)
+        if (entry.name != runtime)
+            continue;
+        if (entry.version == branch)
             return matchingSdk(entry);
+        if (!any)
+            any = &entry;
     }
+    if (any)
+        return matchingSdk(*any);
     RuntimeEntry typed;
     typed.name = runtime;
     return matchingSdk(typed);
@@ -96,7 +104,10 @@ QString sdkForRuntime(const QList<RuntimeEntry> &entries, const QString &runtime
 int firstBuildableRuntime(const QList<RuntimeEntry> &entries, const QStringList &runtimes)
 {
     for (int i = 0; i < runtimes.size(); ++i) {
-        if (!installedBranches(entries, sdkForRuntime(entries, runtimes.at(i))).isEmpty())
+        const QString branch = proposedBranch(entries, runtimes.at(i));
+        if (!branch.isEmpty()
+            && installedBranches(entries, sdkForRuntime(entries, runtimes.at(i), branch))
+                   .contains(branch))
             return i;
     }
     return 0;
@@ -105,10 +116,10 @@ int firstBuildableRuntime(const QList<RuntimeEntry> &entries, const QStringList 
 QString proposedBranch(const QList<RuntimeEntry> &entries, const QString &runtime)
 {
     const QStringList branches = installedBranches(entries, runtime);
-    const QStringList sdkBranches = installedBranches(entries, sdkForRuntime(entries, runtime));
     for (int i = branches.size() - 1; i >= 0; --i) {
-        if (sdkBranches.contains(branches.at(i)))
-            return branches.at(i);
+        const QString &branch = branches.at(i);
+        if (installedBranches(entries, sdkForRuntime(entries, runtime, branch)).contains(branch))
+            return branch;
     }
     return branches.isEmpty() ? QString() : branches.last();
 }

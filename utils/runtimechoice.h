@@ -19,11 +19,16 @@ QStringList installedBranches(const QList<RuntimeEntry> &entries, const QString 
 // user's own: no system-wide one.
 bool installedPerUserOnly(
     const QList<RuntimeEntry> &entries, const QString &name, const QString &branch = QString());
-// The SDK to build a runtime with: the one its installed metadata names, else the name's
-// "Platform" made "Sdk"; a typed name that is not installed is judged by its name alone.
-QString sdkForRuntime(const QList<RuntimeEntry> &entries, const QString &runtime);
-// The index in runtimes of the first one whose SDK is installed too, as that one can
-// build; 0 when there is none (the first runtime still stands as the proposal).
+// The SDK to build a runtime's branch with: the one the installed metadata of that branch
+// names (of any installed branch when none is given or it is not installed), else the
+// name's "Platform" made "Sdk"; a typed name that is not installed is judged by its name
+// alone.
+QString sdkForRuntime(
+    const QList<RuntimeEntry> &entries, const QString &runtime, const QString &branch = QString());
+// The index in runtimes of the first one installed in a branch its SDK is installed in too,
+// as that one can build (flatpak-builder takes the SDK in the runtime's branch: a Qt 6
+// runtime never builds with a Qt 5 SDK); 0 when there is none (the first runtime still
+// stands as the proposal).
 int firstBuildableRuntime(const QList<RuntimeEntry> &entries, const QStringList &runtimes);
 // The branch to propose for a runtime: the newest one its SDK is installed in as well,
 // else its newest; empty when the runtime is not installed.

@@ -24,15 +24,20 @@ QString SdkQtModules::modulesFolder(const QString &sdkFiles)
     if (sdkFiles.isEmpty())
         return QString();
     // Debian's multiarch layout, then the layouts of Qt built on its own (the KDE and
-    // freedesktop SDKs).
+    // freedesktop SDKs), Qt 5's and Qt 6's: an SDK holds one of them.
     QStringList candidates;
     const QDir lib(sdkFiles + QStringLiteral("/lib"));
-    for (const QString &arch : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        candidates << lib.filePath(arch + QStringLiteral("/qt5/mkspecs/modules"));
-    candidates << sdkFiles + QStringLiteral("/lib/qt5/mkspecs/modules")
-               << sdkFiles + QStringLiteral("/mkspecs/modules")
-               << sdkFiles + QStringLiteral("/lib/mkspecs/modules")
-               << sdkFiles + QStringLiteral("/share/qt5/mkspecs/modules");
+    const QStringList arches = lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &qt : { QStringLiteral("qt5"), QStringLiteral("qt6") }) {
+        for (const QString &arch : arches)
+            candidates << lib.filePath(
+                arch + QLatin1Char('/') + qt + QStringLiteral("/mkspecs/modules"));
+        candidates << lib.filePath(qt + QStringLiteral("/mkspecs/modules"))
+                   << sdkFiles + QStringLiteral("/share/") + qt
+                + QStringLiteral("/mkspecs/modules");
+    }
+    candidates << sdkFiles + QStringLiteral("/mkspecs/modules")
+               << sdkFiles + QStringLiteral("/lib/mkspecs/modules");
     for (const QString &candidate : qAsConst(candidates)) {
         if (QFileInfo::exists(candidate + QStringLiteral("/qt_lib_core.pri")))
             return candidate;

@@ -153,31 +153,49 @@ void tst_RuntimeChoice::sdkForRuntime_data()
 {
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QString>("runtime");
+    QTest::addColumn<QString>("branch");
     QTest::addColumn<QString>("sdk");
 
     QTest::newRow("named by the runtime's metadata") << "org.example.Platform/1>org.other.Sdk"
                                                      << "org.example.Platform"
+                                                     << ""
                                                      << "org.other.Sdk";
     QTest::newRow("Platform made Sdk") << "org.kde.Platform/6.6"
                                        << "org.kde.Platform"
+                                       << ""
                                        << "org.kde.Sdk";
     QTest::newRow("typed, not installed") << ""
                                           << "org.gnome.Platform"
+                                          << ""
                                           << "org.gnome.Sdk";
     QTest::newRow("no Platform element") << ""
                                          << "org.example.Base"
+                                         << ""
                                          << "";
     QTest::newRow("Platform as the first element only") << ""
                                                         << "Platform.x"
+                                                        << ""
                                                         << "";
+    const char perBranch[] = "org.a.Platform/5.15>org.a.Sdk org.a.Platform/6.4>org.a.Sdk6";
+    QTest::newRow("the Qt 6 branch's own metadata") << perBranch << "org.a.Platform"
+                                                    << "6.4"
+                                                    << "org.a.Sdk6";
+    QTest::newRow("the Qt 5 branch's own metadata") << perBranch << "org.a.Platform"
+                                                    << "5.15"
+                                                    << "org.a.Sdk";
+    QTest::newRow("branch not installed: any branch's metadata") << "org.a.Platform/6.4>org.a.Sdk6"
+                                                                 << "org.a.Platform"
+                                                                 << "6.8"
+                                                                 << "org.a.Sdk6";
 }
 
 void tst_RuntimeChoice::sdkForRuntime()
 {
     QFETCH(QString, entries);
     QFETCH(QString, runtime);
+    QFETCH(QString, branch);
     QFETCH(QString, sdk);
-    QCOMPARE(::sdkForRuntime(entriesOf(entries), runtime), sdk);
+    QCOMPARE(::sdkForRuntime(entriesOf(entries), runtime, branch), sdk);
 }
 
 void tst_RuntimeChoice::firstBuildableRuntime_data()
@@ -186,7 +204,18 @@ void tst_RuntimeChoice::firstBuildableRuntime_data()
     QTest::addColumn<int>("index");
 
     QTest::newRow("the second one has its SDK")
-        << "org.kde.Platform/6.6 org.freedesktop.Platform/23.08 org.freedesktop.Sdk/22.08" << 1;
+        << "org.kde.Platform/6.6 org.freedesktop.Platform/23.08 org.freedesktop.Sdk/23.08" << 1;
+    // flatpak-builder takes the SDK in the runtime's own branch: another branch cannot build.
+    QTest::newRow("a Qt 6 runtime whose SDK has a Qt 5 branch only")
+        << "org.kde.Platform/6.7 org.kde.Sdk/5.15-24.08 org.example.Platform/5.15 "
+           "org.example.Sdk/5.15"
+        << 1;
+    QTest::newRow("Qt 5 and Qt 6 pairs, the Qt 6 runtime first")
+        << "org.example.Platform/6.4 org.example.Sdk/5.15 org.example.Sdk/6.4 "
+           "org.example.Platform/5.15"
+        << 0;
+    QTest::newRow("the branch's metadata names an SDK that is not installed")
+        << "org.a.Platform/6.4>org.a.Sdk6 org.a.Sdk/6.4 org.b.Platform/1 org.b.Sdk/1" << 1;
     QTest::newRow("the first one has its SDK")
         << "org.kde.Platform/6.6 org.kde.Sdk/6.6* org.freedesktop.Platform/23.08 "
            "org.freedesktop.Sdk/23.08"
@@ -222,6 +251,20 @@ void tst_RuntimeChoice::proposedBranch_data()
         << "org.x.Platform/9 org.x.Platform/10 org.x.Sdk/8"
         << "org.x.Platform"
         << "10";
+    QTest::newRow("Qt 5 and Qt 6 branches, the SDK in Qt 5's only")
+        << "org.kde.Platform/5.15-24.08 org.kde.Platform/6.7 org.kde.Sdk/5.15-24.08"
+        << "org.kde.Platform"
+        << "5.15-24.08";
+    QTest::newRow("Qt 5 and Qt 6 pairs: the newest")
+        << "org.example.Platform/5.15 org.example.Sdk/5.15 org.example.Platform/6.4 "
+           "org.example.Sdk/6.4"
+        << "org.example.Platform"
+        << "6.4";
+    QTest::newRow("each branch's own SDK: Qt 6's not installed")
+        << "org.a.Platform/5.15>org.a.Sdk org.a.Platform/6.4>org.a.Sdk6 org.a.Sdk/5.15 "
+           "org.a.Sdk/6.4"
+        << "org.a.Platform"
+        << "5.15";
     QTest::newRow("no SDK at all") << "org.x.Platform/2 org.x.Platform/1"
                                    << "org.x.Platform"
                                    << "2";

@@ -31,6 +31,13 @@ void tst_SdkQtModules::missing_data()
     QTest::newRow("Qt built on its own")
         << QStringLiteral("mkspecs/modules") << QStringList { "widgets", "webengine" }
         << QStringList { "webengine" };
+    // Qt 6 has modules Qt 5 has not (and the other way round).
+    QTest::newRow("Debian's Qt 6")
+        << QStringLiteral("lib/x86_64-linux-gnu/qt6/mkspecs/modules")
+        << QStringList { "core", "widgets", "core5compat" } << QStringList { "core5compat" };
+    QTest::newRow("Qt 6 built on its own, under lib/qt6")
+        << QStringLiteral("lib/qt6/mkspecs/modules") << QStringList { "gui", "x11extras" }
+        << QStringList { "x11extras" };
     // Without the SDK's module files nothing can be told: no warning.
     QTest::newRow("no module files") << "" << QStringList { "charts" } << QStringList {};
 }
