@@ -433,11 +433,14 @@ BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::addDesktopFiles()
         source.type = QStringLiteral("file");
         source.url = file.path;
         source.destFilename = QFileInfo(file.path).fileName();
-        // post-install runs in the module's own folder.
+        // post-install runs in the module's own folder, or with builddir in the folder
+        // flatpak-builder makes inside it for the build (_flatpak_build).
         source.dest = module.subdir;
         module.sources.append(source);
-        module.postInstall.append(QStringLiteral("install -Dm644 ")
-            + shellQuote(source.destFilename) + QLatin1Char(' ') + shellQuote(file.installPath));
+        const QString from
+            = module.builddir ? QStringLiteral("../") + source.destFilename : source.destFilename;
+        module.postInstall.append(QStringLiteral("install -Dm644 ") + shellQuote(from)
+            + QLatin1Char(' ') + shellQuote(file.installPath));
     }
     manifest.clearModules();
     for (const AppModule &m : qAsConst(modules))
@@ -971,6 +974,30 @@ QString BuilderInstance::getModuleSubdir(int moduleId) const
 void BuilderInstance::setModuleSubdir(int moduleId, const QString &subdir)
 {
     d->modules.setModuleSubdir(moduleId, subdir);
+}
+QString BuilderInstance::getModuleBuildsystem(int moduleId) const
+{
+    return d->modules.moduleBuildsystem(moduleId);
+}
+void BuilderInstance::setModuleBuildsystem(int moduleId, const QString &buildsystem)
+{
+    d->modules.setModuleBuildsystem(moduleId, buildsystem);
+}
+bool BuilderInstance::getModuleBuilddir(int moduleId) const
+{
+    return d->modules.moduleBuilddir(moduleId);
+}
+void BuilderInstance::setModuleBuilddir(int moduleId, bool builddir)
+{
+    d->modules.setModuleBuilddir(moduleId, builddir);
+}
+QStringList BuilderInstance::getModuleConfigOpts(int moduleId) const
+{
+    return d->modules.moduleConfigOpts(moduleId);
+}
+void BuilderInstance::setModuleConfigOpts(int moduleId, const QStringList &options)
+{
+    d->modules.setModuleConfigOpts(moduleId, options);
 }
 int BuilderInstance::addSource(int moduleId)
 {

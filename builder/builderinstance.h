@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class BuilderInstancePrivate;
@@ -208,6 +209,14 @@ public:
     // (flatpak-builder's "subdir"); empty: the top.
     QString getModuleSubdir(int moduleId) const;
     void setModuleSubdir(int moduleId, const QString &subdir);
+    // flatpak-builder's "buildsystem" (empty: its default, a configure script and make),
+    // "builddir" (built in a folder of its own) and "config-opts" of the module.
+    QString getModuleBuildsystem(int moduleId) const;
+    void setModuleBuildsystem(int moduleId, const QString &buildsystem);
+    bool getModuleBuilddir(int moduleId) const;
+    void setModuleBuilddir(int moduleId, bool builddir);
+    QStringList getModuleConfigOpts(int moduleId) const;
+    void setModuleConfigOpts(int moduleId, const QStringList &options);
     int addSource(int moduleId);
     void removeSource(int sourceId);
     QVector<int> getSourceList(int moduleId) const;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Everything one build is made from, as the wizard collects it: plain values, so that a
 // build can be set up, compared, saved and loaded without any widget. configureBuilder()
@@ -28,8 +29,14 @@ struct BuildSettings {
         }
     };
 
+    // How the project is built: by qmake from a .pro file, or by CMake from a CMakeLists.txt
+    // (flatpak-builder's cmake-ninja).
+    enum class BuildSystem { Qmake, Cmake };
+
     // Paths
-    QString projectFile; // the qmake project (.pro); empty: no configure script is added
+    // The project file: a qmake project (.pro) or a CMakeLists.txt; empty: the module is
+    // built by flatpak-builder's defaults, with no configure script or options added.
+    QString projectFile;
     QString sourceDir; // the project's source folder; projectFile lies within it
     QString buildPath; // holds the manifest, the build and repository folders and the log
     QString packageFile; // the bundle, or the self-installing executable
@@ -70,6 +77,14 @@ struct BuildSettings {
     // Added to the SDK's flags (build options cflags and cxxflags, and ldflags).
     QString compilerFlags;
     QString linkerFlags;
+
+    BuildSystem buildSystem = BuildSystem::Qmake;
+    // CMake: options added to cmake's command line, as typed (split into words as a shell
+    // splits them).
+    QString configureOptions;
+    // CMake: targets the project does not install, installed by a file of the build's own
+    // (CMAKE_PROJECT_INCLUDE); each a plain target name.
+    QStringList installTargets;
 };
 
 #endif // BUILDSETTINGS_H

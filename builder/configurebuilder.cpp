@@ -2,6 +2,7 @@
 
 #include "builderinstance.h"
 #include "buildsettings.h"
+#include "cmakeinstallinclude.h"
 #include "pathrules.h"
 #include "qmakeinstallrules.h"
 #include "qmakeprojectreader.h"
@@ -10,6 +11,49 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+namespace {
+
+// flatpak-builder's cmake-ninja: cmake configures in a folder of its own (builddir), with
+// the install prefix and library folder flatpak-builder gives and the SDK's flags from the
+// environment (CFLAGS, CXXFLAGS, LDFLAGS), which cmake takes as its initial flags.
+void configureCmake(
+    BuilderInstance &builder, int module, const QString &folder, const BuildSettings &settings)
+{
+    builder.setModuleBuildsystem(module, QStringLiteral("cmake-ninja"));
+    builder.setModuleBuilddir(module, true);
+    QStringList options { QStringLiteral("-DCMAKE_BUILD_TYPE=Release") };
+    // After the build type, so that a type typed by the user wins.
+    // Each word reaches cmake as it is: flatpak-builder runs no shell on config-opts.
+    options += shellWords(settings.configureOptions);
+    QStringList lines;
+    if (CmakeInstallInclude::lines(settings.installTargets, &lines) && !lines.isEmpty()) {
+        // A script source is written with a "#!/bin/sh" first line: a comment to CMake.
+        const int include = builder.addSource(module);
+        builder.setSourceType(include, BuilderInstance::ScriptSource);
+        builder.setSourceLocation(include, CmakeInstallInclude::fileName());
+        builder.setSourceDest(include, folder);
+        builder.setSourceCommands(include, lines.join(QLatin1Char('\n')));
+        // An absolute path: CMake reads a relative one against the folder of each project()
+        // call, and a project() in a subfolder would not find it. flatpak-builder builds a
+        // module in /run/build/NAME inside its sandbox.
+        QString path = QStringLiteral("/run/build/") + builder.getModuleName(module);
+        if (!folder.isEmpty())
+            path += QLatin1Char('/') + folder;
+        options << QStringLiteral("-DCMAKE_PROJECT_INCLUDE=") + path + QLatin1Char('/')
+                + CmakeInstallInclude::fileName();
+    }
+    builder.setModuleConfigOpts(module, options);
+}
+
+} // namespace
+
+BuildSettings::BuildSystem buildSystemOf(const QString &projectFile)
+{
+    return QFileInfo(projectFile).fileName() == QLatin1String("CMakeLists.txt")
+        ? BuildSettings::BuildSystem::Cmake
+        : BuildSettings::BuildSystem::Qmake;
+}
 
 int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
 {
@@ -45,29 +89,34 @@ int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
     builder.setModuleName(module, settings.moduleName);
     for (const BuildSettings::Source &source : settings.sources)
         setSource(builder, builder.addSource(module), source);
-    if (!settings.projectFile.isEmpty()) {
-        const int script = builder.addSource(module);
-        builder.setSourceType(script, BuilderInstance::ScriptSource);
-        builder.setSourceLocation(script, QStringLiteral("configure"));
-        // qmake and make run in the project file's own folder, as in the developer's
-        // in-source build, so that relative folders in the project (DESTDIR = ../bin,
-        // UI_DIR = ../build/ui) mean what they mean there: the module's subdir, where
-        // flatpak-builder looks for the script.
-        QString proFile
-            = QDir(realPath(settings.sourceDir)).relativeFilePath(realPath(settings.projectFile));
-        const QString folder = QFileInfo(proFile).path();
-        if (folder != QLatin1String(".") && !folder.startsWith(QLatin1String("../"))
-            && folder != QLatin1String("..")) {
-            builder.setModuleSubdir(module, folder);
-            builder.setSourceDest(script, folder);
-            proFile = QFileInfo(proFile).fileName();
-        }
-        // Where each target goes is read from the project's files, nothing of it executed.
-        builder.setSourceCommands(script,
-            qmakeConfigureCommand(proFile,
-                QmakeInstallRules::afterAssignments(
-                    QmakeProjectReader::read(settings.projectFile))));
+    if (settings.projectFile.isEmpty())
+        return module;
+    // The build runs where a developer's build runs: in the project file's own folder, the
+    // module's subdir, so that relative folders in the project (DESTDIR = ../bin, UI_DIR =
+    // ../build/ui) mean what they mean there; flatpak-builder looks there for the configure
+    // script or the CMakeLists.txt.
+    QString projectFile
+        = QDir(realPath(settings.sourceDir)).relativeFilePath(realPath(settings.projectFile));
+    QString folder = QFileInfo(projectFile).path();
+    if (folder != QLatin1String(".") && !folder.startsWith(QLatin1String("../"))
+        && folder != QLatin1String("..")) {
+        builder.setModuleSubdir(module, folder);
+        projectFile = QFileInfo(projectFile).fileName();
+    } else {
+        folder.clear();
     }
+    if (settings.buildSystem == BuildSettings::BuildSystem::Cmake) {
+        configureCmake(builder, module, folder, settings);
+        return module;
+    }
+    const int script = builder.addSource(module);
+    builder.setSourceType(script, BuilderInstance::ScriptSource);
+    builder.setSourceLocation(script, QStringLiteral("configure"));
+    builder.setSourceDest(script, folder);
+    // Where each target goes is read from the project's files, nothing of it executed.
+    builder.setSourceCommands(script,
+        qmakeConfigureCommand(projectFile,
+            QmakeInstallRules::afterAssignments(QmakeProjectReader::read(settings.projectFile))));
     return module;
 }
 

@@ -80,6 +80,45 @@ void ModuleList::setModuleSubdir(int moduleId, const QString &subdir)
         moduleList[position].subdir = subdir;
 }
 
+QString ModuleList::moduleBuildsystem(int moduleId) const
+{
+    const int position = moduleIndex(moduleId);
+    return position < 0 ? QString() : moduleList.at(position).buildsystem;
+}
+
+void ModuleList::setModuleBuildsystem(int moduleId, const QString &buildsystem)
+{
+    const int position = moduleIndex(moduleId);
+    if (position >= 0)
+        moduleList[position].buildsystem = buildsystem;
+}
+
+bool ModuleList::moduleBuilddir(int moduleId) const
+{
+    const int position = moduleIndex(moduleId);
+    return position >= 0 && moduleList.at(position).builddir;
+}
+
+void ModuleList::setModuleBuilddir(int moduleId, bool builddir)
+{
+    const int position = moduleIndex(moduleId);
+    if (position >= 0)
+        moduleList[position].builddir = builddir;
+}
+
+QStringList ModuleList::moduleConfigOpts(int moduleId) const
+{
+    const int position = moduleIndex(moduleId);
+    return position < 0 ? QStringList() : QStringList(moduleList.at(position).configOpts);
+}
+
+void ModuleList::setModuleConfigOpts(int moduleId, const QStringList &options)
+{
+    const int position = moduleIndex(moduleId);
+    if (position >= 0)
+        moduleList[position].configOpts = options;
+}
+
 int ModuleList::addSource(int moduleId)
 {
     const int id = sourceOwner.isEmpty() ? 1 : sourceOwner.lastKey() + 1;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The modules of a build and their sources, each reached by an id that stays valid while
@@ -25,6 +26,12 @@ public:
     void setModuleName(int moduleId, const QString &name);
     QString moduleSubdir(int moduleId) const;
     void setModuleSubdir(int moduleId, const QString &subdir);
+    QString moduleBuildsystem(int moduleId) const;
+    void setModuleBuildsystem(int moduleId, const QString &buildsystem);
+    bool moduleBuilddir(int moduleId) const;
+    void setModuleBuilddir(int moduleId, bool builddir);
+    QStringList moduleConfigOpts(int moduleId) const;
+    void setModuleConfigOpts(int moduleId, const QStringList &options);
 
     int addSource(int moduleId);
     void removeSource(int sourceId);

@@ -13,10 +13,11 @@ struct AppModule {
     bool noParallelMake = false;
     bool noMakeInstall = false;
     QString buildsystem;
-    QString builddir; // read from JSON, never written
+    bool builddir = false; // built in a folder of its own inside the sources (CMake)
     // The folder of the sources the module is configured, built and installed in (the
     // project file's own); empty: the top.
     QString subdir;
+    QList<QString> configOpts; // options to the configure step (cmake's -D...)
     QList<QString> buildCommands;
     QString installRule;
     QList<QString> postInstall;

@@ -132,8 +132,12 @@ QJsonObject moduleObject(const AppModule &module)
     object.insert(QStringLiteral("no-make-install"), module.noMakeInstall);
     if (!module.buildsystem.isEmpty())
         object.insert(QStringLiteral("buildsystem"), module.buildsystem);
+    if (module.builddir)
+        object.insert(QStringLiteral("builddir"), true);
     if (!module.subdir.isEmpty())
         object.insert(QStringLiteral("subdir"), module.subdir);
+    if (!module.configOpts.isEmpty())
+        object.insert(QStringLiteral("config-opts"), textArray(module.configOpts));
     if (!module.buildCommands.isEmpty())
         object.insert(QStringLiteral("build-commands"), textArray(module.buildCommands));
     if (!module.installRule.isEmpty())
@@ -404,7 +408,8 @@ int ManifestContainer::fromJson(const QByteArray &text)
         module.noParallelMake = readBool(object, QStringLiteral("no-parallel-make"));
         module.noMakeInstall = readBool(object, QStringLiteral("no-make-install"));
         module.buildsystem = readText(object, QStringLiteral("buildsystem"));
-        module.builddir = readText(object, QStringLiteral("builddir"));
+        module.builddir = readBool(object, QStringLiteral("builddir"));
+        module.configOpts = readTextArray(object, QStringLiteral("config-opts"));
         module.subdir = readText(object, QStringLiteral("subdir"));
         module.buildCommands = readTextArray(object, QStringLiteral("build-commands"));
         module.installRule = readText(object, QStringLiteral("install-rule"));

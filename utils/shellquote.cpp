@@ -24,3 +24,51 @@ QString shellQuote(const QString &text)
     quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
+
+QStringList shellWords(const QString &text)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false; // a word has begun, perhaps with empty quotes
+    enum { Plain, Single, Double } quote = Plain;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quote == Single) {
+            if (c == QLatin1Char('\''))
+                quote = Plain;
+            else
+                word += c;
+            continue;
+        }
+        if (quote == Double) {
+            if (c == QLatin1Char('"')) {
+                quote = Plain;
+            } else if (c == QLatin1Char('\\') && i + 1 < text.size()
+                && QStringLiteral("$`\"\\\n").contains(text.at(i + 1))) {
+                word += text.at(++i);
+            } else {
+                word += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == QLatin1Char('\''))
+            quote = Single;
+        else if (c == QLatin1Char('"'))
+            quote = Double;
+        else if (c == QLatin1Char('\\') && i + 1 < text.size())
+            word += text.at(++i);
+        else
+            word += c;
+    }
+    if (inWord)
+        words << word;
+    return words;
+}

@@ -80,6 +80,10 @@ private slots:
     void earlierModulesReplaced();
     void qmakeLine_data();
     void qmakeLine();
+    void cmakeModule_data();
+    void cmakeModule();
+    void buildSystemOfProjectFile_data();
+    void buildSystemOfProjectFile();
 };
 
 void TestConfigureBuilder::settingsReachBuilder_data()
@@ -216,6 +220,110 @@ void TestConfigureBuilder::earlierModulesReplaced()
     QCOMPARE(builder.getModuleName(module), QStringLiteral("demo"));
     QCOMPARE(sourcesOf(builder, module), settings.sources);
     QVERIFY(builder.getSourceList(42).isEmpty());
+}
+
+void TestConfigureBuilder::cmakeModule_data()
+{
+    QTest::addColumn<QString>("projectFile");
+    QTest::addColumn<QString>("options"); // as typed on the Application tab
+    QTest::addColumn<QStringList>("installTargets");
+    QTest::addColumn<QString>("subdir");
+    QTest::addColumn<QStringList>("configOpts");
+    QTest::addColumn<QString>("include"); // the include file's dest, "-" for none
+
+    const QString release = QStringLiteral("-DCMAKE_BUILD_TYPE=Release");
+    QTest::newRow("at the top") << "/p/CMakeLists.txt"
+                                << "" << QStringList() << "" << QStringList { release } << "-";
+    QTest::newRow("in a subfolder, options typed")
+        << "/p/src/app/CMakeLists.txt"
+        << "-DWITH_TESTS=OFF  \"-DGREETING=hello world\" -Wno-dev" << QStringList() << "src/app"
+        << QStringList { release, "-DWITH_TESTS=OFF", "-DGREETING=hello world", "-Wno-dev" } << "-";
+    // Each word reaches cmake as it is: no shell ever sees them.
+    QTest::newRow("shell characters stay words")
+        << "/p/CMakeLists.txt"
+        << "'-DA=$(touch pwned)' -DB=`id`;x" << QStringList() << ""
+        << QStringList { release, "-DA=$(touch pwned)", "-DB=`id`;x" } << "-";
+    QTest::newRow("a typed build type comes later and wins")
+        << "/p/CMakeLists.txt"
+        << "-DCMAKE_BUILD_TYPE=RelWithDebInfo" << QStringList() << ""
+        << QStringList { release, "-DCMAKE_BUILD_TYPE=RelWithDebInfo" } << "-";
+    QTest::newRow("uninstalled targets: the include file, by its path in the sandbox")
+        << "/p/src/CMakeLists.txt"
+        << "-DX=1" << QStringList { "demo", "greeting" } << "src"
+        << QStringList { release, "-DX=1",
+               "-DCMAKE_PROJECT_INCLUDE=/run/build/demo app/src/crateforge-install.cmake" }
+        << "src";
+    QTest::newRow("uninstalled target at the top")
+        << "/p/CMakeLists.txt"
+        << "" << QStringList { "demo" } << ""
+        << QStringList { release,
+               "-DCMAKE_PROJECT_INCLUDE=/run/build/demo app/crateforge-install.cmake" }
+        << "";
+    // The settings file and the wizard let no such name through; here it is still never
+    // written into CMake code.
+    QTest::newRow("a name that is no target name: no include")
+        << "/p/CMakeLists.txt"
+        << "" << QStringList { "demo", "x\")\nfile(REMOVE_RECURSE /)#" } << ""
+        << QStringList { release } << "-";
+}
+
+// The module of a CMake project: flatpak-builder's cmake-ninja, built in a folder of its own,
+// a Release build with the typed options, no qmake script.
+void TestConfigureBuilder::cmakeModule()
+{
+    QFETCH(QString, projectFile);
+    QFETCH(QString, options);
+    QFETCH(QStringList, installTargets);
+    QFETCH(QString, subdir);
+    QFETCH(QStringList, configOpts);
+    QFETCH(QString, include);
+
+    BuildSettings settings;
+    settings.sourceDir = QStringLiteral("/p");
+    settings.projectFile = projectFile;
+    settings.buildSystem = BuildSettings::BuildSystem::Cmake;
+    settings.configureOptions = options;
+    settings.installTargets = installTargets;
+    settings.moduleName = QStringLiteral("demo app");
+    const Source git = source(BuilderInstance::GitSource, QStringLiteral("file:///p"), "main");
+    settings.sources = { git };
+    BuilderInstance builder;
+    const int module = configureBuilder(builder, settings);
+    QCOMPARE(builder.getModuleBuildsystem(module), QStringLiteral("cmake-ninja"));
+    QVERIFY(builder.getModuleBuilddir(module));
+    QCOMPARE(builder.getModuleSubdir(module), subdir);
+    QCOMPARE(builder.getModuleConfigOpts(module), configOpts);
+    const QList<Source> sources = sourcesOf(builder, module);
+    QCOMPARE(sources.first(), git);
+    if (include == QLatin1String("-")) {
+        QCOMPARE(sources.size(), 1);
+        return;
+    }
+    QCOMPARE(sources.size(), 2);
+    const Source &file = sources.at(1);
+    QCOMPARE(file.type, BuilderInstance::ScriptSource);
+    QCOMPARE(file.location, QStringLiteral("crateforge-install.cmake"));
+    QCOMPARE(file.dest, include);
+    for (const QString &target : installTargets)
+        QVERIFY(file.commands.contains(QStringLiteral("\"%1\"").arg(target)));
+}
+
+void TestConfigureBuilder::buildSystemOfProjectFile_data()
+{
+    QTest::addColumn<QString>("projectFile");
+    QTest::addColumn<bool>("cmake");
+
+    QTest::newRow("qmake project") << "/p/demo.pro" << false;
+    QTest::newRow("CMakeLists.txt") << "/p/src/CMakeLists.txt" << true;
+    QTest::newRow("name differs in case") << "/p/cmakelists.txt" << false;
+    QTest::newRow("a folder so named") << "/p/CMakeLists.txt/demo.pro" << false;
+}
+
+void TestConfigureBuilder::buildSystemOfProjectFile()
+{
+    QFETCH(QString, projectFile);
+    QFETCH(bool, cmake);
+    QCOMPARE(buildSystemOf(projectFile) == BuildSettings::BuildSystem::Cmake, cmake);
 }
 
 void TestConfigureBuilder::qmakeLine_data()

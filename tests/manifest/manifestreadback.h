@@ -42,7 +42,7 @@ private:
 // text when every field came back. Not read back: a digest the build computed for a source
 // (its checksum type and bytes; a SHA-256 returns as the source's sha256 text), the "path" of
 // an archive, file or patch source (its local file is its URL, written as "path" without the
-// "file://" scheme, and read back as its URL), a module's builddir.
+// "file://" scheme, and read back as its URL).
 inline QString firstDifference(const ManifestContainer &in, const ManifestContainer &out)
 {
     Detail::Comparison c;
@@ -79,7 +79,8 @@ inline QString firstDifference(const ManifestContainer &in, const ManifestContai
         c.field(module + QStringLiteral("no-parallel-make"), m.noParallelMake, n.noParallelMake);
         c.field(module + QStringLiteral("no-make-install"), m.noMakeInstall, n.noMakeInstall);
         c.field(module + QStringLiteral("buildsystem"), m.buildsystem, n.buildsystem);
-        c.field(module + QStringLiteral("builddir"), QString(), n.builddir);
+        c.field(module + QStringLiteral("builddir"), m.builddir, n.builddir);
+        c.field(module + QStringLiteral("config-opts"), m.configOpts, n.configOpts);
         c.field(module + QStringLiteral("subdir"), m.subdir, n.subdir);
         c.field(module + QStringLiteral("build-commands"), m.buildCommands, n.buildCommands);
         c.field(module + QStringLiteral("install-rule"), m.installRule, n.installRule);

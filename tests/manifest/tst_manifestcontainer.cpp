@@ -39,8 +39,8 @@ private slots:
         QVERIFY(m.noAutogen);
         QVERIFY(!m.noParallelMake);
         QVERIFY(!m.noMakeInstall);
-        QVERIFY(m.buildsystem.isEmpty() && m.builddir.isEmpty() && m.subdir.isEmpty()
-            && m.installRule.isEmpty());
+        QVERIFY(m.buildsystem.isEmpty() && !m.builddir && m.configOpts.isEmpty()
+            && m.subdir.isEmpty() && m.installRule.isEmpty());
         QVERIFY(m.buildCommands.isEmpty() && m.postInstall.isEmpty() && m.cleanup.isEmpty()
             && m.sources.isEmpty());
     }

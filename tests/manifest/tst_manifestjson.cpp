@@ -37,7 +37,8 @@ AppModule fullModule()
     m.noParallelMake = true;
     m.noMakeInstall = true;
     m.buildsystem = QStringLiteral("simple");
-    m.builddir = QStringLiteral("ignored-builddir");
+    m.builddir = true;
+    m.configOpts = { QStringLiteral("-DCMAKE_BUILD_TYPE=Release"), QStringLiteral("-DNAME=a b") };
     m.subdir = QStringLiteral("src/app");
     m.buildCommands = { QStringLiteral("qmake PREFIX=/app"), QStringLiteral("make") };
     m.installRule = QStringLiteral("install");
@@ -102,7 +103,6 @@ private slots:
         AppModule first;
         first.name = QStringLiteral("demo");
         first.buildsystem = QStringLiteral("simple");
-        first.builddir = QStringLiteral("never-written");
         first.sources = { source("git", "file:///src/demo", "master"),
             source("archive", "file:///b/source_2.tar", {}, {}, {}, "sha256", emptySha256),
             source("script", {}, {}, { "qmake", "echo \"ok\"" }, "configure") };
@@ -258,13 +258,16 @@ private slots:
         c.addModule(fullModule());
         const QJsonObject m = rootOf(c.toJson()).value("modules").toArray().at(0).toObject();
         QCOMPARE(m.keys(),
-            (QStringList { "build-commands", "buildsystem", "cleanup", "install-rule", "name",
-                "no-autogen", "no-make-install", "no-parallel-make", "post-install", "sources",
-                "subdir" }));
+            (QStringList { "build-commands", "builddir", "buildsystem", "cleanup", "config-opts",
+                "install-rule", "name", "no-autogen", "no-make-install", "no-parallel-make",
+                "post-install", "sources", "subdir" }));
         QCOMPARE(m.value("no-autogen").toBool(true), false);
         QCOMPARE(m.value("no-parallel-make").toBool(), true);
         QCOMPARE(m.value("no-make-install").toBool(), true);
-        QVERIFY(!m.contains("builddir"));
+        // flatpak-builder takes builddir as true or false, and each option as one argument.
+        QCOMPARE(m.value("builddir"), QJsonValue(true));
+        QCOMPARE(m.value("config-opts").toArray(),
+            (QJsonArray { "-DCMAKE_BUILD_TYPE=Release", "-DNAME=a b" }));
         // The folder the module is built in, the project file's own.
         QCOMPARE(m.value("subdir").toString(), QStringLiteral("src/app"));
         const QJsonArray sources = m.value("sources").toArray();
@@ -365,7 +368,7 @@ private slots:
         c.addModule(fullModule());
         const QByteArray once = c.toJson();
         QCOMPARE(c.toJson(), once);
-        QCOMPARE(c.modules().at(0).builddir, QStringLiteral("ignored-builddir"));
+        QCOMPARE(c.modules().at(0).configOpts, fullModule().configOpts);
     }
 
     // Departure (peer finding): flatpak-builder 1.2.3's patch source has no "url"; its
@@ -630,8 +633,9 @@ private slots:
                 {"name": "empty-sources", "sources": []},
                 {"name": "string-sources", "sources": "oops"},
                 {"name": "full", "no-autogen": true, "no-parallel-make": true,
-                 "no-make-install": true, "buildsystem": "qmake", "builddir": "bd",
-                 "subdir": "sd", "build-commands": ["a", 1, "b"], "install-rule": "ir",
+                 "no-make-install": true, "buildsystem": "qmake", "builddir": true,
+                 "subdir": "sd", "config-opts": ["-Dx", 1], "build-commands": ["a", 1, "b"],
+                 "install-rule": "ir",
                  "post-install": ["p"], "cleanup": ["c"],
                  "sources": [{}, 7, {"type": "archive", "url": "u", "md5": "abc",
                               "sha256": "def", "branch": "br", "commands": ["x", null],
@@ -651,7 +655,8 @@ private slots:
         QCOMPARE(full.noParallelMake, true);
         QCOMPARE(full.noMakeInstall, true);
         QCOMPARE(full.buildsystem, QStringLiteral("qmake"));
-        QCOMPARE(full.builddir, QStringLiteral("bd"));
+        QCOMPARE(full.builddir, true);
+        QCOMPARE(full.configOpts, (QList<QString> { "-Dx", "" }));
         QCOMPARE(full.subdir, QStringLiteral("sd"));
         QCOMPARE(full.buildCommands, (QList<QString> { "a", "", "b" }));
         QCOMPARE(full.installRule, QStringLiteral("ir"));

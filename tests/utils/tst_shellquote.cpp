@@ -1,4 +1,5 @@
 #include "shellquote.h"
+#include "testprocess.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -11,6 +12,8 @@ private slots:
     void plainWordsStayAsTheyAre();
     void quotedTextReachesTheProgramUnchanged_data();
     void quotedTextReachesTheProgramUnchanged();
+    void wordsAsTheShellSplitsThem_data();
+    void wordsAsTheShellSplitsThem();
 };
 
 void tst_ShellQuote::plainWordsStayAsTheyAre_data()
@@ -77,6 +80,38 @@ void tst_ShellQuote::quotedTextReachesTheProgramUnchanged()
     QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), text + QLatin1Char('|'));
     // Nothing the text names was run or created.
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void tst_ShellQuote::wordsAsTheShellSplitsThem_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("plain words, runs of blanks") << "-DA=1   -DB=2\t-Wno-dev";
+    QTest::newRow("double quotes keep blanks") << "\"-DGREETING=hello world\" -DX=\"a\"b";
+    QTest::newRow("single quotes keep everything") << "'-DA=$(touch pwned)' '\\' '\"'";
+    QTest::newRow("backslashes") << "-DA=a\\ b \\'x \"\\\"q\\\\\" \"\\n\"";
+    QTest::newRow("quotes joined into one word") << "-D\"A B\"'c d'e";
+    QTest::newRow("empty quotes make an empty word") << "a '' \"\" b";
+    QTest::newRow("nothing") << "   ";
+}
+
+// What the real shell makes of the same text, for text that expands nothing.
+void tst_ShellQuote::wordsAsTheShellSplitsThem()
+{
+    QFETCH(QString, text);
+
+    QTemporaryDir dir;
+    const TestProcessResult sh = runTestProcess(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral("for w in ") + text
+                + QStringLiteral("; do printf '%s\\0' \"$w\"; done") },
+        dir.path());
+    QVERIFY2(sh.succeeded(), sh.err.constData());
+    QStringList expected;
+    for (const QByteArray &word : sh.out.split('\0'))
+        expected << QString::fromUtf8(word);
+    expected.removeLast(); // after the last NUL
+    QCOMPARE(shellWords(text), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_ShellQuote)
