@@ -5,6 +5,8 @@
 #include "appidrules.h"
 #include "appresources.h"
 #include "buildsettings.h"
+#include "cmakeinstallinclude.h"
+#include "cmakeprojectreader.h"
 #include "configurebuilder.h"
 #include "desktopentry.h"
 #include "dialogconfigmodule.h"
@@ -62,7 +64,7 @@
 
 namespace {
 
-const char defaultProFileFilter[] = "Qt project files (*.pro)";
+const char defaultProFileFilter[] = "Qt projects (*.pro CMakeLists.txt)";
 const char allFilesFilter[] = "All files (*)";
 
 enum PageId {
@@ -298,6 +300,11 @@ void BuildWizard::on_buttonAbout_clicked()
 QString BuildWizard::projectNameOf(const QString &path)
 {
     const QString fileName = QFileInfo(path).fileName();
+    // A CMake project is named by its project(), or else by its folder.
+    if (buildSystemOf(path) == BuildSettings::BuildSystem::Cmake) {
+        const QString named = CmakeProjectReader::read(path).name;
+        return named.isEmpty() ? QFileInfo(QFileInfo(path).absolutePath()).fileName() : named;
+    }
     const int dot = fileName.indexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : fileName.left(dot);
 }
@@ -318,9 +325,7 @@ void BuildWizard::on_pushButton_clicked()
     const QString topLevel = GitWorkTree::topLevel(QFileInfo(path).absolutePath());
     sourceDir = topLevel.isEmpty() ? QFileInfo(path).dir().path() : topLevel;
     ui->labelSrcDir->setText(sourceDir);
-    projectName = projectNameOf(path);
-    projectFiles = QmakeProjectReader::read(path);
-    projectDesktop = ProjectDesktopFiles::propose(QmakeProjectReader::installEntries(path));
+    readProject(path);
     forgetLoadedSettings();
     refreshProposals();
     evaluateProject(path);
@@ -329,6 +334,13 @@ void BuildWizard::on_pushButton_clicked()
 
 void BuildWizard::evaluateProject(const QString &proFile)
 {
+    // CMake files are read, not run: there is no qmake to ask.
+    if (buildSystemOf(proFile) == BuildSettings::BuildSystem::Cmake) {
+        evaluator.cancel();
+        ui->labelProposalSource->setText(
+            tr("Proposals from a plain reading of the project's CMake files."));
+        return;
+    }
     const QString sdk = evaluationSdk();
     ui->labelProposalSource->setText(sdk.isEmpty()
             ? tr("Proposals from a plain reading of the project files (no SDK is "
@@ -379,6 +391,34 @@ void BuildWizard::onProjectEvaluated()
     ui->labelProposalSource->setText(
         tr("Proposals from the project as the qmake of %1 reads it.").arg(evaluator.sdk()));
     refreshProposals();
+}
+
+void BuildWizard::readProject(const QString &path)
+{
+    projectName = projectNameOf(path);
+    uninstalledAccepted.clear();
+    const bool cmake = buildSystemOf(path) == BuildSettings::BuildSystem::Cmake;
+    ui->textConfigureOptions->setEnabled(cmake);
+    if (cmake) {
+        projectFiles.clear();
+        projectDesktop = ProjectDesktopFiles::Proposal();
+        cmakeProject = CmakeProjectReader::read(path);
+        return;
+    }
+    cmakeProject = CmakeProject();
+    projectFiles = QmakeProjectReader::read(path);
+    projectDesktop = ProjectDesktopFiles::propose(QmakeProjectReader::installEntries(path));
+}
+
+bool BuildWizard::isCmakeProject() const
+{
+    return buildSystemOf(ui->textProPath->text()) == BuildSettings::BuildSystem::Cmake;
+}
+
+QStringList BuildWizard::programTargets() const
+{
+    return isCmakeProject() ? CmakeProjectReader::programTargets(cmakeProject)
+                            : QmakeProjectReader::programTargets(projectFiles);
 }
 
 // Another project: what a settings file said of the last one no longer holds.
@@ -447,7 +487,7 @@ void BuildWizard::refreshProposals()
         if (proposedTargetFile.offer(current == QLatin1String("...") ? QString() : current, target))
             ui->labelTargetFile->setText(target);
     }
-    const QStringList programs = QmakeProjectReader::programTargets(projectFiles);
+    const QStringList programs = programTargets();
     if (auto *model = qobject_cast<QStringListModel *>(ui->textExeCmd->completer()->model()))
         model->setStringList(programs);
     propose(proposedCommand, ui->textExeCmd, programs.isEmpty() ? projectName : programs.first());
@@ -484,7 +524,7 @@ void BuildWizard::on_textExeCmd_textChanged(const QString &)
 
 void BuildWizard::refreshCommandProblem()
 {
-    const QStringList programs = QmakeProjectReader::programTargets(projectFiles);
+    const QStringList programs = programTargets();
     const QString command = ui->textExeCmd->text().trimmed();
     if (programs.isEmpty() || command.isEmpty()
         || programs.contains(QFileInfo(command).fileName())) {
@@ -658,7 +698,7 @@ bool BuildWizard::checkBuildSettings()
             return false;
         }
     }
-    return confirmQtModules() && confirmOutsidePaths();
+    return confirmQtModules() && confirmInstallRules() && confirmOutsidePaths();
 }
 
 // A source or icon picked from elsewhere goes into a package that others receive: its full
@@ -690,6 +730,54 @@ bool BuildWizard::confirmOutsidePaths()
         return false;
     acceptedOutsidePaths = outside;
     return true;
+}
+
+bool BuildWizard::confirmInstallRules()
+{
+    if (!isCmakeProject())
+        return true;
+    const QStringList programs = CmakeProjectReader::uninstalledPrograms(cmakeProject);
+    QStringList &chosen = loadedSettings.installTargets;
+    const bool covered = std::all_of(programs.cbegin(), programs.cend(),
+        [&](const QString &program) { return chosen.contains(program); });
+    if (programs.isEmpty() || covered || programs == uninstalledAccepted)
+        return true;
+    // Only plain target names are ever written into the file given to cmake.
+    QStringList fixable;
+    for (const QString &target :
+        programs + CmakeProjectReader::uninstalledLibraries(cmakeProject)) {
+        if (CmakeInstallInclude::isTargetName(target))
+            fixable << target;
+    }
+    QMessageBox box(QMessageBox::Question, tr("Programs not installed"),
+        tr("The project's CMake files have no install rule for %1: CMake would build it, but "
+           "the package would not hold it.")
+            .arg(programs.join(QStringLiteral(", "))),
+        QMessageBox::NoButton, this);
+    box.setInformativeText(fixable.isEmpty()
+            ? tr("Please add an install(TARGETS ...) rule to the project.")
+            : tr("Crateforge can install %1 (programs to bin, libraries to lib) through a "
+                 "file of its own that cmake reads with the project (CMAKE_PROJECT_INCLUDE); "
+                 "the project's files are not changed. The rule it adds is the one-line "
+                 "install(TARGETS ...) the project could have itself.")
+                  .arg(fixable.join(QStringLiteral(", "))));
+    QPushButton *install
+        = fixable.isEmpty() ? nullptr : box.addButton(tr("Install Them"), QMessageBox::AcceptRole);
+    QPushButton *asItIs = box.addButton(tr("Build As It Is"), QMessageBox::DestructiveRole);
+    QPushButton *back = box.addButton(tr("Go Back"), QMessageBox::RejectRole);
+    box.setDefaultButton(install ? install : back);
+    box.setEscapeButton(back);
+    box.exec();
+    if (install && box.clickedButton() == install) {
+        chosen = fixable;
+        return true;
+    }
+    if (box.clickedButton() == asItIs) {
+        chosen.clear();
+        uninstalledAccepted = programs;
+        return true;
+    }
+    return false;
 }
 
 // A Qt module the chosen SDK lacks fails the build in the compiler after minutes: said
@@ -1288,7 +1376,7 @@ void BuildWizard::showSettings(const BuildSettings &settings)
 {
     loadedSettings = settings;
     sourceDir = settings.sourceDir;
-    projectName = projectNameOf(settings.projectFile);
+    readProject(settings.projectFile);
     buildPath = settings.buildPath;
     moduleNameLoaded = true;
     // What the file says stays, an empty field too (no command is not "propose one").

@@ -3,6 +3,7 @@
 
 #include "builderinstance.h"
 #include "buildsettings.h"
+#include "cmakeproject.h"
 #include "fieldproposal.h"
 #include "packagetrial.h"
 #include "projectdesktopfiles.h"
@@ -141,6 +142,14 @@ private:
     bool confirmStopBuild();
     void showError(const QString &title, const QString &text);
     static QString projectNameOf(const QString &path);
+    // Reads the project file at path (qmake's or CMake's) into the members below.
+    void readProject(const QString &path);
+    bool isCmakeProject() const;
+    // The project's programs, those it installs first.
+    QStringList programTargets() const;
+    // A CMake program without an install rule would be left out of the package: said
+    // before the build, with the offer to install it through a file of the build's own.
+    bool confirmInstallRules();
 
     // Tests reach the builder and the tool paths through this class only.
     friend class BuildWizardTestAccess;
@@ -155,8 +164,10 @@ private:
     BuilderInstance builder;
     SettingsForm form;
     int mainModuleId;
-    // What the project's files say, read when the project file is chosen.
+    // What the project's files say, read when the project file is chosen: a qmake
+    // project's files, or a CMake project.
     QList<QmakeProjectFile> projectFiles;
+    CmakeProject cmakeProject;
     // The desktop file and icon the project installs itself, if it does.
     ProjectDesktopFiles::Proposal projectDesktop;
     // The SDK's qmake reading the chosen project (see evaluateProject()).
@@ -193,6 +204,8 @@ private:
     QString settingsNotKept;
     // The files from outside the project the user last agreed to package.
     QStringList acceptedOutsidePaths;
+    // The CMake programs without an install rule the user chose to build as they are.
+    QStringList uninstalledAccepted;
 
     // The programs of the build; fixed for the program, replaced only by tests.
     QString builderToolProgram;

@@ -60,6 +60,7 @@ int SettingsForm::writeForm(const BuildSettings &settings)
 void SettingsForm::readPaths(BuildSettings &settings) const
 {
     settings.projectFile = ui->textProPath->text();
+    settings.buildSystem = buildSystemOf(settings.projectFile);
     settings.buildPath = ui->textBuildPath->text();
     settings.packageFile = ui->labelTargetFile->text();
     settings.buildExecutable = ui->checkBuildExecutable->isChecked();
@@ -97,6 +98,7 @@ void SettingsForm::readApplication(BuildSettings &settings) const
         desktop.iconFile = ui->textIconPath->text();
     settings.compilerFlags = ui->textCompilerFlags->text().simplified();
     settings.linkerFlags = ui->textLinkerFlags->text().simplified();
+    settings.configureOptions = ui->textConfigureOptions->text().trimmed();
 }
 
 void SettingsForm::writeApplication(const BuildSettings &settings)
@@ -124,6 +126,7 @@ void SettingsForm::writeApplication(const BuildSettings &settings)
     ui->textIconPath->setText(desktop.iconFile);
     ui->textCompilerFlags->setText(settings.compilerFlags);
     ui->textLinkerFlags->setText(settings.linkerFlags);
+    ui->textConfigureOptions->setText(settings.configureOptions);
 }
 
 void SettingsForm::readModules(BuildSettings &settings, int module) const

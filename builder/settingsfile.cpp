@@ -1,5 +1,7 @@
 #include "settingsfile.h"
 
+#include "cmakeinstallinclude.h"
+#include "configurebuilder.h"
 #include "filenamerules.h"
 #include "runtimeorigin.h"
 #include "sandboxpermissions.h"
@@ -25,7 +27,12 @@ namespace {
 const char formatName[] = "crateforge-settings";
 // 2: the sandbox's choices of today (Wayland with X11 fallback, folders each read-only or
 // read/write, notifications, tray icon); the permissions of version 1 are mapped to them.
-const int currentVersion = 2;
+// 3: the build system (qmake or CMake) and CMake's options: an older version would run
+// qmake on a CMakeLists.txt, so it refuses the file as newer instead.
+const int currentVersion = 3;
+
+const char qmakeName[] = "qmake";
+const char cmakeName[] = "cmake";
 // A settings file is a few KiB; anything far larger is not one.
 const qint64 maxFileSize = 1024 * 1024;
 
@@ -311,6 +318,11 @@ QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &f
     json.insert(QStringLiteral("desktop"), desktop);
     json.insert(QStringLiteral("compilerFlags"), settings.compilerFlags);
     json.insert(QStringLiteral("linkerFlags"), settings.linkerFlags);
+    const bool cmake = settings.buildSystem == BuildSettings::BuildSystem::Cmake;
+    json.insert(QStringLiteral("buildSystem"), QLatin1String(cmake ? cmakeName : qmakeName));
+    json.insert(QStringLiteral("configureOptions"), settings.configureOptions);
+    json.insert(
+        QStringLiteral("installTargets"), QJsonArray::fromStringList(settings.installTargets));
     return json;
 }
 
@@ -427,8 +439,26 @@ SettingsFile::Status SettingsFile::fromJson(
         return Damaged;
     read.compilerFlags = reader.string("compilerFlags");
     read.linkerFlags = reader.string("linkerFlags");
+    // Files written before CMake projects were taken are qmake's.
+    const QString buildSystem = reader.string("buildSystem");
+    if (buildSystem == QLatin1String(cmakeName))
+        read.buildSystem = BuildSettings::BuildSystem::Cmake;
+    else if (!buildSystem.isEmpty() && buildSystem != QLatin1String(qmakeName))
+        return Damaged;
+    read.configureOptions = reader.string("configureOptions");
+    read.installTargets = reader.strings("installTargets");
     if (!reader.ok || read.projectFile.isEmpty() || read.appId.isEmpty())
         return Damaged;
+    // CMake builds from a CMakeLists.txt, qmake from anything else.
+    if (read.buildSystem != buildSystemOf(read.projectFile))
+        return Damaged;
+    // The names are written into CMake code the build runs.
+    for (const QString &target : qAsConst(read.installTargets)) {
+        check(QStringLiteral("installTargets"), target,
+            CmakeInstallInclude::isTargetName(target)
+                ? QString()
+                : QStringLiteral("not a CMake target name (letters, digits, _ . + - only)"));
+    }
     check(QStringLiteral("desktop.projectDesktopFile"), read.desktop.projectDesktopFile,
         FileNameRules::plainNameProblem(read.desktop.projectDesktopFile));
     check(QStringLiteral("desktop.projectIconName"), read.desktop.projectIconName,

@@ -77,6 +77,9 @@ void tst_ProjectSelection::projectNameOf_data()
                                         << "";
     QTest::newRow("leading dot") << "/home/u/.hidden.pro"
                                  << "";
+    // A CMake project without a readable project() is named after its folder.
+    QTest::newRow("CMakeLists.txt") << "/home/u/proj/CMakeLists.txt"
+                                    << "proj";
 }
 
 void tst_ProjectSelection::projectNameOf()
@@ -148,7 +151,7 @@ void tst_ProjectSelection::projectDialogRemembersFolderAndFilter()
     TempWalkFixture fixture;
     QVERIFY(fixture.create());
     const QString allFiles = QStringLiteral("All files (*)");
-    const QString proFiles = QStringLiteral("Qt project files (*.pro)");
+    const QString proFiles = QStringLiteral("Qt projects (*.pro CMakeLists.txt)");
 
     ModalAnswerer answerer;
     BuildWizard wizard;

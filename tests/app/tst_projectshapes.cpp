@@ -1,6 +1,8 @@
+#include "buildsettings.h"
 #include "buildwizard.h"
 #include "faketool.h"
 #include "installedruntimes.h"
+#include "settingsfile.h"
 #include "shellquote.h"
 #include "testfiles.h"
 #include "testgit.h"
@@ -23,6 +25,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
+
+using FileTree = QMap<QString, QByteArray>;
+Q_DECLARE_METATYPE(FileTree)
 
 // What the wizard proposes for projects shaped as they are kept in the wild, how the
 // proposals follow Back and forth, and what it refuses before a build.
@@ -48,6 +53,10 @@ private slots:
     void errorBoxQuotesTheTool();
     void proposalsFromTheSdksQmake_data();
     void proposalsFromTheSdksQmake();
+    void cmakeShapes_data();
+    void cmakeShapes();
+    void cmakeProgramWithoutInstallRule_data();
+    void cmakeProgramWithoutInstallRule();
 };
 
 namespace {
@@ -114,6 +123,16 @@ QStringList sourceRow(BuildWizard *wizard, int row)
     if (row >= table->rowCount())
         return {};
     return { table->item(row, 1)->text(), table->item(row, 2)->text() };
+}
+
+QJsonObject manifestModule(const WalkFixture &fixture)
+{
+    return QJsonDocument::fromJson(readFile(fixture.buildPath + QStringLiteral("/manifest.json")))
+        .object()
+        .value(QStringLiteral("modules"))
+        .toArray()
+        .last()
+        .toObject();
 }
 
 QString scriptCommand(const WalkFixture &fixture)
@@ -731,6 +750,164 @@ void tst_ProjectShapes::proposalsFromTheSdksQmake()
     QCOMPARE(wizard.currentId(), 3);
     QCOMPARE(text(&wizard, "textExeCmd"), command);
     QCOMPARE(text(&wizard, "labelCommandProblem"), QString());
+}
+
+void tst_ProjectShapes::cmakeShapes_data()
+{
+    QTest::addColumn<FileTree>("files");
+    QTest::addColumn<QString>("listFile"); // relative to the shape's folder
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("programs");
+
+    QTest::newRow("at the root, project() names it")
+        << FileTree { { "CMakeLists.txt",
+               "cmake_minimum_required(VERSION 3.16)\nproject(viewer LANGUAGES CXX)\n"
+               "find_package(Qt5 REQUIRED COMPONENTS Widgets)\n"
+               "add_executable(viewer-app main.cpp)\ninstall(TARGETS viewer-app)\n" } }
+        << "CMakeLists.txt"
+        << "com.example.viewer"
+        << "viewer-app" << QStringList { "viewer-app" };
+    // The installed program is proposed, though another comes first in the files.
+    QTest::newRow("in a subfolder, program from a variable, library in a folder of its own")
+        << FileTree { { "src/CMakeLists.txt",
+                          "project(toolbox)\nadd_subdirectory(lib)\n"
+                          "add_executable(toolbox-test test.cpp)\nset(APP ${PROJECT_NAME})\n"
+                          "add_executable(${APP} main.cpp)\n"
+                          "install(TARGETS ${APP} toolbox-test greeting)\n" },
+               { "src/lib/CMakeLists.txt", "add_library(greeting SHARED greeting.cpp)\n" } }
+        << "src/CMakeLists.txt"
+        << "com.example.toolbox"
+        << "toolbox-test" << QStringList { "toolbox-test", "toolbox" };
+    QTest::newRow("no project(): named after its folder") << FileTree { { "CMakeLists.txt",
+        "add_executable(tool main.cpp)\ninstall(TARGETS tool)\n" } }
+                                                          << "CMakeLists.txt"
+                                                          << "com.example.shape"
+                                                          << "tool" << QStringList { "tool" };
+}
+
+// A CMake project: the proposals come from its files; the module is cmake-ninja in a folder
+// of its own with a Release build and the typed options, with no qmake script.
+void tst_ProjectShapes::cmakeShapes()
+{
+    QFETCH(FileTree, files);
+    QFETCH(QString, listFile);
+    QFETCH(QString, appId);
+    QFETCH(QString, command);
+    QFETCH(QStringList, programs);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString shapeDir = fixture.root + QStringLiteral("/shape");
+    QVERIFY(writeTree(shapeDir, files) && gitInitAndCommitAll(shapeDir));
+    fixture.proFile = shapeDir + QLatin1Char('/') + listFile;
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    QCOMPARE(text(&wizard, "labelSrcDir"), shapeDir);
+    QCOMPARE(text(&wizard, "textAppID"), appId);
+    QCOMPARE(text(&wizard, "textExeCmd"), command);
+    QCOMPARE(text(&wizard, "labelCommandProblem"), QString());
+    auto *model = qobject_cast<QStringListModel *>(
+        findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->completer()->model());
+    QCOMPARE(model->stringList(), programs);
+    auto *options = findChildOf<QLineEdit>(&wizard, QStringLiteral("textConfigureOptions"));
+    QVERIFY(options->isEnabled());
+    typeInto(&wizard, "textConfigureOptions", QStringLiteral("-DWITH_TESTS=OFF '-DNAME=a b'"));
+
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY(answerer.unexpected().isEmpty());
+    const QJsonObject module = manifestModule(fixture);
+    QCOMPARE(module.value("buildsystem").toString(), QStringLiteral("cmake-ninja"));
+    QCOMPARE(module.value("builddir"), QJsonValue(true));
+    QCOMPARE(module.value("config-opts").toArray(),
+        (QJsonArray { "-DCMAKE_BUILD_TYPE=Release", "-DWITH_TESTS=OFF", "-DNAME=a b" }));
+    const QString folder = QFileInfo(listFile).path();
+    QCOMPARE(module.value("subdir").toString(), folder == "." ? QString() : folder);
+    QCOMPARE(scriptCommand(fixture), QString());
+    // The settings file says how it was built.
+    BuildSettings kept;
+    QCOMPARE(SettingsFile::read(fixture.buildPath + "/crateforge.json", kept), SettingsFile::Ok);
+    QVERIFY(kept.buildSystem == BuildSettings::BuildSystem::Cmake);
+    QCOMPARE(kept.configureOptions, QStringLiteral("-DWITH_TESTS=OFF '-DNAME=a b'"));
+    QVERIFY(kept.installTargets.isEmpty());
+}
+
+void tst_ProjectShapes::cmakeProgramWithoutInstallRule_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("installTargets"); // "-": the build does not start
+
+    QTest::newRow("go back") << "Go Back" << QStringList { "-" };
+    QTest::newRow("build as it is") << "Build As It Is" << QStringList();
+    QTest::newRow("installed by Crateforge's file")
+        << "Install Them" << QStringList { "helper", "viewer", "greeting" };
+}
+
+// A program without an install rule would be missing from the package: said before the
+// build, with the fix of a file of the build's own; the project is not changed.
+void tst_ProjectShapes::cmakeProgramWithoutInstallRule()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, installTargets);
+
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString shapeDir = fixture.root + QStringLiteral("/shape");
+    const FileTree files {
+        { "CMakeLists.txt",
+            "project(viewer)\nadd_subdirectory(lib)\n"
+            "add_executable(helper helper.cpp)\nadd_executable(viewer main.cpp)\n"
+            "add_executable(tests tests.cpp)\ninstall(TARGETS tests)\n" },
+        { "lib/CMakeLists.txt", "add_library(greeting SHARED greeting.cpp)\n" }
+    };
+    QVERIFY(writeTree(shapeDir, files) && gitInitAndCommitAll(shapeDir));
+    fixture.proFile = shapeDir + QStringLiteral("/CMakeLists.txt");
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    answerer.expectButton(answer);
+    WizardWalk::startBuild(&wizard, fixture);
+    QCOMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.seen().last().title, QStringLiteral("Programs not installed"));
+    QVERIFY2(answerer.seen().last().text.contains(QStringLiteral("helper, viewer")),
+        qPrintable(answerer.seen().last().text));
+    if (installTargets == QStringList { "-" }) {
+        QCOMPARE(wizard.currentId(), 3);
+        QVERIFY(FakeTool::runs(fixture.record).isEmpty());
+        return;
+    }
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QVERIFY(answerer.unexpected().isEmpty());
+    const QJsonObject module = manifestModule(fixture);
+    const QJsonArray options = module.value("config-opts").toArray();
+    QJsonObject include;
+    for (const auto &source : module.value("sources").toArray()) {
+        if (source.toObject().value("dest-filename").toString() == "crateforge-install.cmake")
+            include = source.toObject();
+    }
+    if (installTargets.isEmpty()) {
+        QCOMPARE(options, QJsonArray { "-DCMAKE_BUILD_TYPE=Release" });
+        QVERIFY(include.isEmpty());
+    } else {
+        const QString moduleName = BuildWizardTestAccess::builder(&wizard).getModuleName(
+            BuildWizardTestAccess::mainModuleId(&wizard));
+        QCOMPARE(options,
+            (QJsonArray { "-DCMAKE_BUILD_TYPE=Release",
+                "-DCMAKE_PROJECT_INCLUDE=/run/build/" + moduleName
+                    + "/crateforge-install.cmake" }));
+        const QString lines = include.value("commands").toVariant().toStringList().join('\n');
+        QVERIFY2(lines.contains("\"helper\" \"viewer\" \"greeting\""), qPrintable(lines));
+    }
+    // The project's files are as they were.
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        QCOMPARE(readFile(shapeDir + QLatin1Char('/') + it.key()), it.value());
+    BuildSettings kept;
+    QCOMPARE(SettingsFile::read(fixture.buildPath + "/crateforge.json", kept), SettingsFile::Ok);
+    QCOMPARE(kept.installTargets, installTargets);
 }
 
 QTEST_MAIN(tst_ProjectShapes)

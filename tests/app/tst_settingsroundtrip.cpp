@@ -216,7 +216,7 @@ void tst_SettingsRoundTrip::roundTrip()
         QCOMPARE(SettingsFile::write(kept, settings), SettingsFile::Ok);
         break;
     case Change::Newer:
-        QVERIFY(writeFile(kept, "{\"format\": \"crateforge-settings\", \"version\": 3}\n"));
+        QVERIFY(writeFile(kept, "{\"format\": \"crateforge-settings\", \"version\": 99}\n"));
         break;
     }
 

@@ -95,6 +95,7 @@ class TestSettingsFile : public QObject {
 
 private slots:
     void everyFieldRoundTrips();
+    void cmakeFieldsRoundTrip();
     void pathsRelativeInsideTheTree_data();
     void pathsRelativeInsideTheTree();
     void treeMovesWithItsFile();
@@ -122,6 +123,26 @@ void TestSettingsFile::everyFieldRoundTrips()
     QVERIFY(QDir().mkpath(written.buildPath));
     const QString file = written.buildPath + QStringLiteral("/crateforge.json");
     QCOMPARE(SettingsFile::write(file, written), SettingsFile::Ok);
+    BuildSettings read;
+    QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
+    compareSettings(read, written);
+}
+
+// A CMake project's record: its build system, options and the targets the build installs.
+void TestSettingsFile::cmakeFieldsRoundTrip()
+{
+    QTemporaryDir tmp;
+    BuildSettings written = fullSettings(tmp.path());
+    written.projectFile = tmp.path() + QStringLiteral("/proj/sub/CMakeLists.txt");
+    written.buildSystem = BuildSettings::BuildSystem::Cmake;
+    written.configureOptions = QStringLiteral("-DWITH_X=ON \"-DNAME=a b\"");
+    written.installTargets = QStringList { "demo", "demo-core_2.0+x" };
+    QVERIFY(QDir().mkpath(written.buildPath));
+    const QString file = written.buildPath + QStringLiteral("/crateforge.json");
+    QCOMPARE(SettingsFile::write(file, written), SettingsFile::Ok);
+    const QJsonObject json = readJson(file);
+    QCOMPARE(json.value(QStringLiteral("buildSystem")).toString(), QStringLiteral("cmake"));
+    QCOMPARE(json.value(QStringLiteral("version")).toInt(), SettingsFile::formatVersion());
     BuildSettings read;
     QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
     compareSettings(read, written);
@@ -216,7 +237,8 @@ void TestSettingsFile::refusedWhole_data()
         << with("format", QStringLiteral("crateforge-manifest")) << SettingsFile::Foreign
         << "is not a Crateforge settings file";
     QTest::newRow("newer version")
-        << with("version", 3) << SettingsFile::Newer << "written by a newer version of Crateforge";
+        << with("version", SettingsFile::formatVersion() + 1) << SettingsFile::Newer
+        << "written by a newer version of Crateforge";
     QTest::newRow("newer version with new keys only")
         << QByteArray("{\"format\": \"crateforge-settings\", \"version\": 7, \"targets\": []}")
         << SettingsFile::Newer << "written by a newer version of Crateforge";
@@ -298,6 +320,22 @@ void TestSettingsFile::refusedWhole_data()
                                    << SettingsFile::Refused
                                    << "sources[0].dest \"/etc\": A source's destination folder "
                                       "must be relative";
+    QTest::newRow("unknown build system")
+        << with("buildSystem", QStringLiteral("meson")) << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("CMake for a qmake project file")
+        << with("buildSystem", QStringLiteral("cmake")) << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("install targets not a list")
+        << with("installTargets", QStringLiteral("demo")) << SettingsFile::Damaged << "is damaged";
+    // The names become CMake code the build runs.
+    QTest::newRow("install target that is CMake code")
+        << with("installTargets",
+               QJsonArray { "demo", "x\")\nexecute_process(COMMAND touch /tmp/pwned)#" })
+        << SettingsFile::Refused
+        << "installTargets \"x\")\nexecute_process(COMMAND touch /tmp/pwned)#\": not a CMake "
+           "target name";
+    QTest::newRow("install target with a variable")
+        << with("installTargets", QJsonArray { "${CMAKE_COMMAND}" }) << SettingsFile::Refused
+        << "installTargets \"${CMAKE_COMMAND}\": not a CMake target name";
     QTest::newRow("script name with a folder")
         << withSource({ { "type", "script" }, { "location", "../../run.sh" },
                { "commands", QJsonArray { "true" } } })
@@ -387,7 +425,8 @@ void TestSettingsFile::olderFileMakesDesktopFiles()
     QVERIFY(QDir().mkpath(settings.buildPath));
     const QString file = settings.buildPath + QStringLiteral("/crateforge.json");
     QJsonObject json = SettingsFile::toJson(settings, settings.buildPath);
-    for (const char *key : { "desktop", "compilerFlags", "linkerFlags" })
+    for (const char *key : { "desktop", "compilerFlags", "linkerFlags", "buildSystem",
+             "configureOptions", "installTargets" })
         json.remove(QLatin1String(key));
     QVERIFY(writeFile(file, QJsonDocument(json).toJson()));
 
@@ -397,6 +436,9 @@ void TestSettingsFile::olderFileMakesDesktopFiles()
     QVERIFY(read.desktop.name.isEmpty());
     QVERIFY(read.desktop.iconFile.isEmpty());
     QVERIFY(read.compilerFlags.isEmpty());
+    // Before CMake projects were taken, every project was qmake's.
+    QVERIFY(read.buildSystem == BuildSettings::BuildSystem::Qmake);
+    QVERIFY(read.configureOptions.isEmpty() && read.installTargets.isEmpty());
 }
 
 void TestSettingsFile::unknownKeysKept()
@@ -473,7 +515,7 @@ void TestSettingsFile::olderPermissionsMapped()
     QCOMPARE(SettingsFile::read(file, read), SettingsFile::Ok);
     QCOMPARE(SettingsFile::write(file, read), SettingsFile::Ok);
     const QJsonObject rewritten = readJson(file);
-    QCOMPARE(rewritten.value(QStringLiteral("version")).toInt(), 2);
+    QCOMPARE(rewritten.value(QStringLiteral("version")).toInt(), SettingsFile::formatVersion());
     QCOMPARE(rewritten.value(QStringLiteral("permissions")).toArray(),
         QJsonArray::fromStringList(written));
     // Read again, the file of today gives the same choices: the mapping is made once.
@@ -551,7 +593,7 @@ void TestSettingsFile::leavesNewerFileAlone()
     // know; it stays, and the caller is told.
     QTemporaryDir tmp;
     const QString file = tmp.filePath(QStringLiteral("crateforge.json"));
-    const QByteArray newer("{\"format\": \"crateforge-settings\", \"version\": 3}\n");
+    const QByteArray newer("{\"format\": \"crateforge-settings\", \"version\": 99}\n");
     QVERIFY(writeFile(file, newer));
     QCOMPARE(SettingsFile::write(file, fullSettings(tmp.path())), SettingsFile::Newer);
     QCOMPARE(readFile(file), newer);

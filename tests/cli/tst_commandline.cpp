@@ -144,7 +144,7 @@ void TestCommandLine::refusedBeforeAnythingRuns_data()
         << CommandLine::SettingsRefused << "is not a Crateforge settings file";
     QTest::newRow("newer version")
         << QStringList { "build", file }
-        << QByteArray("{\"format\": \"crateforge-settings\", \"version\": 3}")
+        << QByteArray("{\"format\": \"crateforge-settings\", \"version\": 99}")
         << CommandLine::SettingsRefused << "newer version of Crateforge";
     QTest::newRow("project not there")
         << QStringList { "build", file }

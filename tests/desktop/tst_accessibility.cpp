@@ -254,7 +254,8 @@ void TestAccessibility::everyFieldIsNamed_data()
                                   << QStringList { QStringLiteral("push button \"Close\"") };
     QTest::newRow("project") << QStringLiteral("project")
                              << QStringList {
-                                    QStringLiteral("text \"Select a Qt project file (.pro) :\""),
+                                    QStringLiteral("text \"Select a Qt project, its qmake project "
+                                                   "file (.pro) or its CMakeLists.txt :\""),
                                     QStringLiteral("push button \"Choose the project file\""),
                                 };
     QTest::newRow("build path")

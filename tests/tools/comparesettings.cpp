@@ -46,4 +46,7 @@ void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
     QCOMPARE(actual.compilerFlags, expected.compilerFlags);
     QCOMPARE(actual.linkerFlags, expected.linkerFlags);
     QCOMPARE(actual.installScope, expected.installScope);
+    QVERIFY(actual.buildSystem == expected.buildSystem);
+    QCOMPARE(actual.configureOptions, expected.configureOptions);
+    QCOMPARE(actual.installTargets, expected.installTargets);
 }
