@@ -2,6 +2,7 @@
 
 #include "builderinstance.h"
 #include "buildsettings.h"
+#include "cmakeprojectreader.h"
 #include "configurebuilder.h"
 #include "errortext.h"
 #include "headlessbuild.h"
@@ -246,6 +247,22 @@ int CommandLine::run(const QStringList &arguments)
     if (!packageProblem.isEmpty()) {
         print(stderr, QStringLiteral("crateforge: %1\n").arg(packageProblem));
         return SettingsRefused;
+    }
+    // The wizard asks about programs without an install rule; here the file's answer
+    // stands, and what it leaves out is said.
+    if (settings.buildSystem == BuildSettings::BuildSystem::Cmake) {
+        QStringList left;
+        for (const QString &program : CmakeProjectReader::uninstalledPrograms(
+                 CmakeProjectReader::read(settings.projectFile))) {
+            if (!settings.installTargets.contains(program))
+                left << program;
+        }
+        if (!left.isEmpty())
+            print(stderr,
+                QStringLiteral("crateforge: warning: %1 has no install rule in the project and "
+                               "is not in the settings file's installTargets: the package will "
+                               "not hold it\n")
+                    .arg(left.join(QStringLiteral(", "))));
     }
     if (parser.isSet(executable))
         settings.buildExecutable = true;

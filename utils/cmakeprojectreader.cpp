@@ -296,7 +296,7 @@ void readList(const QString &path, Scope &scope, ReadState &state);
 // inside the project's tree; empty otherwise.
 QString confined(const QString &path, const Scope &scope, const ReadState &state)
 {
-    const QString absolute = QDir(scope.dir).absoluteFilePath(path);
+    QString absolute = QDir(scope.dir).absoluteFilePath(path);
     const QString real = realPath(absolute);
     if (real.isEmpty() || !isWithinDirectory(real, state.root))
         return QString();
