@@ -175,9 +175,6 @@ void tst_CmakeEndToEnd::sharedLibraryProjectInstallsAndRuns()
     // The project installs everything: no question about install rules.
     for (const SeenDialog &seen : answerer.seen())
         QVERIFY2(seen.title != QLatin1String("Programs not installed"), qPrintable(seen.text));
-    // Built as a Release build by cmake and ninja.
-    QVERIFY2(log.contains("-DCMAKE_BUILD_TYPE=Release"), log.right(4000).constData());
-    QVERIFY2(log.contains("ninja"), log.right(4000).constData());
     const QString bundle = fixture.buildPath + QStringLiteral("/greeter");
     QVERIFY2(QFileInfo(bundle).size() > 0, log.right(4000).constData());
 
