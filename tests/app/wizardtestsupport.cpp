@@ -297,11 +297,10 @@ bool createRealBuildFixture(WalkFixture *fixture, const QString &root, const QSt
         && gitInitAndCommitAll(fixture->projectDir);
 }
 
-void WizardWalk::chooseTestRuntime(BuildWizard *wizard)
+void WizardWalk::chooseTestRuntime(BuildWizard *wizard, const QString &version)
 {
     findChildOf<QComboBox>(wizard, QStringLiteral("comboRuntime"))
         ->setCurrentText(TestRuntime::Platform);
     findChildOf<QComboBox>(wizard, QStringLiteral("comboSDK"))->setCurrentText(TestRuntime::Sdk);
-    findChildOf<QComboBox>(wizard, QStringLiteral("comboRuntimeVer"))
-        ->setCurrentText(TestRuntime::Version);
+    findChildOf<QComboBox>(wizard, QStringLiteral("comboRuntimeVer"))->setCurrentText(version);
 }

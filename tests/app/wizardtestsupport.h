@@ -2,6 +2,7 @@
 #define WIZARDTESTSUPPORT_H
 
 #include "builderinstance.h"
+#include "testruntime.h"
 
 #include <QList>
 #include <QObject>
@@ -134,8 +135,9 @@ bool showAtConfigPage(BuildWizard *wizard, ModalAnswerer *answerer, const WalkFi
 void startBuild(BuildWizard *wizard, const WalkFixture &fixture);
 // Waits for the build to end on page 5 and for the builder to go idle.
 bool waitForFinishPage(BuildWizard *wizard, int timeoutMs = 60000);
-// Chooses the local test runtime, its SDK and its version on page 3.
-void chooseTestRuntime(BuildWizard *wizard);
+// Chooses the local test runtime, its SDK and its version (the Qt 5 one unless told) on
+// page 3.
+void chooseTestRuntime(BuildWizard *wizard, const QString &version = TestRuntime::Version);
 } // namespace WizardWalk
 
 QWidget *findWidget(QWidget *root, const QString &name);

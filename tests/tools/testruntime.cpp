@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-QString TestRuntime::unavailableReason()
+QString TestRuntime::unavailableReason(const QString &version)
 {
     if (!QFileInfo(QStringLiteral("/usr/bin/flatpak-builder")).isExecutable())
         return QStringLiteral("/usr/bin/flatpak-builder is missing");
     for (const QString &name : { Platform, Sdk }) {
-        const QString ref = name + QStringLiteral("//") + Version;
+        const QString ref = name + QStringLiteral("//") + version;
         const TestProcessResult info = runTestProcess(QStringLiteral("/usr/bin/flatpak"),
             { QStringLiteral("info"), QStringLiteral("--system"), ref });
         if (!info.succeeded())

@@ -9,14 +9,17 @@ namespace TestRuntime {
 inline const QString Platform = QStringLiteral("org.example.Platform");
 inline const QString Sdk = QStringLiteral("org.example.Sdk");
 inline const QString Version = QStringLiteral("5.15");
+// The branch of the same runtime and SDK made from Qt 6, whose SDK's qmake is Qt 6's.
+inline const QString Qt6Version = QStringLiteral("6.4");
 // The .flatpakrepo file the script writes beside the runtime's repository: the remote the
 // installed runtime came from.
 inline const QString RepoFile
     = QStringLiteral("file:///var/tmp/crateforge-test-runtime/crateforge-test.flatpakrepo");
 
 // Why a build with the real tools cannot run here (flatpak-builder missing, the runtime or
-// the SDK not installed in the system installation), or an empty text when it can.
-QString unavailableReason();
+// the SDK not installed in the system installation in that branch), or an empty text when
+// it can.
+QString unavailableReason(const QString &version = Version);
 
 // Uninstalls the application appId from the system installation, if it is there. With an
 // origin prefix, also drops the disabled "<prefix>-origin" remotes (with a number after the
