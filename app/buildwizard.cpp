@@ -5,14 +5,13 @@
 #include "appidrules.h"
 #include "appresources.h"
 #include "buildsettings.h"
-#include "cmakeinstallinclude.h"
 #include "cmakeprojectreader.h"
+#include "configurationchecks.h"
 #include "configurebuilder.h"
 #include "desktopentry.h"
 #include "dialogconfigmodule.h"
 #include "errortext.h"
 #include "exeprober.h"
-#include "filenamerules.h"
 #include "gitbranch.h"
 #include "gitworktree.h"
 #include "installedruntimes.h"
@@ -22,10 +21,8 @@
 #include "qmakeprojectreader.h"
 #include "runtimechoice.h"
 #include "runtimeorigin.h"
-#include "sdkqtmodules.h"
 #include "settingsfile.h"
 #include "settingsform.h"
-#include "settingstree.h"
 #include "shellquote.h"
 #include "sourcerecord.h"
 #include "stagetext.h"
@@ -60,7 +57,7 @@
 #include <QTextDecoder>
 #include <QUrl>
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -149,6 +146,7 @@ BuildWizard::BuildWizard(QWidget *parent)
     , aboutWindow(nullptr)
     , moduleDialog(nullptr)
     , form(ui, &builder)
+    , checks(ui, this)
     , mainModuleId(0)
     , projectSourceId(-1)
     , projectSourceEdited(false)
@@ -396,7 +394,7 @@ void BuildWizard::onProjectEvaluated()
 void BuildWizard::readProject(const QString &path)
 {
     projectName = projectNameOf(path);
-    uninstalledAccepted.clear();
+    checks.forgetProject();
     const bool cmake = buildSystemOf(path) == BuildSettings::BuildSystem::Cmake;
     ui->textConfigureOptions->setEnabled(cmake);
     if (cmake) {
@@ -648,170 +646,24 @@ bool BuildWizard::validateCurrentPage()
     return QWizard::validateCurrentPage();
 }
 
-// What flatpak-builder would refuse, or what would lose the package, said before the
-// build starts.
+// The checks hold their own answers; the wizard tells them what it knows of the project.
 bool BuildWizard::checkBuildSettings()
 {
-    const QString idProblem = AppIdRules::problem(ui->textAppID->text());
-    if (!ui->textAppID->text().isEmpty() && !idProblem.isEmpty()) {
-        ui->tabConfig->setCurrentWidget(ui->tabApplication);
-        showError(tr("Application ID"),
-            tr("The application ID %1 is not valid. %2").arg(ui->textAppID->text(), idProblem));
-        return false;
-    }
-    if (ui->checkOwnDesktopFile->isChecked()) {
-        // flatpak-builder looks for both among the files the project installs, in a folder
-        // of its own: a name with a folder in it would move a file from elsewhere.
-        const QList<QLineEdit *> names { ui->textOwnDesktopFile, ui->textOwnIconName };
-        for (QLineEdit *field : names) {
-            const QString name = field->text().trimmed();
-            const QString problem = FileNameRules::plainNameProblem(name);
-            if (problem.isEmpty())
-                continue;
-            ui->tabConfig->setCurrentWidget(ui->tabApplication);
-            field->setFocus();
-            showError(tr("Desktop file"),
-                tr("\u201c%1\u201d is not the plain name of a file the project installs. %2 "
-                   "Please give the file's name alone, as the project installs it.")
-                    .arg(name, problem));
-            return false;
-        }
-    }
-    const QString problem = packageFileProblem(buildPath, ui->labelTargetFile->text());
-    if (!problem.isEmpty()) {
-        showError(tr("Package file"),
-            problem + QLatin1Char(' ')
-                + tr("Please go back and choose another name or folder for the package."));
-        return false;
-    }
+    ConfigurationChecks::Project project;
+    project.buildPath = buildPath;
+    project.sourceRoot = projectSourceRoot();
+    project.settings = collectSettings();
     if (builder.getSourceList(mainModuleId).contains(projectSourceId)) {
-        const QString local = localFolderOf(
+        project.ownSourceFolder = localFolderOf(
             builder.getSourceType(projectSourceId), builder.getSourceLocation(projectSourceId));
-        if (!local.isEmpty()
-            && !isWithinDirectory(realPath(ui->textProPath->text()), realPath(local))) {
-            ui->tabConfig->setCurrentWidget(ui->tabModules);
-            showError(tr("Project source"),
-                tr("The project's source %1 does not hold the project file %2, so qmake could "
-                   "not find it in the build. Please correct the source or choose the source "
-                   "directory again.")
-                    .arg(local, ui->textProPath->text()));
-            return false;
-        }
+        // The project's own source is the folder the user chose on the project page.
+        project.settings.sources.removeOne(sourceOf(builder, projectSourceId));
     }
-    return confirmQtModules() && confirmInstallRules() && confirmOutsidePaths();
-}
-
-// A source or icon picked from elsewhere goes into a package that others receive: its full
-// path is shown once before the build, so that nothing private is packed unnoticed.
-bool BuildWizard::confirmOutsidePaths()
-{
-    // The tree a settings file kept in the project's source folder would have.
-    const QString projectTree
-        = SettingsTree::root(QDir(projectSourceRoot()).filePath(SettingsFile::fileName()));
-    BuildSettings settings = collectSettings();
-    // The project's own source is the folder the user chose on the project page.
-    if (builder.getSourceList(mainModuleId).contains(projectSourceId))
-        settings.sources.removeOne(sourceOf(builder, projectSourceId));
-    const QStringList outside = SettingsTree::pathsOutside(settings, projectTree);
-    if (outside.isEmpty() || outside == acceptedOutsidePaths)
-        return true;
-    QMessageBox box(QMessageBox::Question, tr("Files from outside the project"),
-        tr("These files and folders lie outside the project's folder %1 and go into the "
-           "package as they are:\n\n%2\n\nPlease make sure none of them holds anything "
-           "private.")
-            .arg(projectTree, outside.join(QLatin1Char('\n'))),
-        QMessageBox::NoButton, this);
-    QPushButton *build = box.addButton(tr("Package Them"), QMessageBox::AcceptRole);
-    QPushButton *back = box.addButton(tr("Go Back"), QMessageBox::RejectRole);
-    box.setDefaultButton(back);
-    box.setEscapeButton(back);
-    box.exec();
-    if (box.clickedButton() != build)
-        return false;
-    acceptedOutsidePaths = outside;
-    return true;
-}
-
-bool BuildWizard::confirmInstallRules()
-{
-    if (!isCmakeProject())
-        return true;
-    const QStringList programs = CmakeProjectReader::uninstalledPrograms(cmakeProject);
-    QStringList &chosen = loadedSettings.installTargets;
-    const bool covered = std::all_of(programs.cbegin(), programs.cend(),
-        [&](const QString &program) { return chosen.contains(program); });
-    if (programs.isEmpty() || covered || programs == uninstalledAccepted)
-        return true;
-    // Only plain target names are ever written into the file given to cmake.
-    QStringList fixable;
-    for (const QString &target :
-        programs + CmakeProjectReader::uninstalledLibraries(cmakeProject)) {
-        if (CmakeInstallInclude::isTargetName(target))
-            fixable << target;
-    }
-    QMessageBox box(QMessageBox::Question, tr("Programs not installed"),
-        tr("The project's CMake files have no install rule for %1: CMake would build it, but "
-           "the package would not hold it.")
-            .arg(programs.join(QStringLiteral(", "))),
-        QMessageBox::NoButton, this);
-    box.setInformativeText(fixable.isEmpty()
-            ? tr("Please add an install(TARGETS ...) rule to the project.")
-            : tr("Crateforge can install %1 (programs to bin, libraries to lib) through a "
-                 "file of its own that cmake reads with the project (CMAKE_PROJECT_INCLUDE); "
-                 "the project's files are not changed. The rule it adds is the one-line "
-                 "install(TARGETS ...) the project could have itself.")
-                  .arg(fixable.join(QStringLiteral(", "))));
-    QPushButton *install
-        = fixable.isEmpty() ? nullptr : box.addButton(tr("Install Them"), QMessageBox::AcceptRole);
-    QPushButton *asItIs = box.addButton(tr("Build As It Is"), QMessageBox::DestructiveRole);
-    QPushButton *back = box.addButton(tr("Go Back"), QMessageBox::RejectRole);
-    box.setDefaultButton(install ? install : back);
-    box.setEscapeButton(back);
-    box.exec();
-    if (install && box.clickedButton() == install) {
-        chosen = fixable;
-        return true;
-    }
-    if (box.clickedButton() == asItIs) {
-        chosen.clear();
-        uninstalledAccepted = programs;
-        return true;
-    }
-    return false;
-}
-
-// A Qt module the chosen SDK lacks fails the build in the compiler after minutes: said
-// now, as a warning the user may pass (the module may come from a module of the build).
-bool BuildWizard::confirmQtModules()
-{
-    QStringList modules;
-    for (const QmakeProjectFile &project : qAsConst(projectFiles))
-        modules += project.qtModules;
-    const QString files
-        = SdkQtModules::filesFolder(runtimeRoot.isEmpty() ? systemRuntimeTree() : runtimeRoot,
-            userRuntimeRoot.isEmpty() ? userRuntimeTree() : userRuntimeRoot,
-            ui->comboSDK->currentText().trimmed(), flatpakArch(),
-            ui->comboRuntimeVer->currentText().trimmed());
-    const QStringList missing = SdkQtModules::missing(modules, files);
-    if (missing.isEmpty())
-        return true;
-    QMessageBox box(QMessageBox::Warning, tr("Qt modules"),
-        tr("The project uses Qt modules that the SDK %1 %2 does not have: %3. The build would "
-           "fail when it compiles them.")
-            .arg(ui->comboSDK->currentText(), ui->comboRuntimeVer->currentText(),
-                missing.join(QStringLiteral(", "))),
-        QMessageBox::NoButton, this);
-    box.setInformativeText(tr("Choose a runtime and SDK that have them, or add a module that "
-                              "builds them on the Modules tab."));
-    QPushButton *back = box.addButton(tr("Go back"), QMessageBox::RejectRole);
-    box.addButton(tr("Build anyway"), QMessageBox::AcceptRole);
-    box.setDefaultButton(back);
-    box.exec();
-    if (box.clickedButton() == back) {
-        ui->tabConfig->setCurrentWidget(ui->tabEnvironment);
-        return false;
-    }
-    return true;
+    project.projectFiles = projectFiles;
+    project.cmakeProject = cmakeProject;
+    project.runtimeRoot = runtimeRoot;
+    project.userRuntimeRoot = userRuntimeRoot;
+    return checks.checkBuildSettings(project, &loadedSettings.installTargets);
 }
 
 void BuildWizard::fillRuntimeLists()

@@ -4,6 +4,7 @@
 #include "builderinstance.h"
 #include "buildsettings.h"
 #include "cmakeproject.h"
+#include "configurationchecks.h"
 #include "fieldproposal.h"
 #include "packagetrial.h"
 #include "projectdesktopfiles.h"
@@ -100,9 +101,8 @@ private:
     // The Permissions tab's warning, while home, every file or the system bus is chosen.
     void refreshPermissionWarning();
     QString projectSourceRoot() const;
-    bool confirmQtModules();
+    // The configuration page's checks (see ConfigurationChecks), when it is left.
     bool checkBuildSettings();
-    bool confirmOutsidePaths();
     void showToolError(const QString &title, const QString &text);
     void enterConfigPage();
     // What the pages hold, as the record the builder is configured from.
@@ -147,9 +147,6 @@ private:
     bool isCmakeProject() const;
     // The project's programs, those it installs first.
     QStringList programTargets() const;
-    // A CMake program without an install rule would be left out of the package: said
-    // before the build, with the offer to install it through a file of the build's own.
-    bool confirmInstallRules();
 
     // Tests reach the builder and the tool paths through this class only.
     friend class BuildWizardTestAccess;
@@ -163,6 +160,7 @@ private:
     QString proFileFilter;
     BuilderInstance builder;
     SettingsForm form;
+    ConfigurationChecks checks;
     int mainModuleId;
     // What the project's files say, read when the project file is chosen: a qmake
     // project's files, or a CMake project.
@@ -202,10 +200,6 @@ private:
     // The settings the last build started with, and why they could not be kept, if so.
     BuildSettings builtSettings;
     QString settingsNotKept;
-    // The files from outside the project the user last agreed to package.
-    QStringList acceptedOutsidePaths;
-    // The CMake programs without an install rule the user chose to build as they are.
-    QStringList uninstalledAccepted;
 
     // The programs of the build; fixed for the program, replaced only by tests.
     QString builderToolProgram;

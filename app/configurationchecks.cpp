@@ -1,0 +1,205 @@
+#include "configurationchecks.h"
+#include "ui_buildwizard.h"
+
+#include "appidrules.h"
+#include "cmakeinstallinclude.h"
+#include "cmakeprojectreader.h"
+#include "configurebuilder.h"
+#include "errortext.h"
+#include "filenamerules.h"
+#include "installedruntimes.h"
+#include "pathrules.h"
+#include "sdkqtmodules.h"
+#include "settingsfile.h"
+#include "settingstree.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// The texts belong to the wizard's window, which the boxes open over.
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("BuildWizard", text);
+}
+
+} // namespace
+
+ConfigurationChecks::ConfigurationChecks(Ui::BuildWizard *ui, QWidget *window)
+    : ui(ui)
+    , window(window)
+{
+}
+
+void ConfigurationChecks::forgetProject()
+{
+    uninstalledAccepted.clear();
+}
+
+void ConfigurationChecks::showError(const QString &title, const QString &text)
+{
+    QMessageBox::critical(window, title, text, QMessageBox::Ok);
+}
+
+// What flatpak-builder would refuse, or what would lose the package, said before the
+// build starts.
+bool ConfigurationChecks::checkBuildSettings(const Project &project, QStringList *installTargets)
+{
+    const QString idProblem = AppIdRules::problem(ui->textAppID->text());
+    if (!ui->textAppID->text().isEmpty() && !idProblem.isEmpty()) {
+        ui->tabConfig->setCurrentWidget(ui->tabApplication);
+        showError(tr("Application ID"),
+            tr("The application ID %1 is not valid. %2").arg(ui->textAppID->text(), idProblem));
+        return false;
+    }
+    if (ui->checkOwnDesktopFile->isChecked()) {
+        // flatpak-builder looks for both among the files the project installs, in a folder
+        // of its own: a name with a folder in it would move a file from elsewhere.
+        const QList<QLineEdit *> names { ui->textOwnDesktopFile, ui->textOwnIconName };
+        for (QLineEdit *field : names) {
+            const QString name = field->text().trimmed();
+            const QString problem = FileNameRules::plainNameProblem(name);
+            if (problem.isEmpty())
+                continue;
+            ui->tabConfig->setCurrentWidget(ui->tabApplication);
+            field->setFocus();
+            showError(tr("Desktop file"),
+                tr("\u201c%1\u201d is not the plain name of a file the project installs. "
+                   "%2 Please give the file's name alone, as the project installs it.")
+                    .arg(name, problem));
+            return false;
+        }
+    }
+    const QString problem = packageFileProblem(project.buildPath, ui->labelTargetFile->text());
+    if (!problem.isEmpty()) {
+        showError(tr("Package file"),
+            problem + QLatin1Char(' ')
+                + tr("Please go back and choose another name or folder for the package."));
+        return false;
+    }
+    const QString &local = project.ownSourceFolder;
+    if (!local.isEmpty()
+        && !isWithinDirectory(realPath(ui->textProPath->text()), realPath(local))) {
+        ui->tabConfig->setCurrentWidget(ui->tabModules);
+        showError(tr("Project source"),
+            tr("The project's source %1 does not hold the project file %2, so qmake "
+               "could not find it in the build. Please correct the source or choose the "
+               "source directory again.")
+                .arg(local, ui->textProPath->text()));
+        return false;
+    }
+    return confirmQtModules(project) && confirmInstallRules(project, installTargets)
+        && confirmOutsidePaths(project);
+}
+
+bool ConfigurationChecks::confirmOutsidePaths(const Project &project)
+{
+    // The tree a settings file kept in the project's source folder would have.
+    const QString projectTree
+        = SettingsTree::root(QDir(project.sourceRoot).filePath(SettingsFile::fileName()));
+    const QStringList outside = SettingsTree::pathsOutside(project.settings, projectTree);
+    if (outside.isEmpty() || outside == acceptedOutsidePaths)
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Files from outside the project"),
+        tr("These files and folders lie outside the project's folder %1 and go into the "
+           "package as they are:\n\n%2\n\nPlease make sure none of them holds anything "
+           "private.")
+            .arg(projectTree, outside.join(QLatin1Char('\n'))),
+        QMessageBox::NoButton, window);
+    QPushButton *build = box.addButton(tr("Package Them"), QMessageBox::AcceptRole);
+    QPushButton *back = box.addButton(tr("Go Back"), QMessageBox::RejectRole);
+    box.setDefaultButton(back);
+    box.setEscapeButton(back);
+    box.exec();
+    if (box.clickedButton() != build)
+        return false;
+    acceptedOutsidePaths = outside;
+    return true;
+}
+
+bool ConfigurationChecks::confirmInstallRules(const Project &project, QStringList *installTargets)
+{
+    if (buildSystemOf(ui->textProPath->text()) != BuildSettings::BuildSystem::Cmake)
+        return true;
+    const QStringList programs = CmakeProjectReader::uninstalledPrograms(project.cmakeProject);
+    QStringList &chosen = *installTargets;
+    const bool covered = std::all_of(programs.cbegin(), programs.cend(),
+        [&](const QString &program) { return chosen.contains(program); });
+    if (programs.isEmpty() || covered || programs == uninstalledAccepted)
+        return true;
+    // Only plain target names are ever written into the file given to cmake.
+    QStringList fixable;
+    for (const QString &target :
+        programs + CmakeProjectReader::uninstalledLibraries(project.cmakeProject)) {
+        if (CmakeInstallInclude::isTargetName(target))
+            fixable << target;
+    }
+    QMessageBox box(QMessageBox::Question, tr("Programs not installed"),
+        tr("The project's CMake files have no install rule for %1: CMake would build it, "
+           "but the package would not hold it.")
+            .arg(programs.join(QStringLiteral(", "))),
+        QMessageBox::NoButton, window);
+    box.setInformativeText(fixable.isEmpty()
+            ? tr("Please add an install(TARGETS ...) rule to the project.")
+            : tr("Crateforge can install %1 (programs to bin, libraries to lib) through "
+                 "a file of its own that cmake reads with the project "
+                 "(CMAKE_PROJECT_INCLUDE); the project's files are not changed. The "
+                 "rule it adds is the one-line install(TARGETS ...) the project could "
+                 "have itself.")
+                  .arg(fixable.join(QStringLiteral(", "))));
+    QPushButton *install
+        = fixable.isEmpty() ? nullptr : box.addButton(tr("Install Them"), QMessageBox::AcceptRole);
+    QPushButton *asItIs = box.addButton(tr("Build As It Is"), QMessageBox::DestructiveRole);
+    QPushButton *back = box.addButton(tr("Go Back"), QMessageBox::RejectRole);
+    box.setDefaultButton(install ? install : back);
+    box.setEscapeButton(back);
+    box.exec();
+    if (install && box.clickedButton() == install) {
+        chosen = fixable;
+        return true;
+    }
+    if (box.clickedButton() == asItIs) {
+        chosen.clear();
+        uninstalledAccepted = programs;
+        return true;
+    }
+    return false;
+}
+
+bool ConfigurationChecks::confirmQtModules(const Project &project)
+{
+    QStringList modules;
+    for (const QmakeProjectFile &file : project.projectFiles)
+        modules += file.qtModules;
+    const QString files = SdkQtModules::filesFolder(
+        project.runtimeRoot.isEmpty() ? systemRuntimeTree() : project.runtimeRoot,
+        project.userRuntimeRoot.isEmpty() ? userRuntimeTree() : project.userRuntimeRoot,
+        ui->comboSDK->currentText().trimmed(), flatpakArch(),
+        ui->comboRuntimeVer->currentText().trimmed());
+    const QStringList missing = SdkQtModules::missing(modules, files);
+    if (missing.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, tr("Qt modules"),
+        tr("The project uses Qt modules that the SDK %1 %2 does not have: %3. The build "
+           "would fail when it compiles them.")
+            .arg(ui->comboSDK->currentText(), ui->comboRuntimeVer->currentText(),
+                missing.join(QStringLiteral(", "))),
+        QMessageBox::NoButton, window);
+    box.setInformativeText(tr("Choose a runtime and SDK that have them, or add a module "
+                              "that builds them on the Modules tab."));
+    QPushButton *back = box.addButton(tr("Go back"), QMessageBox::RejectRole);
+    box.addButton(tr("Build anyway"), QMessageBox::AcceptRole);
+    box.setDefaultButton(back);
+    box.exec();
+    if (box.clickedButton() == back) {
+        ui->tabConfig->setCurrentWidget(ui->tabEnvironment);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,75 @@
+#ifndef CONFIGURATIONCHECKS_H
+#define CONFIGURATIONCHECKS_H
+
+#include "buildsettings.h"
+#include "cmakeproject.h"
+#include "qmakeprojectfile.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Ui {
+class BuildWizard;
+}
+class QWidget;
+
+// What is checked when the configuration page is left, before the build starts: what
+// flatpak-builder would refuse or what would lose the package, said in an error box, and what
+// the user may pass after a question (a Qt module the SDK lacks, a CMake program without an
+// install rule, files from outside the project). The boxes open over window; a question
+// answered stays answered while the answer holds.
+class ConfigurationChecks {
+public:
+    // What the wizard knows of the project beyond the configuration page's fields.
+    struct Project {
+        QString buildPath;
+        // The local folder of the project's own source; empty when the wizard added none, or
+        // when it is fetched from elsewhere.
+        QString ownSourceFolder;
+        // The folder the build's qmake runs in (see BuildWizard::projectSourceRoot()).
+        QString sourceRoot;
+        // What the build would be made from, without the project's own source (the folder
+        // the user chose on the project page).
+        BuildSettings settings;
+        // What the project's files say: a qmake project's files, or a CMake project.
+        QList<QmakeProjectFile> projectFiles;
+        CmakeProject cmakeProject;
+        // The installed runtime trees, system-wide and the user's own; empty means flatpak's
+        // own places.
+        QString runtimeRoot;
+        QString userRuntimeRoot;
+    };
+
+    ConfigurationChecks(Ui::BuildWizard *ui, QWidget *window);
+
+    // Every check in turn; false at the first the user must correct or chose to go back from.
+    // installTargets is the CMake programs the build installs through its own file, as the
+    // install rule question leaves them.
+    bool checkBuildSettings(const Project &project, QStringList *installTargets);
+    // A Qt module the chosen SDK lacks fails the build in the compiler after minutes: said
+    // now, as a warning the user may pass (the module may come from a module of the build).
+    bool confirmQtModules(const Project &project);
+    // A source or icon picked from elsewhere goes into a package that others receive: its
+    // full path is shown once before the build, so that nothing private is packed unnoticed.
+    bool confirmOutsidePaths(const Project &project);
+    // A CMake program without an install rule would be left out of the package: said before
+    // the build, with the offer to install it through a file of the build's own.
+    bool confirmInstallRules(const Project &project, QStringList *installTargets);
+
+    // Another project: the programs the user chose to build without an install rule no
+    // longer hold.
+    void forgetProject();
+
+private:
+    void showError(const QString &title, const QString &text);
+
+    Ui::BuildWizard *ui;
+    QWidget *window;
+    // The files from outside the project the user last agreed to package.
+    QStringList acceptedOutsidePaths;
+    // The CMake programs without an install rule the user chose to build as they are.
+    QStringList uninstalledAccepted;
+};
+
+#endif // CONFIGURATIONCHECKS_H
