@@ -26,7 +26,6 @@
 #include "shellquote.h"
 #include "sourcerecord.h"
 #include "stagetext.h"
-#include "terminalline.h"
 #include "toollogerrors.h"
 #include "trialtext.h"
 #include "updatetext.h"
@@ -37,24 +36,18 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
-#include <QTextCodec>
-#include <QTextCursor>
-#include <QTextDecoder>
 #include <QUrl>
 
 #include <utility>
@@ -127,17 +120,6 @@ void widenToPlaceholders(QWidget *root)
     }
 }
 
-// The last part of the build log: enough for the reason, bounded for a message box.
-QByteArray logTail(const QString &logFile, qint64 maxBytes)
-{
-    QFile log(logFile);
-    if (!log.open(QIODevice::ReadOnly))
-        return QByteArray();
-    if (log.size() > maxBytes)
-        log.seek(log.size() - maxBytes);
-    return log.readAll();
-}
-
 } // namespace
 
 BuildWizard::BuildWizard(QWidget *parent)
@@ -152,9 +134,7 @@ BuildWizard::BuildWizard(QWidget *parent)
     , projectSourceEdited(false)
     , loadedSettings(SettingsForm::defaults())
     , moduleNameLoaded(false)
-    , logReadPos(0)
     , buildFailed(false)
-    , logDecoder(QTextCodec::codecForName("UTF-8")->makeDecoder())
     , builderToolProgram(QStringLiteral("/usr/bin/flatpak-builder"))
     , flatpakProgram(QStringLiteral("/usr/bin/flatpak"))
 {
@@ -194,6 +174,8 @@ BuildWizard::BuildWizard(QWidget *parent)
     connect(&trial, SIGNAL(trial_output(QByteArray)), this, SLOT(onTrialOutput(QByteArray)));
     connect(&trial, SIGNAL(trial_finished()), this, SLOT(onTrialFinished()));
     connect(&evaluator, SIGNAL(finished()), this, SLOT(onProjectEvaluated()));
+    ui->wpageProcess->setLogView(ui->textProgressDetails);
+    trialOutput.setView(ui->textTryOutput);
     ui->labelTryResult->hide();
     ui->textTryOutput->hide();
 }
@@ -214,7 +196,7 @@ void BuildWizard::showError(const QString &title, const QString &text)
 // text, and the log itself behind the box's details button.
 void BuildWizard::showToolError(const QString &title, const QString &text)
 {
-    const QByteArray log = logTail(builder.logFile(), 256 * 1024);
+    const QByteArray log = ProgressPage::logTail(builder.logFile(), 256 * 1024);
     const QStringList reasons = ToolLogErrors::lastErrorLines(log);
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
     if (!reasons.isEmpty())
@@ -915,11 +897,8 @@ void BuildWizard::applySettingsAndBuild()
 
     // startBuild() reports its first stages before it returns, so the page must be
     // ready for them first.
-    logReadPos = 0;
-    logLine = TerminalLine();
-    logDecoder.reset(QTextCodec::codecForName("UTF-8")->makeDecoder());
+    ui->wpageProcess->restartLog();
     buildFailed = false;
-    ui->textProgressDetails->clear();
     ui->progressBuild->setMaximum(stageCount(builder.buildExecutable()));
     setBuildRunning(true);
 
@@ -933,53 +912,12 @@ void BuildWizard::onBuilderStaged(BuilderInstance::BuilderStage stage)
                                    .arg(stageText(stage))
                                    .arg(QString::number(stage))
                                    .arg(QString::number(ui->progressBuild->maximum())));
-    refreshBuildLog();
+    ui->wpageProcess->followLog(builder.logFile());
 }
 
 void BuildWizard::onBuilderOutputUpdated()
 {
-    refreshBuildLog();
-}
-
-void BuildWizard::refreshBuildLog()
-{
-    QFile log(builder.logFile());
-    if (!log.open(QIODevice::ReadOnly))
-        return;
-    if (!log.seek(logReadPos))
-        return;
-    const QByteArray chunk = log.readAll();
-    log.close();
-    if (chunk.isEmpty())
-        return;
-    logReadPos += chunk.size();
-    // A NUL byte shows as nothing, as on a terminal, and the text after it still shows.
-    // The decoder keeps a character cut between two reads for the next one.
-    showLogText(ui->textProgressDetails, &logLine,
-        logDecoder->toUnicode(QByteArray(chunk).replace('\0', QByteArray())));
-}
-
-// The view shows the log as a terminal would: output continues the open line, and a
-// progress meter that redraws its line with carriage returns shows its last state.
-void BuildWizard::showLogText(QPlainTextEdit *view, TerminalLine *line, const QString &text)
-{
-    if (text.isEmpty())
-        return;
-    const QStringList ended = writeTerminalText(text, line);
-    QString replacement;
-    for (const QString &endedLine : ended)
-        replacement += endedLine + QLatin1Char('\n');
-    replacement += line->text;
-
-    QScrollBar *bar = view->verticalScrollBar();
-    const bool followsEnd = bar->value() == bar->maximum();
-    // The last block is the open line as shown before; it is written anew.
-    QTextCursor cursor(view->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(replacement);
-    if (followsEnd)
-        bar->setValue(bar->maximum());
+    ui->wpageProcess->followLog(builder.logFile());
 }
 
 void BuildWizard::on_buttonShowProgressDetails_clicked()
@@ -1093,9 +1031,7 @@ void BuildWizard::startTrial(PackageTrial::Action action)
 {
     if (trial.running() || buildFailed)
         return;
-    ui->textTryOutput->clear();
-    trialLine = TerminalLine();
-    trialDecoder.reset(QTextCodec::codecForName("UTF-8")->makeDecoder());
+    trialOutput.clear();
     ui->textTryOutput->show();
     ui->labelTryResult->show();
     ui->labelTryResult->setText(action == PackageTrial::RunInBuild
@@ -1115,9 +1051,7 @@ void BuildWizard::startTrial(PackageTrial::Action action)
 
 void BuildWizard::onTrialOutput(const QByteArray &text)
 {
-    if (trialDecoder)
-        showLogText(ui->textTryOutput, &trialLine,
-            trialDecoder->toUnicode(QByteArray(text).replace('\0', QByteArray())));
+    trialOutput.write(text);
 }
 
 void BuildWizard::onTrialFinished()

@@ -12,7 +12,7 @@
 #include "qmakeprojectfile.h"
 #include "runtimeentry.h"
 #include "settingsform.h"
-#include "terminalline.h"
+#include "terminalview.h"
 
 #include <QList>
 #include <QModelIndex>
@@ -20,16 +20,12 @@
 #include <QStringList>
 #include <QWizard>
 
-#include <memory>
-
 namespace Ui {
 class BuildWizard;
 }
 class AboutWindow;
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
-class QTextDecoder;
 class DialogConfigModule;
 
 // The wizard window: six pages from the welcome text to the build result. It owns the
@@ -129,9 +125,6 @@ private:
     bool checkRuntimeRepo();
     // False, after telling the user, when the web folder's address is not one the build takes.
     bool checkUpdateUrl();
-    void refreshBuildLog();
-    // Writes text into view as a terminal writes it, line continuing the open line.
-    static void showLogText(QPlainTextEdit *view, TerminalLine *line, const QString &text);
     // Starts a trial of the package just built (Run or Install for me).
     void startTrial(PackageTrial::Action action);
     void editCurrentSource();
@@ -188,15 +181,10 @@ private:
     // has no field for is taken from it. The module's name it gave stays while it holds.
     BuildSettings loadedSettings;
     bool moduleNameLoaded;
-    qint64 logReadPos;
     bool buildFailed;
-    // The log's last line as shown, and the decoder of the bytes read so far.
-    TerminalLine logLine;
-    std::unique_ptr<QTextDecoder> logDecoder;
-    // Run and Install for me on the finish page, and what their output view shows.
+    // Run and Install for me on the finish page, and their output as its view shows it.
     PackageTrial trial;
-    TerminalLine trialLine;
-    std::unique_ptr<QTextDecoder> trialDecoder;
+    TerminalView trialOutput;
     // The settings the last build started with, and why they could not be kept, if so.
     BuildSettings builtSettings;
     QString settingsNotKept;

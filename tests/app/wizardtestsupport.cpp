@@ -3,6 +3,7 @@
 #include "buildwizard.h"
 #include "faketool.h"
 #include "installedruntimes.h"
+#include "progresspage.h"
 #include "testgit.h"
 #include "testruntime.h"
 
@@ -42,7 +43,7 @@ void BuildWizardTestAccess::setRuntimeRoot(
 
 qint64 BuildWizardTestAccess::logReadPos(BuildWizard *wizard)
 {
-    return wizard->logReadPos;
+    return wizard->findChild<ProgressPage *>()->logReadPos();
 }
 
 int BuildWizardTestAccess::mainModuleId(BuildWizard *wizard)
