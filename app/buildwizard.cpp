@@ -174,6 +174,7 @@ BuildWizard::BuildWizard(QWidget *parent)
     connect(&trial, SIGNAL(trial_output(QByteArray)), this, SLOT(onTrialOutput(QByteArray)));
     connect(&trial, SIGNAL(trial_finished()), this, SLOT(onTrialFinished()));
     connect(&evaluator, SIGNAL(finished()), this, SLOT(onProjectEvaluated()));
+    connect(&cmakeEvaluator, SIGNAL(finished()), this, SLOT(onCmakeProjectEvaluated()));
     ui->wpageProcess->setLogView(ui->textProgressDetails);
     trialOutput.setView(ui->textTryOutput);
     ui->labelTryResult->hide();
@@ -314,25 +315,24 @@ void BuildWizard::on_pushButton_clicked()
 
 void BuildWizard::evaluateProject(const QString &proFile)
 {
-    // CMake files are read, not run: there is no qmake to ask.
-    if (buildSystemOf(proFile) == BuildSettings::BuildSystem::Cmake) {
-        evaluator.cancel();
-        ui->labelProposalSource->setText(
-            tr("Proposals from a plain reading of the project's CMake files."));
-        return;
-    }
+    evaluator.cancel();
+    cmakeEvaluator.cancel();
+    const bool cmake = buildSystemOf(proFile) == BuildSettings::BuildSystem::Cmake;
+    const QString tool = cmake ? QStringLiteral("cmake") : QStringLiteral("qmake");
     const QString sdk = evaluationSdk();
     ui->labelProposalSource->setText(sdk.isEmpty()
             ? tr("Proposals from a plain reading of the project files (no SDK is "
-                 "installed to ask its qmake).")
+                 "installed to ask its %1).")
+                  .arg(tool)
             : tr("Proposals from a plain reading of the project files, until the "
-                 "qmake of %1 has read them\u2026")
-                  .arg(sdk));
-    if (sdk.isEmpty()) {
-        evaluator.cancel();
+                 "%1 of %2 has read them\u2026")
+                  .arg(tool, sdk));
+    if (sdk.isEmpty())
         return;
-    }
-    evaluator.start(flatpakProgram, sdk, proFile, sourceDir);
+    if (cmake)
+        cmakeEvaluator.start(flatpakProgram, sdk, proFile, sourceDir);
+    else
+        evaluator.start(flatpakProgram, sdk, proFile, sourceDir);
 }
 
 QString BuildWizard::evaluationSdk()
@@ -355,8 +355,8 @@ QString BuildWizard::evaluationSdk()
     return sdk + QStringLiteral("//") + branch;
 }
 
-// What the SDK's qmake read replaces the plain reading, and the proposals follow it; a field
-// the user edited stays as it is.
+// What the SDK's qmake or cmake read replaces the plain reading, and the proposals follow it; a
+// field the user edited stays as it is.
 void BuildWizard::onProjectEvaluated()
 {
     if (!evaluator.succeeded()) {
@@ -370,6 +370,23 @@ void BuildWizard::onProjectEvaluated()
     projectDesktop = ProjectDesktopFiles::propose(evaluator.installs());
     ui->labelProposalSource->setText(
         tr("Proposals from the project as the qmake of %1 reads it.").arg(evaluator.sdk()));
+    refreshProposals();
+}
+
+void BuildWizard::onCmakeProjectEvaluated()
+{
+    if (!cmakeEvaluator.succeeded()) {
+        ui->labelProposalSource->setText(
+            tr("Proposals from a plain reading of the project files: the cmake of %1 could not "
+               "read them (%2).")
+                .arg(cmakeEvaluator.sdk(), cmakeEvaluator.problem()));
+        return;
+    }
+    cmakeProject = cmakeEvaluator.project();
+    if (!cmakeProject.name.isEmpty())
+        projectName = cmakeProject.name;
+    ui->labelProposalSource->setText(
+        tr("Proposals from the project as the cmake of %1 reads it.").arg(cmakeEvaluator.sdk()));
     refreshProposals();
 }
 

@@ -3,6 +3,7 @@
 
 #include "builderinstance.h"
 #include "buildsettings.h"
+#include "cmakeevaluator.h"
 #include "cmakeproject.h"
 #include "configurationchecks.h"
 #include "fieldproposal.h"
@@ -78,14 +79,15 @@ private slots:
     void onTrialOutput(const QByteArray &text);
     void onTrialFinished();
     void onProjectEvaluated();
+    void onCmakeProjectEvaluated();
 
 protected:
     bool validateCurrentPage() override;
 
 private:
     bool checkBuildTools();
-    // Asks the SDK the project would be built with what its qmake makes of the project; the
-    // plain reading stands until it answers, and stays when it cannot.
+    // Asks the SDK the project would be built with what its qmake or cmake makes of the
+    // project; the plain reading stands until it answers, and stays when it cannot.
     void evaluateProject(const QString &proFile);
     // "ID//BRANCH" of the SDK chosen on the Environment tab, or of the one it will propose.
     QString evaluationSdk();
@@ -161,8 +163,9 @@ private:
     CmakeProject cmakeProject;
     // The desktop file and icon the project installs itself, if it does.
     ProjectDesktopFiles::Proposal projectDesktop;
-    // The SDK's qmake reading the chosen project (see evaluateProject()).
+    // The SDK's qmake or cmake reading the chosen project (see evaluateProject()).
     QmakeEvaluator evaluator;
+    CmakeEvaluator cmakeEvaluator;
     // The source the wizard added for the project itself (-1: none), and whether the
     // user changed it since; an unchanged one follows the source directory.
     int projectSourceId;

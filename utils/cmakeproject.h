@@ -17,6 +17,8 @@ struct CmakeTarget {
     Kind kind = Program;
     bool installed = false; // named by an install(TARGETS ...) of the project
     QString listFile; // absolute path of the CMakeLists.txt that adds it
+    // The file the build makes (its OUTPUT_NAME); empty when only the name is known.
+    QString fileName;
 };
 
 // What a plain reading of a CMake project (its top CMakeLists.txt and the folders it adds)

@@ -563,7 +563,8 @@ QStringList CmakeProjectReader::programTargets(const CmakeProject &project)
     QStringList others;
     for (const CmakeTarget &target : project.targets) {
         if (target.kind == CmakeTarget::Program)
-            (target.installed ? installed : others) << target.name;
+            (target.installed ? installed : others)
+                << (target.fileName.isEmpty() ? target.name : target.fileName);
     }
     return installed + others;
 }

@@ -17,7 +17,8 @@ class CmakeProjectReader {
 public:
     static CmakeProject read(const QString &listFile);
 
-    // The programs, those the project installs first, each in project order.
+    // The programs' commands (their file names, else their target names), those the project
+    // installs first, each in project order.
     static QStringList programTargets(const CmakeProject &project);
     // The programs the project does not install: a package would not hold them. Empty when
     // an install rule could not be read (CmakeProject::installUnknown).

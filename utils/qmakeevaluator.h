@@ -5,17 +5,14 @@
 
 #include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 
-class QTemporaryDir;
-class QTimer;
+class SdkSandboxCommand;
 
 // Runs an SDK's own qmake on a project, without building anything, to learn what the build
-// will really make (QmakeEvaluation). qmake runs inside the SDK's sandbox: the project's
-// folder read-only, a scratch folder for the Makefiles it writes, no network, so that a
-// project's $$system() calls reach nothing else. Asynchronous; finished() follows start()
-// exactly once, unless cancel() comes first.
+// will really make (QmakeEvaluation). qmake runs inside the SDK's sandbox (SdkSandboxCommand):
+// the project's folder read-only, a scratch folder for the Makefiles it writes, no network.
+// Asynchronous; finished() follows start() exactly once, unless cancel() comes first.
 class QmakeEvaluator : public QObject {
     Q_OBJECT
 public:
@@ -45,22 +42,14 @@ signals:
     void finished();
 
 private slots:
-    void onProcessFinished(int exitCode, QProcess::ExitStatus status);
-    void onProcessError(QProcess::ProcessError error);
-    void onTimeout();
+    void onCommandFinished();
 
 private:
-    void finish(bool success, const QString &why);
-    void stopProcess();
-
-    QProcess *process = nullptr;
-    QTimer *timer = nullptr;
-    QTemporaryDir *scratch = nullptr;
+    SdkSandboxCommand *command;
     bool ok = false;
     QList<QmakeProjectFile> projectList;
     QList<QmakeInstallEntry> installList;
     QString problemText;
-    QString earlyProblem; // why it could not start; reported from the event loop
     QString sdkRef;
 };
 

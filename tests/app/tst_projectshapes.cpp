@@ -51,8 +51,8 @@ private slots:
     void packageCollision();
     void commandNotInstalledIsFlagged();
     void errorBoxQuotesTheTool();
-    void proposalsFromTheSdksQmake_data();
-    void proposalsFromTheSdksQmake();
+    void proposalsFromTheSdksTools_data();
+    void proposalsFromTheSdksTools();
     void cmakeShapes_data();
     void cmakeShapes();
     void cmakeProgramWithoutInstallRule_data();
@@ -701,24 +701,41 @@ void tst_ProjectShapes::errorBoxQuotesTheTool()
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
-void tst_ProjectShapes::proposalsFromTheSdksQmake_data()
+void tst_ProjectShapes::proposalsFromTheSdksTools_data()
 {
+    QTest::addColumn<QString>("projectFile");
+    QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("installedSdk"); // the system's runtimes, else a tree of names only
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("source"); // part of the page's line on where proposals came from
 
     // A plain reading cannot tell which branch of a scope qmake takes: it proposes the first
     // TARGET, which the build would not make.
-    QTest::newRow("the SDK's qmake answers") << true << "x"
+    const QByteArray scoped
+        = "QT += widgets\nqml { TARGET = x-qml } else { TARGET = x }\nSOURCES += main.cpp\n";
+    QTest::newRow("the SDK's qmake answers") << "demo.pro" << scoped << true << "x"
                                              << "as the qmake of " + TestRuntime::Sdk + "//";
     QTest::newRow("the SDK is not installed")
-        << false << "x-qml"
+        << "demo.pro" << scoped << false << "x-qml"
         << "Proposals from a plain reading of the project files: the qmake of "
+           "org.kde.Sdk//5.15-23.08 could not read them (";
+    // Nor what a property set on a target makes of it: the file the build makes is another.
+    const QByteArray renamed = "cmake_minimum_required(VERSION 3.16)\nproject(demo CXX)\n"
+                               "add_executable(x main.cpp)\n"
+                               "set_target_properties(x PROPERTIES OUTPUT_NAME x-app)\n"
+                               "install(TARGETS x)\n";
+    QTest::newRow("the SDK's cmake answers") << "CMakeLists.txt" << renamed << true << "x-app"
+                                             << "as the cmake of " + TestRuntime::Sdk + "//";
+    QTest::newRow("the SDK with cmake is not installed")
+        << "CMakeLists.txt" << renamed << false << "x"
+        << "Proposals from a plain reading of the project files: the cmake of "
            "org.kde.Sdk//5.15-23.08 could not read them (";
 }
 
-void tst_ProjectShapes::proposalsFromTheSdksQmake()
+void tst_ProjectShapes::proposalsFromTheSdksTools()
 {
+    QFETCH(QString, projectFile);
+    QFETCH(QByteArray, contents);
     QFETCH(bool, installedSdk);
     QFETCH(QString, command);
     QFETCH(QString, source);
@@ -726,9 +743,10 @@ void tst_ProjectShapes::proposalsFromTheSdksQmake()
         QSKIP(qPrintable(TestRuntime::unavailableReason()));
 
     TempWalkFixture fixture;
-    QVERIFY(fixture.create());
-    QVERIFY(writeFile(fixture.proFile,
-        "QT += widgets\nqml { TARGET = x-qml } else { TARGET = x }\nSOURCES += main.cpp\n"));
+    QVERIFY(fixture.create(projectFile));
+    QVERIFY(writeFile(fixture.proFile, contents));
+    QVERIFY(
+        writeFile(fixture.projectDir + QStringLiteral("/main.cpp"), "int main() { return 0; }\n"));
     QVERIFY(gitInitAndCommitAll(fixture.projectDir, QStringLiteral("master")));
     if (installedSdk)
         fixture.runtimeRoot = QString();
