@@ -8,8 +8,10 @@
 #include "cmakeprojectreader.h"
 #include "configurationchecks.h"
 #include "configurebuilder.h"
+#include "dependencymodel.h"
 #include "desktopentry.h"
 #include "dialogconfigmodule.h"
+#include "dialogdependencymodule.h"
 #include "errortext.h"
 #include "exeprober.h"
 #include "gitbranch.h"
@@ -127,6 +129,7 @@ BuildWizard::BuildWizard(QWidget *parent)
     , ui(new Ui::BuildWizard)
     , aboutWindow(nullptr)
     , moduleDialog(nullptr)
+    , dependencyDialog(nullptr)
     , form(ui, &builder)
     , checks(ui, this)
     , mainModuleId(0)
@@ -147,6 +150,8 @@ BuildWizard::BuildWizard(QWidget *parent)
     // the rows grow to hold them.
     ui->tableModule->setItemDelegateForColumn(2, new WrappedTextDelegate(ui->tableModule));
     ui->tableModule->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // SettingsForm reads and writes the build's dependency modules here.
+    ui->tableDependencies->setModel(new DependencyModel(ui->tableDependencies));
     // The lists hold what is installed; a name that is not may be typed in.
     ui->comboRuntime->lineEdit()->setPlaceholderText(tr("Choose or type a runtime"));
     ui->comboSDK->lineEdit()->setPlaceholderText(tr("Choose or type an SDK"));
@@ -895,6 +900,47 @@ void BuildWizard::editCurrentSource()
         projectSourceEdited = true;
     setSource(builder, id, after);
     refreshModuleTable();
+}
+
+void BuildWizard::on_buttonDependencyAdd_clicked()
+{
+    BuildSettings::Dependency dependency;
+    if (editDependency(-1, &dependency))
+        qobject_cast<DependencyModel *>(ui->tableDependencies->model())->append(dependency);
+}
+
+void BuildWizard::on_buttonDependencyEdit_clicked()
+{
+    const int row = ui->tableDependencies->currentIndex().row();
+    BuildSettings::Dependency dependency;
+    if (row >= 0 && editDependency(row, &dependency))
+        qobject_cast<DependencyModel *>(ui->tableDependencies->model())->replace(row, dependency);
+}
+
+void BuildWizard::on_buttonDependencyRemove_clicked()
+{
+    qobject_cast<DependencyModel *>(ui->tableDependencies->model())
+        ->remove(ui->tableDependencies->currentIndex().row());
+}
+
+void BuildWizard::on_tableDependencies_doubleClicked(const QModelIndex &)
+{
+    on_buttonDependencyEdit_clicked();
+}
+
+bool BuildWizard::editDependency(int row, BuildSettings::Dependency *dependency)
+{
+    auto *model = qobject_cast<DependencyModel *>(ui->tableDependencies->model());
+    if (!dependencyDialog)
+        dependencyDialog = new DialogDependencyModule(this);
+    dependencyDialog->setDependency(
+        row >= 0 ? model->dependencies().at(row) : BuildSettings::Dependency());
+    dependencyDialog->setTakenNames(
+        model->namesBesides(row) << builder.getModuleName(mainModuleId));
+    if (dependencyDialog->exec() != QDialog::Accepted)
+        return false;
+    *dependency = dependencyDialog->dependency();
+    return true;
 }
 
 BuildSettings BuildWizard::collectSettings() const

@@ -28,6 +28,7 @@ class AboutWindow;
 class QComboBox;
 class QLineEdit;
 class DialogConfigModule;
+class DialogDependencyModule;
 
 // The wizard window: six pages from the welcome text to the build result. It owns the
 // builder, checks for flatpak-builder on the way in, hands every setting to the builder
@@ -56,6 +57,10 @@ private slots:
     void on_buttonModuleRemove_clicked();
     void on_buttonModuleConfig_clicked();
     void on_tableModule_doubleClicked(const QModelIndex &index);
+    void on_buttonDependencyAdd_clicked();
+    void on_buttonDependencyEdit_clicked();
+    void on_buttonDependencyRemove_clicked();
+    void on_tableDependencies_doubleClicked(const QModelIndex &index);
     void on_textAppID_textChanged(const QString &text);
     void on_textExeCmd_textChanged(const QString &text);
     void on_buttonIconBrowse_clicked();
@@ -130,6 +135,9 @@ private:
     // Starts a trial of the package just built (Run or Install for me).
     void startTrial(PackageTrial::Action action);
     void editCurrentSource();
+    // Opens the dependency dialog on the module in row (-1: a new one); true when it was
+    // taken, with the module in *dependency.
+    bool editDependency(int row, BuildSettings::Dependency *dependency);
     void showBuildResult();
     // Says on the finish page whether the build can be exported for publishing, and why not.
     void showPublishReadiness();
@@ -149,6 +157,7 @@ private:
     Ui::BuildWizard *ui;
     AboutWindow *aboutWindow;
     DialogConfigModule *moduleDialog;
+    DialogDependencyModule *dependencyDialog;
     QString projectName;
     QString sourceDir;
     QString buildPath;

@@ -3,6 +3,7 @@
 
 #include "builderinstance.h"
 #include "configurebuilder.h"
+#include "dependencymodel.h"
 #include "runtimeorigin.h"
 #include "sandboxpermissions.h"
 #include "sourcerecord.h"
@@ -137,11 +138,15 @@ void SettingsForm::readModules(BuildSettings &settings, int module) const
     const QVector<int> sources = builder->getSourceList(module);
     for (const int id : sources)
         settings.sources.append(sourceOf(*builder, id));
+    if (auto *model = qobject_cast<DependencyModel *>(ui->tableDependencies->model()))
+        settings.dependencies = model->dependencies();
 }
 
 int SettingsForm::writeModules(const BuildSettings &settings)
 {
     // The module and its sources; the configure script is added when a build starts.
+    if (auto *model = qobject_cast<DependencyModel *>(ui->tableDependencies->model()))
+        model->setDependencies(settings.dependencies);
     BuildSettings module = settings;
     module.projectFile.clear();
     return configureBuilder(*builder, module);

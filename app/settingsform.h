@@ -34,7 +34,7 @@ public:
     void writePaths(const BuildSettings &settings);
     void readApplication(BuildSettings &settings) const;
     void writeApplication(const BuildSettings &settings);
-    // The application's module: its name and sources.
+    // The application's module: its name and sources; the modules built before it.
     void readModules(BuildSettings &settings, int module) const;
     int writeModules(const BuildSettings &settings);
     void readEnvironment(BuildSettings &settings) const;

@@ -999,6 +999,22 @@ void BuilderInstance::setModuleConfigOpts(int moduleId, const QStringList &optio
 {
     d->modules.setModuleConfigOpts(moduleId, options);
 }
+QStringList BuilderInstance::getModuleBuildCommands(int moduleId) const
+{
+    return d->modules.moduleBuildCommands(moduleId);
+}
+void BuilderInstance::setModuleBuildCommands(int moduleId, const QStringList &commands)
+{
+    d->modules.setModuleBuildCommands(moduleId, commands);
+}
+bool BuilderInstance::getModuleNoAutogen(int moduleId) const
+{
+    return d->modules.moduleNoAutogen(moduleId);
+}
+void BuilderInstance::setModuleNoAutogen(int moduleId, bool noAutogen)
+{
+    d->modules.setModuleNoAutogen(moduleId, noAutogen);
+}
 int BuilderInstance::addSource(int moduleId)
 {
     return d->modules.addSource(moduleId);
@@ -1034,6 +1050,14 @@ QString BuilderInstance::getSourceVersion(int sourceId) const
 void BuilderInstance::setSourceVersion(int sourceId, const QString &version)
 {
     d->modules.setSourceVersion(sourceId, version);
+}
+QString BuilderInstance::getSourceGitReference(int sourceId) const
+{
+    return d->modules.sourceGitReference(sourceId);
+}
+void BuilderInstance::setSourceGitReference(int sourceId, const QString &reference)
+{
+    d->modules.setSourceGitReference(sourceId, reference);
 }
 QString BuilderInstance::getSourceCommands(int sourceId) const
 {

@@ -217,6 +217,11 @@ public:
     void setModuleBuilddir(int moduleId, bool builddir);
     QStringList getModuleConfigOpts(int moduleId) const;
     void setModuleConfigOpts(int moduleId, const QStringList &options);
+    // "build-commands" (the simple build system's) and "no-autogen" (true unless set).
+    QStringList getModuleBuildCommands(int moduleId) const;
+    void setModuleBuildCommands(int moduleId, const QStringList &commands);
+    bool getModuleNoAutogen(int moduleId) const;
+    void setModuleNoAutogen(int moduleId, bool noAutogen);
     int addSource(int moduleId);
     void removeSource(int sourceId);
     QVector<int> getSourceList(int moduleId) const;
@@ -226,6 +231,9 @@ public:
     void setSourceLocation(int sourceId, const QString &location);
     QString getSourceVersion(int sourceId) const;
     void setSourceVersion(int sourceId, const QString &version);
+    // A git source's commit (40 hexadecimal digits) or else tag, in place of a branch.
+    QString getSourceGitReference(int sourceId) const;
+    void setSourceGitReference(int sourceId, const QString &reference);
     QString getSourceCommands(int sourceId) const;
     void setSourceCommands(int sourceId, const QString &commands);
     // An archive's or file's SHA-256 (hexadecimal), and the folder inside the build

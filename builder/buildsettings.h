@@ -29,6 +29,30 @@ struct BuildSettings {
         }
     };
 
+    // A module built and installed before the application's (a library the runtime lacks),
+    // from an archive or a git repository.
+    struct Dependency {
+        QString name; // the module's name; a plain name, unique in the build
+        // ArchiveSource (a URL or local file) or GitSource (a repository's URL or path).
+        BuilderInstance::SourceType sourceType = BuilderInstance::ArchiveSource;
+        QString location;
+        QString sha256; // an archive's checksum, hexadecimal; empty: computed for a local file
+        QString version; // a git repository's commit (40 hexadecimal digits) or tag
+        // flatpak-builder's build system: cmake-ninja, meson, autotools, qmake or simple.
+        QString buildSystem = QStringLiteral("cmake-ninja");
+        // Options to the configure step, as typed (split into words as a shell splits them).
+        QString configureOptions;
+        QString buildCommands; // simple: the commands, one a line
+
+        bool operator==(const Dependency &other) const
+        {
+            return name == other.name && sourceType == other.sourceType
+                && location == other.location && sha256 == other.sha256 && version == other.version
+                && buildSystem == other.buildSystem && configureOptions == other.configureOptions
+                && buildCommands == other.buildCommands;
+        }
+    };
+
     // How the project is built: by qmake from a .pro file, or by CMake from a CMakeLists.txt
     // (flatpak-builder's cmake-ninja).
     enum class BuildSystem { Qmake, Cmake };
@@ -64,6 +88,8 @@ struct BuildSettings {
     // The application's module: its name and its sources, in build order.
     QString moduleName;
     QList<Source> sources;
+    // Modules built before the application's, in build order.
+    QList<Dependency> dependencies;
 
     // Options
     bool buildExecutable = false; // a self-installing executable instead of a bare bundle

@@ -46,6 +46,47 @@ void configureCmake(
     builder.setModuleConfigOpts(module, options);
 }
 
+// A module built before the application's, with flatpak-builder's own build system: every
+// field reaches the manifest as data (options as words, commands as lines that
+// flatpak-builder runs one by one); nothing here makes a shell line of them.
+void addDependency(BuilderInstance &builder, const BuildSettings::Dependency &dependency)
+{
+    const int module = builder.addModule();
+    builder.setModuleName(module, dependency.name);
+    const QString &system = dependency.buildSystem;
+    builder.setModuleBuildsystem(module, system);
+    QStringList options;
+    if (system == QLatin1String("cmake-ninja")) {
+        // As for a CMake application; a build type typed by the user comes later and wins.
+        options << QStringLiteral("-DCMAKE_BUILD_TYPE=Release");
+        builder.setModuleBuilddir(module, true);
+    } else if (system == QLatin1String("meson")) {
+        builder.setModuleBuilddir(module, true);
+    } else if (system == QLatin1String("autotools")) {
+        // A checkout from git often has no configure script yet: flatpak-builder then runs the
+        // project's autogen.sh (or autoreconf), which it only does when it may.
+        builder.setModuleNoAutogen(module, false);
+    }
+    options += shellWords(dependency.configureOptions);
+    builder.setModuleConfigOpts(module, options);
+    if (system == QLatin1String("simple")) {
+        QStringList commands;
+        const QStringList lines = dependency.buildCommands.split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            if (!line.trimmed().isEmpty())
+                commands << line;
+        }
+        builder.setModuleBuildCommands(module, commands);
+    }
+    const int source = builder.addSource(module);
+    builder.setSourceType(source, dependency.sourceType);
+    builder.setSourceLocation(source, dependency.location);
+    if (dependency.sourceType == BuilderInstance::GitSource)
+        builder.setSourceGitReference(source, dependency.version);
+    else
+        builder.setSourceSha256(source, dependency.sha256.toLower());
+}
+
 } // namespace
 
 BuildSettings::BuildSystem buildSystemOf(const QString &projectFile)
@@ -85,6 +126,9 @@ int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
     builder.setLogFile(path + QStringLiteral("/build_log.txt"));
 
     builder.clearModules();
+    // flatpak-builder builds the modules in the manifest's order: the libraries first.
+    for (const BuildSettings::Dependency &dependency : settings.dependencies)
+        addDependency(builder, dependency);
     const int module = builder.addModule();
     builder.setModuleName(module, settings.moduleName);
     for (const BuildSettings::Source &source : settings.sources)

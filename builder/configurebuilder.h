@@ -14,8 +14,10 @@ class BuilderInstance;
 // module's subdir). For qmake the module ends with the "configure" script that runs qmake on
 // the project file; for CMake it is flatpak-builder's cmake-ninja with builddir, a Release
 // build and the typed options, and, when the project leaves targets uninstalled, the
-// include file that installs them (CmakeInstallInclude). Modules and sources the builder
-// had before are replaced; its program paths are left as they are. Returns the module's id.
+// include file that installs them (CmakeInstallInclude). The record's dependency modules
+// come before it, each with its build system, options and one source. Modules and sources
+// the builder had before are replaced; its program paths are left as they are. Returns the
+// module's id.
 int configureBuilder(BuilderInstance &builder, const BuildSettings &settings);
 
 // The build system a project file stands for: CMake for a CMakeLists.txt, qmake otherwise.

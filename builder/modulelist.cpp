@@ -1,5 +1,7 @@
 #include "modulelist.h"
 
+#include "dependencyrules.h"
+
 #include <iterator>
 
 namespace {
@@ -119,6 +121,32 @@ void ModuleList::setModuleConfigOpts(int moduleId, const QStringList &options)
         moduleList[position].configOpts = options;
 }
 
+QStringList ModuleList::moduleBuildCommands(int moduleId) const
+{
+    const int position = moduleIndex(moduleId);
+    return position < 0 ? QStringList() : QStringList(moduleList.at(position).buildCommands);
+}
+
+void ModuleList::setModuleBuildCommands(int moduleId, const QStringList &commands)
+{
+    const int position = moduleIndex(moduleId);
+    if (position >= 0)
+        moduleList[position].buildCommands = commands;
+}
+
+bool ModuleList::moduleNoAutogen(int moduleId) const
+{
+    const int position = moduleIndex(moduleId);
+    return position < 0 || moduleList.at(position).noAutogen;
+}
+
+void ModuleList::setModuleNoAutogen(int moduleId, bool noAutogen)
+{
+    const int position = moduleIndex(moduleId);
+    if (position >= 0)
+        moduleList[position].noAutogen = noAutogen;
+}
+
 int ModuleList::addSource(int moduleId)
 {
     const int id = sourceOwner.isEmpty() ? 1 : sourceOwner.lastKey() + 1;
@@ -198,6 +226,27 @@ void ModuleList::setSourceVersion(int sourceId, const QString &version)
     const int position = sourceIndex(sourceId);
     if (position >= 0)
         sourceList[position].branch = version;
+}
+
+QString ModuleList::sourceGitReference(int sourceId) const
+{
+    const int position = sourceIndex(sourceId);
+    if (position < 0)
+        return QString();
+    const AppSource &source = sourceList.at(position);
+    return source.commit.isEmpty() ? source.tag : source.commit;
+}
+
+void ModuleList::setSourceGitReference(int sourceId, const QString &reference)
+{
+    const int position = sourceIndex(sourceId);
+    if (position < 0)
+        return;
+    AppSource &source = sourceList[position];
+    source.branch.clear();
+    const bool commit = DependencyRules::isCommitId(reference);
+    source.commit = commit ? reference : QString();
+    source.tag = commit ? QString() : reference;
 }
 
 QString ModuleList::sourceSha256(int sourceId) const

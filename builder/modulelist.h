@@ -32,6 +32,10 @@ public:
     void setModuleBuilddir(int moduleId, bool builddir);
     QStringList moduleConfigOpts(int moduleId) const;
     void setModuleConfigOpts(int moduleId, const QStringList &options);
+    QStringList moduleBuildCommands(int moduleId) const;
+    void setModuleBuildCommands(int moduleId, const QStringList &commands);
+    bool moduleNoAutogen(int moduleId) const;
+    void setModuleNoAutogen(int moduleId, bool noAutogen);
 
     int addSource(int moduleId);
     void removeSource(int sourceId);
@@ -43,6 +47,9 @@ public:
     void setSourceLocation(int sourceId, const QString &location);
     QString sourceVersion(int sourceId) const;
     void setSourceVersion(int sourceId, const QString &version);
+    // A git source's commit (40 hexadecimal digits) or else tag, in place of a branch.
+    QString sourceGitReference(int sourceId) const;
+    void setSourceGitReference(int sourceId, const QString &reference);
     // One command a line.
     QString sourceCommands(int sourceId) const;
     void setSourceCommands(int sourceId, const QString &commands);

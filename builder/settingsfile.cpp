@@ -2,6 +2,7 @@
 
 #include "cmakeinstallinclude.h"
 #include "configurebuilder.h"
+#include "dependencyrules.h"
 #include "filenamerules.h"
 #include "runtimeorigin.h"
 #include "sandboxpermissions.h"
@@ -29,7 +30,9 @@ const char formatName[] = "crateforge-settings";
 // read/write, notifications, tray icon); the permissions of version 1 are mapped to them.
 // 3: the build system (qmake or CMake) and CMake's options: an older version would run
 // qmake on a CMakeLists.txt, so it refuses the file as newer instead.
-const int currentVersion = 3;
+// 4: dependency modules built before the application's: an older version would build the
+// application without the libraries it needs.
+const int currentVersion = 4;
 
 const char qmakeName[] = "qmake";
 const char cmakeName[] = "cmake";
@@ -296,6 +299,32 @@ QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &f
         sources.append(entry);
     }
     json.insert(QStringLiteral("sources"), sources);
+    QJsonArray dependencies;
+    for (const BuildSettings::Dependency &dependency : settings.dependencies) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("name"), dependency.name);
+        for (const SourceTypeName &name : sourceTypeNames) {
+            if (name.type == dependency.sourceType)
+                entry.insert(QStringLiteral("type"), QLatin1String(name.name));
+        }
+        BuildSettings::Source location;
+        location.type = dependency.sourceType;
+        location.location = dependency.location;
+        entry.insert(QStringLiteral("location"), storeLocation(location, style));
+        if (!dependency.sha256.isEmpty())
+            entry.insert(QStringLiteral("sha256"), dependency.sha256);
+        if (!dependency.version.isEmpty())
+            entry.insert(QStringLiteral("version"), dependency.version);
+        entry.insert(QStringLiteral("buildSystem"), dependency.buildSystem);
+        if (!dependency.configureOptions.isEmpty())
+            entry.insert(QStringLiteral("configureOptions"), dependency.configureOptions);
+        if (!dependency.buildCommands.isEmpty()) {
+            entry.insert(QStringLiteral("buildCommands"),
+                QJsonArray::fromStringList(dependency.buildCommands.split(QLatin1Char('\n'))));
+        }
+        dependencies.append(entry);
+    }
+    json.insert(QStringLiteral("dependencies"), dependencies);
     json.insert(QStringLiteral("buildExecutable"), settings.buildExecutable);
     json.insert(QStringLiteral("installScope"),
         QLatin1String(settings.installScope == BuilderInstance::UserInstall ? userScopeName
@@ -413,6 +442,31 @@ SettingsFile::Status SettingsFile::fromJson(
                 FileNameRules::scriptNameProblem(source.location));
         read.sources.append(source);
     }
+    const QJsonArray dependencies = reader.array("dependencies");
+    for (const QJsonValue &value : dependencies) {
+        if (!value.isObject())
+            return Damaged;
+        Reader entry(value.toObject());
+        BuildSettings::Dependency dependency;
+        dependency.name = entry.string("name", true);
+        const QString typeName = entry.string("type", true);
+        if (typeName == QLatin1String("archive"))
+            dependency.sourceType = BuilderInstance::ArchiveSource;
+        else if (typeName == QLatin1String("git"))
+            dependency.sourceType = BuilderInstance::GitSource;
+        else
+            return Damaged;
+        dependency.location
+            = resolveLocation(dependency.sourceType, entry.string("location", true), fileDir);
+        dependency.sha256 = entry.string("sha256");
+        dependency.version = entry.string("version");
+        dependency.buildSystem = entry.string("buildSystem", true);
+        dependency.configureOptions = entry.string("configureOptions");
+        dependency.buildCommands = entry.strings("buildCommands").join(QLatin1Char('\n'));
+        if (!entry.ok)
+            return Damaged;
+        read.dependencies.append(dependency);
+    }
     read.buildExecutable = reader.boolean("buildExecutable");
     // Files written before the choice existed install for all users, as those builds did.
     const QString scope = reader.string("installScope");
@@ -458,6 +512,15 @@ SettingsFile::Status SettingsFile::fromJson(
             CmakeInstallInclude::isTargetName(target)
                 ? QString()
                 : QStringLiteral("not a CMake target name (letters, digits, _ . + - only)"));
+    }
+    // Names become folders of flatpak-builder's; the build system and the references go to it
+    // as they are.
+    int badDependency = -1;
+    const QString dependencyProblem
+        = DependencyRules::listProblem(read.dependencies, read.moduleName, &badDependency);
+    if (badDependency >= 0) {
+        check(QStringLiteral("dependencies[%1].name").arg(badDependency),
+            read.dependencies.at(badDependency).name, dependencyProblem);
     }
     check(QStringLiteral("desktop.projectDesktopFile"), read.desktop.projectDesktopFile,
         FileNameRules::plainNameProblem(read.desktop.projectDesktopFile));

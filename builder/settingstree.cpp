@@ -52,6 +52,15 @@ QString localPath(const BuildSettings::Source &source)
     return local.isEmpty() ? source.location : local;
 }
 
+// A dependency module's archive or repository, as a source is judged.
+BuildSettings::Source dependencySource(const BuildSettings::Dependency &dependency)
+{
+    BuildSettings::Source source;
+    source.type = dependency.sourceType;
+    source.location = dependency.location;
+    return source;
+}
+
 } // namespace
 
 QString SettingsTree::resolvedPath(const QString &path)
@@ -99,6 +108,14 @@ QString SettingsTree::sourceOutside(const BuildSettings &settings, const QString
         if (!problem.isEmpty())
             return problem;
     }
+    for (int i = 0; i < settings.dependencies.size(); ++i) {
+        const QString path = localPath(dependencySource(settings.dependencies.at(i)));
+        if (path.isEmpty())
+            continue;
+        QString problem = outside(QStringLiteral("dependencies[%1].location").arg(i), path, root);
+        if (!problem.isEmpty())
+            return problem;
+    }
     if (!settings.desktop.iconFile.isEmpty())
         return outside(QStringLiteral("desktop.icon"), settings.desktop.iconFile, root);
     return QString();
@@ -109,6 +126,8 @@ QStringList SettingsTree::pathsOutside(const BuildSettings &settings, const QStr
     QStringList paths;
     for (const BuildSettings::Source &source : settings.sources)
         paths << localPath(source);
+    for (const BuildSettings::Dependency &dependency : settings.dependencies)
+        paths << localPath(dependencySource(dependency));
     paths << settings.desktop.iconFile;
     QStringList outsidePaths;
     for (const QString &path : qAsConst(paths)) {

@@ -20,12 +20,14 @@ public:
     // (root itself included).
     static QString outside(const QString &key, const QString &path, const QString &root);
 
-    // The first local source (a path or file: URL of any type but script and shell) or icon
-    // of settings that lies outside root, as outside() says it; empty when none does.
+    // The first local source (a path or file: URL of any type but script and shell), local
+    // archive or repository of a dependency module, or icon of settings that lies outside
+    // root, as outside() says it; empty when none does.
     static QString sourceOutside(const BuildSettings &settings, const QString &root);
 
-    // Every local source and the icon of settings that lies outside root and exists, each as
-    // the full path it leads to (links followed), in the settings' order and once each.
+    // Every local source, dependency module's archive or repository and the icon of settings
+    // that lies outside root and exists, each as the full path it leads to (links followed),
+    // in the settings' order and once each.
     static QStringList pathsOutside(const BuildSettings &settings, const QString &root);
 
     // path made absolute and clean, with every link it passes through followed, also those

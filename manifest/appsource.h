@@ -21,6 +21,8 @@ struct AppSource {
     QString path;
     QString sha256 = QString(); // an archive's or file's SHA-256 as the user gave it, hex
     QString dest = QString(); // folder inside the build directory; empty: the top
+    QString commit = QString(); // a git commit, in place of a branch
+    QString tag = QString(); // a git tag, in place of a branch
 };
 
 #endif // APPSOURCE_H

@@ -110,6 +110,10 @@ QJsonObject sourceObject(const AppSource &source)
         object.insert(
             source.type == bzrType ? QStringLiteral("revision") : QStringLiteral("branch"),
             source.branch);
+    if (!source.commit.isEmpty())
+        object.insert(QStringLiteral("commit"), source.commit);
+    if (!source.tag.isEmpty())
+        object.insert(QStringLiteral("tag"), source.tag);
     if (!source.dest.isEmpty())
         object.insert(QStringLiteral("dest"), source.dest);
     if (!source.sha256.isEmpty())
@@ -185,6 +189,8 @@ AppSource readSource(const QJsonObject &object)
     }
     source.branch = readText(
         object, source.type == bzrType ? QStringLiteral("revision") : QStringLiteral("branch"));
+    source.commit = readText(object, QStringLiteral("commit"));
+    source.tag = readText(object, QStringLiteral("tag"));
     source.dest = readText(object, QStringLiteral("dest"));
     source.sha256 = readText(object, QStringLiteral("sha256"));
     source.commands = readTextArray(object, QStringLiteral("commands"));

@@ -68,6 +68,7 @@ const QString InstallTail
 } // namespace
 
 Q_DECLARE_METATYPE(BuildSettings::Source)
+Q_DECLARE_METATYPE(BuildSettings::Dependency)
 
 class TestConfigureBuilder : public QObject {
     Q_OBJECT
@@ -84,6 +85,8 @@ private slots:
     void cmakeModule();
     void buildSystemOfProjectFile_data();
     void buildSystemOfProjectFile();
+    void dependencyModules_data();
+    void dependencyModules();
 };
 
 void TestConfigureBuilder::settingsReachBuilder_data()
@@ -443,6 +446,112 @@ void TestConfigureBuilder::qmakeLine()
               "QMAKE_LFLAGS+=-Wl,-z,now" };
     QCOMPARE(args, expected);
     QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestConfigureBuilder::dependencyModules_data()
+{
+    QTest::addColumn<BuildSettings::Dependency>("dependency");
+    QTest::addColumn<bool>("builddir");
+    QTest::addColumn<bool>("noAutogen");
+    QTest::addColumn<QStringList>("configOpts");
+    QTest::addColumn<QStringList>("buildCommands");
+    QTest::addColumn<QString>("sha256");
+    QTest::addColumn<QString>("gitReference");
+
+    const QString sum = QStringLiteral("AB").repeated(32);
+    BuildSettings::Dependency cmake;
+    cmake.name = QStringLiteral("greet");
+    cmake.location = QStringLiteral("/home/u/demo/deps/greet-1.0.tar.gz");
+    cmake.sha256 = sum;
+    cmake.configureOptions = QStringLiteral("-DGREET_TESTS=OFF '-DGREETING=a b' $(id)");
+    QTest::newRow("cmake-ninja from a local archive")
+        << cmake << true << true
+        << QStringList { "-DCMAKE_BUILD_TYPE=Release", "-DGREET_TESTS=OFF", "-DGREETING=a b",
+               "$(id)" }
+        << QStringList() << sum.toLower() << "";
+    BuildSettings::Dependency meson = cmake;
+    meson.buildSystem = QStringLiteral("meson");
+    meson.sourceType = BuilderInstance::GitSource;
+    meson.location = QStringLiteral("https://example.org/greet.git");
+    meson.sha256.clear();
+    meson.version = QStringLiteral("v1.0");
+    meson.configureOptions = QStringLiteral("-Dtests=false");
+    QTest::newRow("meson from a tag")
+        << meson << true << true << QStringList { "-Dtests=false" } << QStringList() << ""
+        << "v1.0";
+    BuildSettings::Dependency autotools = meson;
+    autotools.buildSystem = QStringLiteral("autotools");
+    autotools.version = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    autotools.configureOptions = QStringLiteral("--disable-docs");
+    // A checkout has no configure script yet: flatpak-builder may make it.
+    QTest::newRow("autotools from a commit")
+        << autotools << false << false << QStringList { "--disable-docs" } << QStringList() << ""
+        << "0123456789abcdef0123456789abcdef01234567";
+    BuildSettings::Dependency qmake = cmake;
+    qmake.buildSystem = QStringLiteral("qmake");
+    qmake.configureOptions = QStringLiteral("CONFIG+=staticlib");
+    QTest::newRow("qmake") << qmake << false << true << QStringList { "CONFIG+=staticlib" }
+                           << QStringList() << sum.toLower() << "";
+    BuildSettings::Dependency simple = cmake;
+    simple.buildSystem = QStringLiteral("simple");
+    simple.configureOptions.clear();
+    simple.buildCommands
+        = QStringLiteral("make PREFIX=/app\n\nmake install 'PREFIX=/app' && rm -rf x");
+    // Each line is one command of the manifest's list: the wizard joins none of them.
+    QTest::newRow("simple: commands as lines")
+        << simple << false << true << QStringList()
+        << QStringList { "make PREFIX=/app", "make install 'PREFIX=/app' && rm -rf x" }
+        << sum.toLower() << "";
+}
+
+// Dependency modules come before the application's, in the record's order, each with its
+// build system's settings and its one source.
+void TestConfigureBuilder::dependencyModules()
+{
+    QFETCH(BuildSettings::Dependency, dependency);
+    QFETCH(bool, builddir);
+    QFETCH(bool, noAutogen);
+    QFETCH(QStringList, configOpts);
+    QFETCH(QStringList, buildCommands);
+    QFETCH(QString, sha256);
+    QFETCH(QString, gitReference);
+
+    BuildSettings settings;
+    settings.projectFile = QStringLiteral("/home/u/demo/demo.pro");
+    settings.sourceDir = QStringLiteral("/home/u/demo");
+    settings.moduleName = QStringLiteral("demo");
+    settings.sources = { source(BuilderInstance::DirectorySource, QStringLiteral("/home/u/demo")) };
+    BuildSettings::Dependency second;
+    second.name = QStringLiteral("second");
+    second.location = QStringLiteral("https://example.org/second.tar.xz");
+    second.sha256 = QStringLiteral("cd").repeated(32);
+    settings.dependencies = { dependency, second };
+    BuilderInstance builder;
+    const int app = configureBuilder(builder, settings);
+    const QVector<int> modules = builder.getModuleList();
+    QCOMPARE(modules.size(), 3);
+    QCOMPARE(modules.last(), app);
+    QCOMPARE(builder.getModuleName(modules.at(0)), dependency.name);
+    QCOMPARE(builder.getModuleName(modules.at(1)), QStringLiteral("second"));
+    QCOMPARE(builder.getModuleName(app), QStringLiteral("demo"));
+
+    const int module = modules.first();
+    QCOMPARE(builder.getModuleBuildsystem(module), dependency.buildSystem);
+    QCOMPARE(builder.getModuleBuilddir(module), builddir);
+    QCOMPARE(builder.getModuleNoAutogen(module), noAutogen);
+    QCOMPARE(builder.getModuleConfigOpts(module), configOpts);
+    QCOMPARE(builder.getModuleBuildCommands(module), buildCommands);
+    QCOMPARE(builder.getModuleSubdir(module), QString());
+    const QVector<int> sources = builder.getSourceList(module);
+    QCOMPARE(sources.size(), 1);
+    QCOMPARE(builder.getSourceType(sources.first()), dependency.sourceType);
+    QCOMPARE(builder.getSourceLocation(sources.first()), dependency.location);
+    QCOMPARE(builder.getSourceSha256(sources.first()), sha256);
+    QCOMPARE(builder.getSourceGitReference(sources.first()), gitReference);
+    // A commit or tag stands in place of a branch, never beside one.
+    QCOMPARE(builder.getSourceVersion(sources.first()), QString());
+    // The application's module keeps its own sources and script.
+    QCOMPARE(sourcesOf(builder, app).first(), settings.sources.first());
 }
 
 QTEST_GUILESS_MAIN(TestConfigureBuilder)

@@ -78,6 +78,26 @@ BuildSettings fullSettings(const QString &root)
     s.desktop.projectIconName = QStringLiteral("demo");
     s.compilerFlags = QStringLiteral("-DDEMO=1 -O2");
     s.linkerFlags = QStringLiteral("-Wl,-z,now");
+    BuildSettings::Dependency local;
+    local.name = QStringLiteral("libgreet");
+    local.location = root + QStringLiteral("/proj/deps/greet-1.0.tar.gz");
+    local.sha256
+        = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    local.configureOptions = QStringLiteral("-DGREET_TESTS=OFF \"-DGREETING=hello there\"");
+    BuildSettings::Dependency tagged;
+    tagged.name = QStringLiteral("tagged lib");
+    tagged.sourceType = BuilderInstance::GitSource;
+    tagged.location = QStringLiteral("https://example.org/tagged.git");
+    tagged.version = QStringLiteral("v1.4");
+    tagged.buildSystem = QStringLiteral("meson");
+    BuildSettings::Dependency simple;
+    simple.name = QStringLiteral("tool");
+    simple.sourceType = BuilderInstance::GitSource;
+    simple.location = QStringLiteral("file://") + root + QStringLiteral("/proj/tool");
+    simple.version = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    simple.buildSystem = QStringLiteral("simple");
+    simple.buildCommands = QStringLiteral("make PREFIX=/app\nmake install 'PREFIX=/app'");
+    s.dependencies = { local, tagged, simple };
     return s;
 }
 
@@ -163,6 +183,13 @@ void TestSettingsFile::pathsRelativeInsideTheTree_data()
     QTest::newRow("system file stays absolute") << "location" << 2 << "/usr/share/demo/assets.tar";
     QTest::newRow("remote URL untouched") << "location" << 3 << "https://example.org/lib.git";
     QTest::newRow("script file name untouched") << "location" << 4 << "prepare";
+    // Dependency modules (rows from 100 on: dependencies[row - 100]), as sources are kept.
+    QTest::newRow("dependency archive in the project")
+        << "location" << 100 << "../proj/deps/greet-1.0.tar.gz";
+    QTest::newRow("dependency repository URL untouched")
+        << "location" << 101 << "https://example.org/tagged.git";
+    QTest::newRow("dependency repository in the project")
+        << "location" << 102 << "file:../proj/tool";
 }
 
 void TestSettingsFile::pathsRelativeInsideTheTree()
@@ -174,8 +201,10 @@ void TestSettingsFile::pathsRelativeInsideTheTree()
     const QString root = QStringLiteral("/home/user/work");
     const QJsonObject json
         = SettingsFile::toJson(fullSettings(root), root + QStringLiteral("/out"));
-    const QJsonObject holder
-        = source < 0 ? json : json.value(QStringLiteral("sources")).toArray().at(source).toObject();
+    const QJsonObject holder = source < 0 ? json
+        : source < 100
+        ? json.value(QStringLiteral("sources")).toArray().at(source).toObject()
+        : json.value(QStringLiteral("dependencies")).toArray().at(source - 100).toObject();
     QCOMPARE(holder.value(key).toString(), stored);
 }
 
@@ -336,6 +365,55 @@ void TestSettingsFile::refusedWhole_data()
     QTest::newRow("install target with a variable")
         << with("installTargets", QJsonArray { "${CMAKE_COMMAND}" }) << SettingsFile::Refused
         << "installTargets \"${CMAKE_COMMAND}\": not a CMake target name";
+    // Dependency modules: their names become folders of flatpak-builder's, their fields reach
+    // it as they are.
+    const auto withDependency = [&good, &with](const QJsonObject &change) {
+        QJsonObject dependency
+            = good.value(QStringLiteral("dependencies")).toArray().at(0).toObject();
+        for (auto it = change.constBegin(); it != change.constEnd(); ++it)
+            dependency.insert(it.key(), it.value());
+        return with("dependencies", QJsonArray { dependency });
+    };
+    QTest::newRow("dependency of an unknown kind")
+        << withDependency({ { "type", "svn" } }) << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("dependency without a build system") << with("dependencies",
+        QJsonArray {
+            QJsonObject { { "name", "x" }, { "type", "archive" }, { "location", "/w/x.tar" } } })
+                                                       << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("dependency commands not a list")
+        << withDependency({ { "buildSystem", "simple" }, { "buildCommands", "make" } })
+        << SettingsFile::Damaged << "is damaged";
+    QTest::newRow("dependency name up the tree")
+        << withDependency({ { "name", "../../x" } }) << SettingsFile::Refused
+        << "dependencies[0].name \"../../x\": The module's name is used as a folder's name. A "
+           "file name cannot contain \"/\"";
+    QTest::newRow("dependency name with a line break")
+        << withDependency({ { "name", "lib\nmore" } }) << SettingsFile::Refused
+        << "cannot hold control characters";
+    QTest::newRow("dependency build system unknown")
+        << withDependency({ { "buildSystem", "bazel" } }) << SettingsFile::Refused
+        << "dependencies[0].name \"libgreet\": The build system \"bazel\" is not one of";
+    QTest::newRow("downloaded archive without checksum")
+        << withDependency({ { "location", "https://example.org/greet.tar.gz" }, { "sha256", "" } })
+        << SettingsFile::Refused << "needs its SHA-256 checksum";
+    QTest::newRow("checksum not hexadecimal")
+        << withDependency({ { "sha256", QString(64, QLatin1Char('g')) } }) << SettingsFile::Refused
+        << "A SHA-256 checksum has 64 hexadecimal digits";
+    QTest::newRow("repository without commit or tag")
+        << withDependency(
+               { { "type", "git" }, { "location", "https://example.org/x.git" }, { "sha256", "" } })
+        << SettingsFile::Refused << "built at a commit or a tag";
+    QTest::newRow("commands without the simple build system")
+        << withDependency({ { "buildCommands", QJsonArray { "rm -rf ~" } } })
+        << SettingsFile::Refused << "run by the simple build system only";
+    QJsonArray twice = good.value(QStringLiteral("dependencies")).toArray();
+    twice.append(twice.at(0));
+    QTest::newRow("two dependencies of one name")
+        << with("dependencies", twice) << SettingsFile::Refused
+        << "dependencies[3].name \"libgreet\": Two modules are named";
+    QTest::newRow("dependency with the application module's name")
+        << withDependency({ { "name", "demo-module" } }) << SettingsFile::Refused
+        << "The application's module has this name already";
     QTest::newRow("script name with a folder")
         << withSource({ { "type", "script" }, { "location", "../../run.sh" },
                { "commands", QJsonArray { "true" } } })

@@ -191,6 +191,22 @@ void TestHostileSettings::nothingOutsideTheBuildChanges_data()
         << sources({ { "type", "git" }, { "location", "file:../secret" } }) << nothing
         << QStringList() << SettingsRefused
         << "sources[0].location \"WORLD/secret\" lies outside PROJECT" << QStringList() << holds;
+    // A dependency module's archive or repository is packed as a source is.
+    QTest::newRow("dependency archive outside")
+        << QJsonObject { { "dependencies",
+               QJsonArray { QJsonObject { { "name", "greet" }, { "type", "archive" },
+                   { "location", "../secret/keys.tar" }, { "buildSystem", "cmake-ninja" } } } } }
+        << nothing << QStringList() << SettingsRefused
+        << "dependencies[0].location \"WORLD/secret/keys.tar\" lies outside PROJECT"
+        << QStringList() << holds;
+    QTest::newRow("dependency repository outside")
+        << QJsonObject { { "dependencies",
+               QJsonArray { QJsonObject { { "name", "greet" }, { "type", "git" },
+                   { "location", "file:../secret" }, { "version", "v1" },
+                   { "buildSystem", "meson" } } } } }
+        << nothing << QStringList() << SettingsRefused
+        << "dependencies[0].location \"WORLD/secret\" lies outside PROJECT" << QStringList()
+        << holds;
     QTest::newRow("icon outside") << desktop("icon", "../secret/face.png") << nothing
                                   << QStringList() << SettingsRefused
                                   << "desktop.icon \"WORLD/secret/face.png\" lies outside PROJECT"

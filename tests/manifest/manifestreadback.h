@@ -101,6 +101,8 @@ inline QString firstDifference(const ManifestContainer &in, const ManifestContai
             c.field(source + QStringLiteral("type"), s.type, t.type);
             c.field(source + QStringLiteral("url"), url, t.url);
             c.field(source + QStringLiteral("branch"), s.branch, t.branch);
+            c.field(source + QStringLiteral("commit"), s.commit, t.commit);
+            c.field(source + QStringLiteral("tag"), s.tag, t.tag);
             c.field(source + QStringLiteral("commands"), s.commands, t.commands);
             c.field(source + QStringLiteral("dest-filename"), s.destFilename, t.destFilename);
             c.field(source + QStringLiteral("path"), fileKind ? QString() : s.path, t.path);

@@ -766,6 +766,31 @@ private slots:
                 << c << ManifestContainer::LoadOk;
         }
         {
+            // Modules built before the application's: a git repository at a commit, one at a
+            // tag, the simple build system's commands, configure options.
+            ContainerPtr c(new ManifestContainer);
+            setIdentity(c.data());
+            AppModule atCommit
+                = namedModule(QStringLiteral("greet"), QStringLiteral("cmake-ninja"));
+            atCommit.builddir = true;
+            atCommit.configOpts
+                = { QStringLiteral("-DCMAKE_BUILD_TYPE=Release"), QStringLiteral("-DNAME=a b") };
+            AppSource commit = source("git", "https://git.example.com/greet.git");
+            commit.commit = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+            atCommit.sources = { commit };
+            AppModule atTag = namedModule(QStringLiteral("tool"), QStringLiteral("simple"));
+            atTag.buildCommands = { QStringLiteral("make PREFIX=/app"),
+                QStringLiteral("make install 'PREFIX=/app'") };
+            AppSource tag = source("git", "file:///src/tool");
+            tag.tag = QStringLiteral("v1.0");
+            atTag.sources = { tag };
+            c->addModule(atCommit);
+            c->addModule(atTag);
+            c->addModule(namedModule(QStringLiteral("demo")));
+            QTest::newRow("dependency modules: commit, tag, build commands")
+                << c << ManifestContainer::LoadOk;
+        }
+        {
             ContainerPtr c(new ManifestContainer);
             AppBuildOptions o;
             o.strip = false;

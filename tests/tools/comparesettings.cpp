@@ -30,6 +30,19 @@ void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
         QCOMPARE(actual.sources.at(i).sha256, expected.sources.at(i).sha256);
         QCOMPARE(actual.sources.at(i).dest, expected.sources.at(i).dest);
     }
+    QCOMPARE(actual.dependencies.size(), expected.dependencies.size());
+    for (int i = 0; i < expected.dependencies.size(); ++i) {
+        const BuildSettings::Dependency &a = actual.dependencies.at(i);
+        const BuildSettings::Dependency &e = expected.dependencies.at(i);
+        QCOMPARE(a.name, e.name);
+        QCOMPARE(a.sourceType, e.sourceType);
+        QCOMPARE(a.location, e.location);
+        QCOMPARE(a.sha256, e.sha256);
+        QCOMPARE(a.version, e.version);
+        QCOMPARE(a.buildSystem, e.buildSystem);
+        QCOMPARE(a.configureOptions, e.configureOptions);
+        QCOMPARE(a.buildCommands, e.buildCommands);
+    }
     QCOMPARE(actual.buildExecutable, expected.buildExecutable);
     QCOMPARE(actual.desktopFiles, expected.desktopFiles);
     QCOMPARE(actual.desktop.name, expected.desktop.name);
