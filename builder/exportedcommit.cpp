@@ -29,7 +29,7 @@ bool exportedCommit(const QString &repoDir, const QString &appId, const QString 
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QString text = QString::fromLatin1(file.read(100)).trimmed();
-    static const QRegularExpression checksum(QStringLiteral("^[0-9a-f]{64}$"));
+    static const QRegularExpression checksum(QStringLiteral("^[0-9a-f]{64}\\z"));
     if (!checksum.match(text).hasMatch())
         return false;
     *ref = app + QLatin1Char('/') + refs.first() + QLatin1Char('/') + exported;

@@ -26,7 +26,7 @@ void checkSource(const QString &module, const QJsonObject &source, QStringList *
             errors->append(prefix + QStringLiteral("md5-deprecated"));
     }
     if (type == QLatin1String("git")) {
-        static const QRegularExpression fullCommit(QStringLiteral("^[0-9a-f]{40}$"));
+        static const QRegularExpression fullCommit(QStringLiteral("^[0-9a-f]{40}\\z"));
         const QString branch = text(source, "branch");
         const bool branchIsCommit = fullCommit.match(branch).hasMatch();
         if (!branch.isEmpty() && !branchIsCommit)

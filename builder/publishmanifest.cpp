@@ -35,7 +35,7 @@ QString localFolderOf(const QJsonObject &source)
 
 bool isFullCommit(const QString &name)
 {
-    static const QRegularExpression commit(QStringLiteral("^[0-9a-f]{40}$"));
+    static const QRegularExpression commit(QStringLiteral("^[0-9a-f]{40}\\z"));
     return commit.match(name).hasMatch();
 }
 
@@ -43,7 +43,7 @@ bool isFullCommit(const QString &name)
 // a local network resolves.
 bool isPublicHost(const QString &host)
 {
-    static const QRegularExpression ipv4(QStringLiteral("^[0-9.]+$"));
+    static const QRegularExpression ipv4(QStringLiteral("^[0-9.]+\\z"));
     static const QStringList localSuffixes = { QStringLiteral(".local"), QStringLiteral(".lan"),
         QStringLiteral(".localdomain"), QStringLiteral(".internal"), QStringLiteral(".home.arpa"),
         QStringLiteral(".localhost"), QStringLiteral(".invalid"), QStringLiteral(".test") };
@@ -106,7 +106,7 @@ QString PublishManifest::publicUrl(
 
     // git's short ssh form, user@host:path, has no scheme.
     static const QRegularExpression scpLike(
-        QStringLiteral("^(?:[^@/:]+@)?([^/:\\[\\]]+):(?!//)(.+)$"));
+        QStringLiteral("^(?:[^@/:]+@)?([^/:\\[\\]]+):(?!//)(.+)\\z"));
     const QRegularExpressionMatch scp = scpLike.match(remoteUrl);
     QString host;
     QString path;
@@ -153,7 +153,7 @@ QString PublishManifest::publicUrl(
 
 QString PublishManifest::versionOfTag(const QString &tag)
 {
-    static const QRegularExpression version(QStringLiteral("^[vV]?([0-9][0-9A-Za-z.+~_-]*)$"));
+    static const QRegularExpression version(QStringLiteral("^[vV]?([0-9][0-9A-Za-z.+~_-]*)\\z"));
     const QRegularExpressionMatch match = version.match(tag);
     return match.hasMatch() ? match.captured(1) : QString();
 }

@@ -143,7 +143,8 @@ bool FlatpakLauncher::exportBundle(const QString &bundleFile)
     // Without it build-bundle exports "master", whatever branch the build made.
     if (!priv()->branch.isEmpty()) {
         // The characters flatpak allows in a branch; a leading "-" would pass for an option.
-        static const QRegularExpression branchName(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]*$"));
+        static const QRegularExpression branchName(
+            QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]*\\z"));
         if (!branchName.match(priv()->branch).hasMatch())
             return false;
         args << priv()->branch;

@@ -48,7 +48,7 @@ QString BuildPathFiles::collision(const QString &buildPath, const QString &packa
         return first;
     if (relative.contains(QLatin1Char('/')))
         return QString();
-    static const QRegularExpression packedSource(QStringLiteral(R"(^source_[0-9]+\.tar$)"));
+    static const QRegularExpression packedSource(QStringLiteral(R"(^source_[0-9]+\.tar\z)"));
     if (ownFiles.contains(relative) || packedSource.match(relative).hasMatch())
         return relative;
     return QString();

@@ -9,7 +9,7 @@ QString CmakeInstallInclude::fileName()
 
 bool CmakeInstallInclude::isTargetName(const QString &name)
 {
-    static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z0-9_.+-]+$)"));
+    static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z0-9_.+-]+\z)"));
     return plain.match(name).hasMatch();
 }
 

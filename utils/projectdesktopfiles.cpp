@@ -31,7 +31,7 @@ QStringList filesOf(const QString &projectDir, const QString &word)
 bool isImage(const QString &name)
 {
     static const QRegularExpression image(
-        QStringLiteral(R"(\.(png|svg|svgz|xpm)$)"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral(R"(\.(png|svg|svgz|xpm)\z)"), QRegularExpression::CaseInsensitiveOption);
     return image.match(name).hasMatch();
 }
 

@@ -33,7 +33,7 @@ bool insideApp(const QString &path)
 // parentheses or other syntax of qmake's.
 bool plainForQmake(const QString &text)
 {
-    static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z0-9_.+/-]+$)"));
+    static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z0-9_.+/-]+\z)"));
     return plain.match(text).hasMatch();
 }
 

@@ -102,7 +102,8 @@ QMap<QString, QString> keyFileGroup(const QString &path, const QString &group)
 // A remote name as flatpak makes them; anything else read from a file is not trusted as one.
 bool isRemoteName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]{0,254}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]{0,254}\\z"));
     return pattern.match(name).hasMatch();
 }
 

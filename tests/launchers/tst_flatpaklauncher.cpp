@@ -149,6 +149,12 @@ void TestFlatpakLauncher::exportBundleChecks_data()
                                          << "demo.flatpak"
                                          << "com.example.demo"
                                          << "a/b" << false << ErrorList {};
+    // A pattern's "$" also matches before a last line break: the whole name is checked.
+    QTest::newRow("branch with a trailing line break") << true << "repo"
+                                                       << "demo.flatpak"
+                                                       << "com.example.demo"
+                                                       << "stable\n"
+                                                       << false << ErrorList {};
     QTest::newRow("tool missing, checked first")
         << false << ""
         << ""

@@ -31,6 +31,7 @@ void tst_CmakeInstallInclude::targetNames_data()
     QTest::newRow("list separator") << "a;b" << false;
     QTest::newRow("imported namespace") << "Qt5::Widgets" << false;
     QTest::newRow("bracket closing") << "]]" << false;
+    QTest::newRow("trailing line break") << "viewer\n" << false;
 }
 
 void tst_CmakeInstallInclude::targetNames()
