@@ -17,6 +17,8 @@ packages=(
     cmake g++ gcc make pkgconf qtbase5-dev qtbase5-dev-tools qt5-qmake libssl-dev
     # what the wizard drives
     flatpak flatpak-builder bubblewrap ostree fuse3 tar bzip2 xz-utils binutils git
+    # signing the package: the user's keys, listed and exported
+    gnupg
     # the self-installing executable: its message windows, the small C library it is linked
     # with statically so that it starts on any x86-64 Linux
     x11-utils libx11-dev musl-tools
