@@ -16,6 +16,7 @@
 #include "exeprober.h"
 #include "gitbranch.h"
 #include "gitworktree.h"
+#include "gpgkeyring.h"
 #include "installedruntimes.h"
 #include "pathrules.h"
 #include "progresspage.h"
@@ -694,6 +695,7 @@ void BuildWizard::fillRuntimeLists()
 void BuildWizard::enterConfigPage()
 {
     fillRuntimeLists();
+    fillSigningKeys();
     if (builder.getModuleList().isEmpty())
         mainModuleId = builder.addModule();
     refreshProposals();
@@ -797,6 +799,19 @@ void BuildWizard::proposeRuntimeRepo()
     else
         note = tr("%1 came from the remote \"%2\" (%3).").arg(ref, origin.remote, origin.url);
     ui->labelRuntimeRepoOrigin->setText(note);
+}
+
+void BuildWizard::fillSigningKeys()
+{
+    QComboBox *combo = ui->comboSigningKey;
+    const QString kept = combo->currentData().toString();
+    const QList<GpgKey> keys = GpgKeyring::secretKeys();
+    const QSignalBlocker blocker(combo);
+    while (combo->count() > 1)
+        combo->removeItem(1);
+    for (const GpgKey &key : keys)
+        combo->addItem(key.label(), key.fingerprint);
+    SettingsForm::showSigningKey(combo, kept);
 }
 
 bool BuildWizard::checkRuntimeRepo()

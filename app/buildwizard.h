@@ -132,6 +132,9 @@ private:
     bool checkRuntimeRepo();
     // False, after telling the user, when the web folder's address is not one the build takes.
     bool checkUpdateUrl();
+    // The signing key choice: None and the user's secret keys that can sign, the chosen one
+    // kept (ConfigurationChecks refuses one gpg does not hold when the page is left).
+    void fillSigningKeys();
     // Starts a trial of the package just built (Run or Install for me).
     void startTrial(PackageTrial::Action action);
     void editCurrentSource();

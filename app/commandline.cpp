@@ -5,6 +5,7 @@
 #include "cmakeprojectreader.h"
 #include "configurebuilder.h"
 #include "errortext.h"
+#include "gpgkeyring.h"
 #include "headlessbuild.h"
 #include "publishexport.h"
 #include "settingsfile.h"
@@ -90,7 +91,7 @@ QString CommandLine::helpText()
         "Usage: crateforge\n"
         "       crateforge build FILE.json [--build-path DIR] [--allow-outside]\n"
         "                        [--executable|--bundle] [--update-url URL] [--verbose]\n"
-        "                        [--publish DIR [--trust-remote URL]]\n"
+        "                        [--publish DIR [--trust-remote URL]] [--gpg-key KEY]\n"
         "\n"
         "Without arguments, starts the wizard.\n"
         "\n"
@@ -113,6 +114,10 @@ QString CommandLine::helpText()
         "                    ready to upload there, and the package names URL as the origin\n"
         "                    flatpak update fetches newer versions from\n"
         "  --verbose         copy the tools' output to standard error\n"
+        "  --gpg-key KEY     sign with this secret key (its fingerprint, or its long key ID)\n"
+        "                    instead of the file's; \"none\": unsigned. The bundle then carries\n"
+        "                    the public key and installing it checks the signature. gpg's\n"
+        "                    keyring is GNUPGHOME's when it is set\n"
         "  --publish DIR     after the build, export it for publishing into DIR: ID.json\n"
         "                    (the project's git source as its public https origin at the\n"
         "                    commit built) with its desktop entry, metainfo and icon beside\n"
@@ -142,6 +147,7 @@ QString CommandLine::helpText()
         BuilderInstance::DesktopFilesFailed,
         BuilderInstance::NotOwnFile,
         BuilderInstance::RepositoryUpdateFailed,
+        BuilderInstance::SigningKeyFailed,
         BuilderInstance::UnknownError,
     };
     for (const BuilderInstance::BuilderErrorCode code : buildErrors)
@@ -152,6 +158,8 @@ QString CommandLine::helpText()
                        "file or folder it may not, its project file is missing, or its package "
                        "file would collide with the build's own files"));
     meanings.insert(SettingsUnreadable, QStringLiteral("the settings file cannot be read"));
+    meanings.insert(SigningKeyMissing,
+        QStringLiteral("the signing key is not among your secret keys, or gpg cannot list them"));
     meanings.insert(PublishRefused,
         QStringLiteral("the package was built, but --publish wrote nothing: the export is not "
                        "ready (the reasons are on standard error) or cannot be written"));
@@ -177,8 +185,9 @@ int CommandLine::run(const QStringList &arguments)
     const QCommandLineOption publish(QStringLiteral("publish"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption trustRemote(
         QStringLiteral("trust-remote"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption gpgKey(QStringLiteral("gpg-key"), QString(), QStringLiteral("KEY"));
     parser.addOptions({ help, version, buildPath, executable, bundle, verbose, allowOutside,
-        publish, trustRemote, updateUrl });
+        publish, trustRemote, updateUrl, gpgKey });
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
@@ -208,6 +217,11 @@ int CommandLine::run(const QStringList &arguments)
         return usageError(QStringLiteral("--update-url needs the web folder's public address: an "
                                          "https or http URL with a host, without a user name, "
                                          "password, query or fragment"));
+    const QString givenKey = parser.value(gpgKey);
+    const bool unsignedWanted = givenKey == QLatin1String("none");
+    if (parser.isSet(gpgKey) && !unsignedWanted && !GpgKeyList::isKeyForm(givenKey))
+        return usageError(QStringLiteral("--gpg-key takes a key's fingerprint (40 hexadecimal "
+                                         "digits), its long key ID (16) or \"none\""));
 
     const QString file = QFileInfo(words.at(1)).absoluteFilePath();
     BuildSettings settings;
@@ -270,6 +284,23 @@ int CommandLine::run(const QStringList &arguments)
         settings.buildExecutable = false;
     if (parser.isSet(updateUrl))
         settings.updateUrl = givenUpdateUrl;
+    if (parser.isSet(gpgKey))
+        settings.gpgKey = unsignedWanted ? QString() : givenKey;
+    // A key gpg does not hold would fail the build only after it: checked before it starts.
+    if (!settings.gpgKey.isEmpty()) {
+        QString gpgError;
+        const QList<GpgKey> keys = GpgKeyring::secretKeys(&gpgError);
+        if (GpgKeyList::find(keys, settings.gpgKey) < 0) {
+            print(stderr,
+                QStringLiteral("crateforge: the signing key %1 %2\n")
+                    .arg(settings.gpgKey,
+                        gpgError.isEmpty() ? QStringLiteral("is not among your secret keys that "
+                                                            "can sign (gpg --list-secret-keys); "
+                                                            "build unsigned with --gpg-key none")
+                                           : QStringLiteral("cannot be looked up: ") + gpgError));
+            return SigningKeyMissing;
+        }
+    }
     // A script's build path need not be there yet; the builder reports one that cannot be made.
     QDir().mkpath(settings.buildPath);
 

@@ -20,6 +20,9 @@ public:
         // the package was built, but --publish wrote nothing: the export is not ready, or its
         // folder cannot be written
         PublishRefused = 67,
+        // the signing key (the file's or --gpg-key's) is not among the user's secret keys, or
+        // gpg cannot list them
+        SigningKeyMissing = 68,
     };
 
     // Whether the arguments are for the command line rather than for the wizard: a command

@@ -7,6 +7,7 @@
 #include "configurebuilder.h"
 #include "errortext.h"
 #include "filenamerules.h"
+#include "gpgkeyring.h"
 #include "installedruntimes.h"
 #include "pathrules.h"
 #include "sdkqtmodules.h"
@@ -94,8 +95,27 @@ bool ConfigurationChecks::checkBuildSettings(const Project &project, QStringList
                 .arg(local, ui->textProPath->text()));
         return false;
     }
-    return confirmQtModules(project) && confirmInstallRules(project, installTargets)
-        && confirmOutsidePaths(project);
+    return checkSigningKey(project) && confirmQtModules(project)
+        && confirmInstallRules(project, installTargets) && confirmOutsidePaths(project);
+}
+
+bool ConfigurationChecks::checkSigningKey(const Project &project)
+{
+    const QString &key = project.settings.gpgKey;
+    if (key.isEmpty())
+        return true;
+    QString error;
+    if (GpgKeyList::find(GpgKeyring::secretKeys(&error), key) >= 0)
+        return true;
+    ui->tabConfig->setCurrentWidget(ui->tabEnvironment);
+    showError(tr("Signing key"),
+        error.isEmpty()
+            ? tr("The signing key %1 is not among your secret keys that can sign (gpg "
+                 "--list-secret-keys), so the package could not be signed with it. Please choose "
+                 "another key, or None.")
+                  .arg(key)
+            : tr("The signing key %1 cannot be looked up: %2.").arg(key, error));
+    return false;
 }
 
 bool ConfigurationChecks::confirmOutsidePaths(const Project &project)

@@ -47,6 +47,9 @@ public:
     // installTargets is the CMake programs the build installs through its own file, as the
     // install rule question leaves them.
     bool checkBuildSettings(const Project &project, QStringList *installTargets);
+    // A chosen signing key that gpg does not hold (one a settings file named) would fail the
+    // build only at its end: refused now, on the Environment tab.
+    bool checkSigningKey(const Project &project);
     // A Qt module the chosen SDK lacks fails the build in the compiler after minutes: said
     // now, as a warning the user may pass (the module may come from a module of the build).
     bool confirmQtModules(const Project &project);

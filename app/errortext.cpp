@@ -104,6 +104,12 @@ BuildErrorBox buildErrorBox(BuilderInstance::BuilderErrorCode errCode,
             wizardText("flatpak build-update-repo failed to make the repository ready for the "
                        "web folder. Please check the build log for the reason."),
             true };
+    case BuilderInstance::SigningKeyFailed:
+        return { wizardText("Signing key not exported"),
+            wizardText("The public part of the signing key could not be exported for the "
+                       "package: %1.")
+                .arg(builder.failureReason()),
+            false };
     case BuilderInstance::NoError: // an error signal that names no cause still ends the build
     case BuilderInstance::UnknownError:
         break;
@@ -150,6 +156,8 @@ QString buildErrorLine(BuilderInstance::BuilderErrorCode errCode)
                             "replace, was not made by Crateforge and was left as it is");
     case BuilderInstance::RepositoryUpdateFailed:
         return headlessText("flatpak build-update-repo failed to make the web folder's repository");
+    case BuilderInstance::SigningKeyFailed:
+        return headlessText("the signing key's public part could not be exported for the package");
     case BuilderInstance::NoError:
     case BuilderInstance::UnknownError:
         break;

@@ -74,6 +74,7 @@ int HeadlessBuild::exitStatus(BuilderInstance::BuilderErrorCode errCode)
     case BuilderInstance::DesktopFilesFailed:
     case BuilderInstance::NotOwnFile:
     case BuilderInstance::RepositoryUpdateFailed:
+    case BuilderInstance::SigningKeyFailed:
         // 129 and above: the same last two digits, 29 and above.
         return int(errCode) - 100;
     case BuilderInstance::UnknownError:

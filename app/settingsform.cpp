@@ -4,6 +4,7 @@
 #include "builderinstance.h"
 #include "configurebuilder.h"
 #include "dependencymodel.h"
+#include "gpgkeylist.h"
 #include "runtimeorigin.h"
 #include "sandboxpermissions.h"
 #include "sourcerecord.h"
@@ -165,6 +166,7 @@ void SettingsForm::readEnvironment(BuildSettings &settings) const
     settings.runtimeRepo = runtimeRepoFromInput(ui->textRuntimeRepo->text(), &runtimeRepoOk);
     bool updateUrlOk = false;
     settings.updateUrl = WebFolder::urlFromInput(ui->textUpdateUrl->text(), &updateUrlOk);
+    settings.gpgKey = ui->comboSigningKey->currentData().toString();
 }
 
 void SettingsForm::writeEnvironment(const BuildSettings &settings)
@@ -181,6 +183,24 @@ void SettingsForm::writeEnvironment(const BuildSettings &settings)
     ui->textRuntimeRepo->setText(settings.runtimeRepo);
     ui->textRuntimeRepo->setModified(true);
     ui->textUpdateUrl->setText(settings.updateUrl);
+    showSigningKey(ui->comboSigningKey, settings.gpgKey);
+}
+
+void SettingsForm::showSigningKey(QComboBox *combo, const QString &key)
+{
+    if (key.isEmpty()) {
+        combo->setCurrentIndex(0);
+        return;
+    }
+    QList<GpgKey> listed;
+    for (int i = 0; i < combo->count(); ++i)
+        listed.append(GpgKey { combo->itemData(i).toString().toUpper(), QString() });
+    int index = GpgKeyList::find(listed, key);
+    if (index < 0) {
+        combo->addItem(QObject::tr("%1 (not among your secret keys)").arg(key), key);
+        index = combo->count() - 1;
+    }
+    combo->setCurrentIndex(index);
 }
 
 void SettingsForm::readPermissions(BuildSettings &settings) const

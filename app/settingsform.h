@@ -42,6 +42,11 @@ public:
     void readPermissions(BuildSettings &settings) const;
     void writePermissions(const BuildSettings &settings);
 
+    // Selects key (a fingerprint or long key ID; empty: None) among the signing key choice's
+    // entries; a key the list does not hold (not among the user's secret keys) gets an entry
+    // of its own that says so, so that it is neither lost nor taken for another.
+    static void showSigningKey(QComboBox *combo, const QString &key);
+
 private:
     // The folder choices of the Permissions tab, in SandboxPermissions::folders()' order.
     QList<QComboBox *> folderBoxes() const;

@@ -6,6 +6,7 @@
 #include "launchererrors.h"
 
 #include "filechecksum.h"
+#include "gpgkeyring.h"
 #include "installerstubcompile.h"
 #include "installertemplate.h"
 #include "ownfiles.h"
@@ -116,6 +117,8 @@ void BuilderInstance::advanceBuild()
         d->failureReason.clear();
         d->partialFile.clear();
         d->summedSources.clear();
+        d->signingFingerprint.clear();
+        d->signingUserId.clear();
         if (!QFileInfo(d->workingDir).isDir()) {
             d->fail(BuildPathMissing);
             return;
@@ -166,8 +169,18 @@ void BuilderInstance::advanceBuild()
         }
         Q_FALLTHROUGH();
     case Step::UpdatingRepository:
+        if (!d->gpgKey.isEmpty()) {
+            d->step = Step::ExportingKey;
+            emit builder_staged(ExportingBundle);
+            d->exportKey();
+            return;
+        }
         d->step = Step::RunningBundleExport;
         emit builder_staged(ExportingBundle);
+        d->buildBundle();
+        return;
+    case Step::ExportingKey:
+        d->step = Step::RunningBundleExport;
         d->buildBundle();
         return;
     case Step::RunningBundleExport:
@@ -475,6 +488,17 @@ void BuilderInstancePrivate::buildRepository()
 {
     flatpakCui.setRepoDir(repoDir);
     flatpakCui.setWorkingDir(workingDir);
+    // flatpak-builder signs from the keyring gpg itself uses here.
+    flatpakCui.setGpgKey(gpgKey);
+    flatpakCui.setGpgHomeDir(qEnvironmentVariable("GNUPGHOME"));
+    flatpakCui.setGpgKeysFile(QString());
+    if (!gpgKey.isEmpty() && !GpgKeyList::isKeyForm(gpgKey)) {
+        failureReason = QStringLiteral("\"%1\" is no key fingerprint (40 hexadecimal digits) or "
+                                       "long key ID (16)")
+                            .arg(gpgKey);
+        fail(BuilderInstance::SigningKeyFailed);
+        return;
+    }
     const int errorsBefore = errorCount;
     // A refusal without an error signal of its own must not leave the build waiting.
     if (!flatpakCui.buildRepo(manifestFile, buildDir) && errorCount == errorsBefore)
@@ -505,6 +529,22 @@ bool BuilderInstancePrivate::writeWebFolder()
     log.keep(QStringLiteral("The web folder's files were not written: %1.\n").arg(reason).toUtf8());
     fail(BuilderInstance::PermissionDenied);
     return false;
+}
+
+void BuilderInstancePrivate::exportKey()
+{
+    const QString key = gpgKey;
+    const QString file = workingDir + QLatin1Char('/') + BuilderInstance::signingKeyFileName();
+    workerKeyFingerprint.clear();
+    workerKeyUserId.clear();
+    workerReason.clear();
+    startWorker([this, key, file] {
+        GpgKey carried;
+        if (GpgKeyring::exportPublicKey(key, file, &carried, &workerReason, &workerStop)) {
+            workerKeyFingerprint = carried.fingerprint;
+            workerKeyUserId = carried.userId;
+        }
+    });
 }
 
 void BuilderInstancePrivate::buildBundle()
@@ -589,6 +629,22 @@ void BuilderInstancePrivate::onWorkerFinished()
         }
         compileStub(true);
         return;
+    case ExportingKey:
+        if (workerKeyFingerprint.isEmpty()) {
+            failureReason = workerReason;
+            log.keep(QStringLiteral("Signing key not exported: %1.\n").arg(workerReason).toUtf8());
+            fail(BuilderInstance::SigningKeyFailed);
+            return;
+        }
+        signingFingerprint = workerKeyFingerprint;
+        signingUserId = workerKeyUserId;
+        log.keep(QStringLiteral("Signed with %1 (%2); the bundle carries its public key.\n")
+                     .arg(signingFingerprint, signingUserId)
+                     .toUtf8());
+        flatpakCui.setGpgKeysFile(
+            workingDir + QLatin1Char('/') + BuilderInstance::signingKeyFileName());
+        q->advanceBuild();
+        return;
     case JoiningBundle:
         joinedChunks = workerChunks;
         if (joinedChunks < 0) {
@@ -624,6 +680,8 @@ void BuilderInstancePrivate::compileStub(bool firstPass)
     values.sha256 = bundleSha256;
     values.bundleSize = QFileInfo(bundleFile).size();
     values.userInstall = installScope == BuilderInstance::UserInstall;
+    values.keyFingerprint = signingFingerprint;
+    values.keyUserId = signingUserId;
     InstallerStubCompile::configure(&gccCui, values);
     // An earlier stub must never stand in for the output of a compiler that failed, and
     // the compiler must not write through a link at that name.
@@ -902,6 +960,18 @@ BuilderInstance::AppPermissions BuilderInstance::permission() const
 void BuilderInstance::setPermission(AppPermissions permission)
 {
     d->permission = static_cast<int>(permission);
+}
+QString BuilderInstance::gpgKey() const
+{
+    return d->gpgKey;
+}
+void BuilderInstance::setGpgKey(const QString &key)
+{
+    d->gpgKey = key;
+}
+QString BuilderInstance::signingKeyFileName()
+{
+    return QStringLiteral("signing-key.gpg");
 }
 bool BuilderInstance::buildExecutable() const
 {

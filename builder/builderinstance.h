@@ -36,6 +36,7 @@ class BuilderInstance : public QObject {
     Q_PROPERTY(QString ownName READ ownName WRITE setOwnName)
     Q_PROPERTY(AppPermissions permission READ permission WRITE setPermission)
     Q_PROPERTY(InstallScope installScope READ installScope WRITE setInstallScope)
+    Q_PROPERTY(QString gpgKey READ gpgKey WRITE setGpgKey)
 
 public:
     // What the sandbox lets the application reach (flatpak's finish-args). The rule from
@@ -115,6 +116,9 @@ public:
         NotOwnFile = 138,
         // flatpak build-update-repo could not make the repository ready for a web folder.
         RepositoryUpdateFailed = 139,
+        // The signing key's public part could not be exported for the bundle (failureReason()
+        // says why: gpg missing or failing, no such key).
+        SigningKeyFailed = 140,
         UnknownError = 255,
     };
     Q_ENUM(BuilderErrorCode)
@@ -183,6 +187,16 @@ public:
 
     bool buildExecutable() const;
     void setBuildExecutable(bool build);
+    // The key the package is signed with: a fingerprint (40 hexadecimal digits) or long key
+    // ID (16) of one of the user's secret keys (GNUPGHOME's keyring when it is set). With one,
+    // flatpak-builder signs the repository's commit, the key's public part is exported into
+    // the build path (signingKeyFileName()) and the bundle carries it, so that installing the
+    // bundle checks the signature; the self-installing executable names the key. Empty (the
+    // default): nothing is signed.
+    QString gpgKey() const;
+    void setGpgKey(const QString &key);
+    // The public key file's name in the build path.
+    static QString signingKeyFileName();
     InstallScope installScope() const;
     void setInstallScope(InstallScope scope);
 

@@ -51,6 +51,7 @@ public:
         CompilingSizedStub = 6, // second pass, with the first pass's length compiled in
         JoiningBundle = 7, // the bundle appended to the stub
         UpdatingRepository = 8, // flatpak build-update-repo, for the web folder
+        ExportingKey = 9, // the signing key's public part exported for the bundle (worker)
     };
 
     enum ManifestResult {
@@ -93,6 +94,8 @@ public:
     // Writes ID.flatpakref and ID.flatpakrepo into the repository; false when they cannot be
     // written (the build has failed then, with the reason).
     bool writeWebFolder();
+    // Exports the signing key's public part into the build path, on the worker.
+    void exportKey();
     void buildBundle();
     // Checks the bundle and writes the stub's source; the first pass then hashes the bundle
     // on the worker, the second compiles at once.
@@ -138,6 +141,11 @@ public:
     QString bundleFile;
     QString logFile;
     QString ownName;
+    QString gpgKey;
+    // The key as the exported file holds it (what the bundle carries): its fingerprint and
+    // user ID; empty when unsigned.
+    QString signingFingerprint;
+    QString signingUserId;
     int permission = 0;
     ModuleList modules;
 
@@ -155,6 +163,8 @@ public:
     int workerChunks = -1;
     QString workerReason;
     QString workerLeftOver;
+    QString workerKeyFingerprint;
+    QString workerKeyUserId;
     // The local archive (position in sourceList) whose SHA-256 the worker computes, and those
     // this build has summed already, or tried to (a download cannot be summed here).
     int summingIndex = -1;

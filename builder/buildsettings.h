@@ -95,6 +95,9 @@ struct BuildSettings {
     bool buildExecutable = false; // a self-installing executable instead of a bare bundle
     // Where the self-installing executable installs when its user names no scope.
     BuilderInstance::InstallScope installScope = BuilderInstance::SystemInstall;
+    // The signing key: the fingerprint (or long key ID) of one of the user's secret keys;
+    // empty: the package is not signed. Never a passphrase: gpg's agent asks for that.
+    QString gpgKey;
 
     // Desktop files: with desktopFiles on, the build makes the desktop entry, icon and
     // metainfo from desktop (or renames the project's own).

@@ -110,6 +110,7 @@ int configureBuilder(BuilderInstance &builder, const BuildSettings &settings)
     builder.setPermission(settings.permissions);
     builder.setBuildExecutable(settings.buildExecutable);
     builder.setInstallScope(settings.installScope);
+    builder.setGpgKey(settings.gpgKey);
     builder.setDesktopFiles(settings.desktopFiles);
     builder.setDesktopInfo(settings.desktop);
     AppBuildOptions options = builder.buildOptions();

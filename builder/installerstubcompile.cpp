@@ -22,5 +22,9 @@ void InstallerStubCompile::configure(GCCLauncher *gcc, const Values &values)
     gcc->setMacro(QStringLiteral("FLATPAK_BUNDLE_SHA256"), values.sha256);
     gcc->setMacro(QStringLiteral("FLATPAK_BUNDLE_SIZE"), values.bundleSize);
     gcc->setMacro(QStringLiteral("FLATPAK_INSTALL_USER"), values.userInstall ? 1 : 0);
+    if (!values.keyFingerprint.isEmpty()) {
+        gcc->setMacro(QStringLiteral("FLATPAK_BUNDLE_KEY_FINGERPRINT"), values.keyFingerprint);
+        gcc->setMacro(QStringLiteral("FLATPAK_BUNDLE_KEY_USER_ID"), values.keyUserId);
+    }
     gcc->setStripOutput(true);
 }

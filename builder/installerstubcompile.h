@@ -20,6 +20,9 @@ public:
         QString sha256; // the bundle's, hex
         qint64 bundleSize = 0;
         bool userInstall = false;
+        // The key the bundle carries (its fingerprint and user ID); empty: unsigned.
+        QString keyFingerprint;
+        QString keyUserId;
         qint64 headerSize = -1; // the first pass's stripped length; negative on the first pass
     };
 

@@ -4,6 +4,7 @@
 #include "configurebuilder.h"
 #include "dependencyrules.h"
 #include "filenamerules.h"
+#include "gpgkeylist.h"
 #include "runtimeorigin.h"
 #include "sandboxpermissions.h"
 #include "webfolder.h"
@@ -352,6 +353,7 @@ QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &f
     json.insert(QStringLiteral("configureOptions"), settings.configureOptions);
     json.insert(
         QStringLiteral("installTargets"), QJsonArray::fromStringList(settings.installTargets));
+    json.insert(QStringLiteral("gpgKey"), settings.gpgKey);
     return json;
 }
 
@@ -501,6 +503,7 @@ SettingsFile::Status SettingsFile::fromJson(
         return Damaged;
     read.configureOptions = reader.string("configureOptions");
     read.installTargets = reader.strings("installTargets");
+    read.gpgKey = reader.string("gpgKey");
     if (!reader.ok || read.projectFile.isEmpty() || read.appId.isEmpty())
         return Damaged;
     // CMake builds from a CMakeLists.txt, qmake from anything else.
@@ -526,6 +529,11 @@ SettingsFile::Status SettingsFile::fromJson(
         FileNameRules::plainNameProblem(read.desktop.projectDesktopFile));
     check(QStringLiteral("desktop.projectIconName"), read.desktop.projectIconName,
         FileNameRules::plainNameProblem(read.desktop.projectIconName));
+    // The key reaches flatpak-builder's and gpg's command lines.
+    if (!read.gpgKey.isEmpty() && !GpgKeyList::isKeyForm(read.gpgKey))
+        check(QStringLiteral("gpgKey"), read.gpgKey,
+            QStringLiteral("A key is named by its fingerprint (40 hexadecimal digits) or its long "
+                           "key ID (16)."));
     if (!refusal.isEmpty()) {
         if (reason)
             *reason = refusal;

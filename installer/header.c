@@ -91,6 +91,8 @@ static const char payload_name[] = FPBUNDLE_INSTALLER_PAYLOAD_NAME;
 static const char payload_sha256[] = FPBUNDLE_INSTALLER_PAYLOAD_SHA256SUM;
 static const char payload_ref[] = FPBUNDLE_INSTALLER_PAYLOAD_REF;
 static const char payload_commit[] = FPBUNDLE_INSTALLER_PAYLOAD_COMMIT;
+static const char key_fingerprint[] = FPBUNDLE_INSTALLER_KEY_FINGERPRINT;
+static const char key_user_id[] = FPBUNDLE_INSTALLER_KEY_USER_ID;
 
 /* What a signal handler cleans up: the bundle copy, the private directory holding it and the
  * process group of the program the stub is waiting for. Each is set and cleared with the
@@ -683,7 +685,8 @@ static void usage(FILE *to, const char *program)
         "Installs the flatpak application %s with flatpak (for %s unless told otherwise).\n\n"
         "  --user          install for the current user only\n"
         "  --system        install for all users\n"
-        "  --check         check the carried bundle's length and SHA-256, install nothing\n"
+        "  --check         check the carried bundle's length and SHA-256, tell whether it is\n"
+        "                  signed and by which key, install nothing\n"
         "  --extract FILE  write the carried bundle to the new file FILE, install nothing\n"
         "  --help          show this text\n\n"
         "Exit status: 0 done or already installed, 1 failed, 2 wrong options.\n",
@@ -795,6 +798,14 @@ int main(int argc, char **argv)
         }
         printf("%s: intact, %ju bytes, SHA-256 %s%s.\n", payload_name, payload, hex,
             sizeof payload_sha256 > 1 ? "" : " (length checked; no checksum built in)");
+        /* The bundle carries the key's public part: flatpak refuses a commit it did not sign. */
+        if (sizeof key_fingerprint > 1)
+            printf("%s: signed with key %s%s%s%s; flatpak checks the signature on install.\n",
+                payload_name, key_fingerprint, *key_user_id ? " (" : "", key_user_id,
+                *key_user_id ? ")" : "");
+        else
+            printf("%s: not signed; flatpak installs it without checking a signature.\n",
+                payload_name);
         return EXIT_SUCCESS;
     }
 

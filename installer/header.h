@@ -46,6 +46,20 @@
 #define FPBUNDLE_INSTALLER_PAYLOAD_COMMIT ""
 #endif
 
+/* The key whose public part the bundle carries, so that flatpak checks the signature of its
+ * commit on install: its fingerprint (hexadecimal) and user ID, as C string literals. Empty: the
+ * bundle is not signed. */
+#ifdef FLATPAK_BUNDLE_KEY_FINGERPRINT
+#define FPBUNDLE_INSTALLER_KEY_FINGERPRINT FLATPAK_BUNDLE_KEY_FINGERPRINT
+#else
+#define FPBUNDLE_INSTALLER_KEY_FINGERPRINT ""
+#endif
+#ifdef FLATPAK_BUNDLE_KEY_USER_ID
+#define FPBUNDLE_INSTALLER_KEY_USER_ID FLATPAK_BUNDLE_KEY_USER_ID
+#else
+#define FPBUNDLE_INSTALLER_KEY_USER_ID ""
+#endif
+
 /* Where the bundle is installed when neither --user nor --system is given: 1 for the current
  * user, 0 for all users. */
 #ifdef FLATPAK_INSTALL_USER

@@ -79,6 +79,18 @@ bool FlatpakLauncher::buildRepo(const QString &manifestFile, const QString &buil
     // .flatpak-builder in the working directory (the build path), so a rebuild after a
     // small change compiles only what changed.
     QStringList args { QStringLiteral("--force-clean"), QStringLiteral("--ccache") };
+    // Option and value as one argument; the key's form is checked here as well, the last
+    // step before a command line.
+    if (!priv()->gpgKey.isEmpty()) {
+        static const QRegularExpression keyForm(
+            QStringLiteral("\\A(?:[0-9A-Fa-f]{16}|[0-9A-Fa-f]{40})\\z"));
+        if (!keyForm.match(priv()->gpgKey).hasMatch())
+            return false;
+        args << QStringLiteral("--gpg-sign=") + priv()->gpgKey;
+        if (!priv()->gpgHomeDir.isEmpty())
+            args << QStringLiteral("--gpg-homedir=")
+                    + QFileInfo(priv()->gpgHomeDir).absoluteFilePath();
+    }
     if (priv()->repoDir.isEmpty()) {
         emit launcher_error(RepoDirEmpty);
         return false;
@@ -115,6 +127,36 @@ void FlatpakLauncher::setRepoUrl(const QString &url)
     priv()->repoUrl = url;
 }
 
+QString FlatpakLauncher::gpgKey() const
+{
+    return priv()->gpgKey;
+}
+
+void FlatpakLauncher::setGpgKey(const QString &key)
+{
+    priv()->gpgKey = key;
+}
+
+QString FlatpakLauncher::gpgHomeDir() const
+{
+    return priv()->gpgHomeDir;
+}
+
+void FlatpakLauncher::setGpgHomeDir(const QString &dir)
+{
+    priv()->gpgHomeDir = dir;
+}
+
+QString FlatpakLauncher::gpgKeysFile() const
+{
+    return priv()->gpgKeysFile;
+}
+
+void FlatpakLauncher::setGpgKeysFile(const QString &file)
+{
+    priv()->gpgKeysFile = file;
+}
+
 bool FlatpakLauncher::exportBundle(const QString &bundleFile)
 {
     if (!QFileInfo::exists(priv()->flatpakPath)) {
@@ -127,6 +169,8 @@ bool FlatpakLauncher::exportBundle(const QString &bundleFile)
         args << QStringLiteral("--runtime-repo=") + priv()->runtimeRepo;
     if (!priv()->repoUrl.isEmpty())
         args << QStringLiteral("--repo-url=") + priv()->repoUrl;
+    if (!priv()->gpgKeysFile.isEmpty())
+        args << QStringLiteral("--gpg-keys=") + QFileInfo(priv()->gpgKeysFile).absoluteFilePath();
     if (priv()->repoDir.isEmpty()) {
         emit launcher_error(RepoDirEmpty);
         return false;

@@ -52,6 +52,17 @@ public:
     // from. Empty: the bundle names none.
     QString repoUrl() const;
     void setRepoUrl(const QString &url);
+    // The key the repository's commit is signed with (a fingerprint, or a long key ID: 40 or
+    // 16 hexadecimal digits); empty: unsigned. A key of another form makes buildRepo() refuse.
+    QString gpgKey() const;
+    void setGpgKey(const QString &key);
+    // The keyring flatpak-builder signs from (--gpg-homedir); empty: gpg's default.
+    QString gpgHomeDir() const;
+    void setGpgHomeDir(const QString &dir);
+    // A file holding the public key the bundle carries, so that installing it checks the
+    // commit's signature (build-bundle --gpg-keys); empty: none, no check.
+    QString gpgKeysFile() const;
+    void setGpgKeysFile(const QString &file);
 
     bool buildRepo(const QString &manifestFile, const QString &buildDir);
     bool exportBundle(const QString &bundleFile);

@@ -21,6 +21,9 @@ public:
     QString runtimeRepo;
     QString branch;
     QString repoUrl;
+    QString gpgKey;
+    QString gpgHomeDir;
+    QString gpgKeysFile;
 };
 
 #endif // FLATPAKLAUNCHER_P_H

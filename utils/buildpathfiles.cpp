@@ -13,7 +13,8 @@ const QStringList ownFolders
 const QStringList ownFiles = { QStringLiteral("manifest.json"), QStringLiteral("build_log.txt"),
     QStringLiteral("header"), QStringLiteral("header.c"), QStringLiteral("header.h"),
     QStringLiteral(".crateforge-folders") /* the builder's marker, OwnFiles::markerName() */,
-    QStringLiteral(".crateforge-try.flatpak") /* the bundle a trial install extracts */ };
+    QStringLiteral(".crateforge-try.flatpak") /* the bundle a trial install extracts */,
+    QStringLiteral("signing-key.gpg") /* BuilderInstance::signingKeyFileName() */ };
 
 // The path made absolute and clean, its existing folders resolved through links, so that
 // two spellings of one place compare equal.

@@ -12,6 +12,7 @@
 #include "sandboxpermissions.h"
 #include "storerules.h"
 #include "testfiles.h"
+#include "testgpg.h"
 #include "testsetup.h"
 
 #include <QCryptographicHash>
@@ -323,6 +324,19 @@ private slots:
     void destroyedWhileWorking();
     void executableNeverLosesBundle_data();
     void executableNeverLosesBundle();
+
+    // Signing
+    void signedBuildCarriesKey();
+    void signingKeyRefused_data();
+    void signingKeyRefused();
+
+private:
+    // A throw-away key in a keyring of the test's own, made at the first call; empty (the
+    // test is skipped) without gpg.
+    QString signingKey();
+
+    TestGpgHome gpgHome;
+    QString testKey;
 };
 
 void TestBuilderInstance::initTestCase()
@@ -2106,6 +2120,97 @@ void TestBuilderInstance::desktopFilesRefused()
         QVERIFY(!QFile::exists(rig.path(QStringLiteral("manifest.json"))));
         QVERIFY(FakeTool::runs(rig.builderRecord).isEmpty());
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Signing
+
+QString TestBuilderInstance::signingKey()
+{
+    if (testKey.isEmpty() && gpgHome.isValid()) {
+        gpgHome.setForThisProcess();
+        testKey = gpgHome.generateKey(QStringLiteral("Builder Test <b@example.org>"));
+    }
+    return testKey;
+}
+
+void TestBuilderInstance::signedBuildCarriesKey()
+{
+    const QString key = signingKey();
+    if (key.isEmpty())
+        CF_SKIP_SETUP(QStringLiteral("gpg made no key: ") + gpgHome.error());
+    Rig rig;
+    rig.addScriptSource();
+    rig.builder.setBuildExecutable(true);
+    rig.builder.setGpgKey(key);
+    // --gpg-keys comes before the positional arguments: the bundle is the fourth one.
+    FakeTool::configure(rig.flatpakTool,
+        { { QStringLiteral("record"), rig.flatpakRecord }, { QStringLiteral("touch-arg"), "4" },
+            { QStringLiteral("content"), QStringLiteral("bundle-bytes") } });
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QVERIFY2(watch.errors.isEmpty(), rig.log().constData());
+
+    // flatpak-builder signs from the keyring gpg uses here.
+    QCOMPARE(FakeTool::runs(rig.builderRecord).at(0).args,
+        QStringList(
+            { "--force-clean", "--ccache", "--gpg-sign=" + key, "--gpg-homedir=" + gpgHome.path(),
+                "--repo", rig.path("repo"), rig.path("build"), rig.path("manifest.json") }));
+    const QString keyFile = rig.path(BuilderInstance::signingKeyFileName());
+    QCOMPARE(FakeTool::runs(rig.flatpakRecord).at(0).args,
+        QStringList({ "build-bundle", "--gpg-keys=" + keyFile, rig.path("repo"), rig.path("demo"),
+            "org.example.Demo", "master" }));
+    // The public key, binary as gpg exports it.
+    const QByteArray exported = readFile(keyFile);
+    QVERIFY(!exported.isEmpty() && (uchar(exported.at(0)) & 0x80));
+    // The executable names the key the bundle carries.
+    const QMap<QString, QVariant> macros = rig.d->gccCui.macros();
+    QCOMPARE(macros.value("FLATPAK_BUNDLE_KEY_FINGERPRINT").toString(), key);
+    QCOMPARE(macros.value("FLATPAK_BUNDLE_KEY_USER_ID").toString(),
+        QStringLiteral("Builder Test <b@example.org>"));
+    QProcess check;
+    check.start(rig.path("demo"), { QStringLiteral("--check") });
+    QVERIFY(check.waitForFinished(60000));
+    const QByteArray said = check.readAllStandardOutput();
+    QVERIFY2(said.contains(QStringLiteral("org.example.Demo: signed with key %1 (Builder Test "
+                                          "<b@example.org>)")
+                               .arg(key)
+                               .toUtf8()),
+        said.constData());
+}
+
+void TestBuilderInstance::signingKeyRefused_data()
+{
+    QTest::addColumn<QString>("key"); // %key: the throw-away key
+    QTest::addColumn<int>("repositoryBuilds"); // flatpak-builder runs before the refusal
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a key gpg does not hold") << QString(40, QLatin1Char('A')) << 1 << "has no key";
+    QTest::newRow("an option for a key") << "--armor" << 0 << "no key fingerprint";
+    QTest::newRow("a short ID") << "%short" << 0 << "no key fingerprint";
+}
+
+void TestBuilderInstance::signingKeyRefused()
+{
+    QFETCH(QString, key);
+    QFETCH(int, repositoryBuilds);
+    QFETCH(QString, reason);
+    const QString own = signingKey();
+    if (own.isEmpty())
+        CF_SKIP_SETUP(QStringLiteral("gpg made no key: ") + gpgHome.error());
+    key.replace(QLatin1String("%short"), own.right(8));
+
+    Rig rig;
+    rig.addScriptSource();
+    rig.builder.setGpgKey(key);
+    BuildWatch watch(&rig.builder);
+    QVERIFY(runBuild(rig, watch));
+    QCOMPARE(watch.errors, QList<int>({ int(BuilderInstance::SigningKeyFailed) }));
+    QVERIFY2(rig.builder.failureReason().contains(reason), qPrintable(rig.builder.failureReason()));
+    QCOMPARE(FakeTool::runs(rig.builderRecord).size(), repositoryBuilds);
+    // No bundle without the key it should carry.
+    QVERIFY(FakeTool::runs(rig.flatpakRecord).isEmpty());
+    QVERIFY(!QFile::exists(rig.path("demo")));
 }
 
 QTEST_GUILESS_MAIN(TestBuilderInstance)

@@ -98,6 +98,7 @@ BuildSettings fullSettings(const QString &root)
     simple.buildSystem = QStringLiteral("simple");
     simple.buildCommands = QStringLiteral("make PREFIX=/app\nmake install 'PREFIX=/app'");
     s.dependencies = { local, tagged, simple };
+    s.gpgKey = QStringLiteral("495F1FEC9B3DE3AE7F9850B5167BADB0863BE41D");
     return s;
 }
 
@@ -414,6 +415,18 @@ void TestSettingsFile::refusedWhole_data()
     QTest::newRow("dependency with the application module's name")
         << withDependency({ { "name", "demo-module" } }) << SettingsFile::Refused
         << "The application's module has this name already";
+    QTest::newRow("number for the signing key")
+        << with("gpgKey", 5) << SettingsFile::Damaged << "is damaged";
+    // The key reaches flatpak-builder's and gpg's command lines.
+    QTest::newRow("option for the signing key")
+        << with("gpgKey", QStringLiteral("--gpg-homedir=/tmp/x")) << SettingsFile::Refused
+        << "gpgKey \"--gpg-homedir=/tmp/x\": A key is named by its fingerprint";
+    QTest::newRow("user ID for the signing key")
+        << with("gpgKey", QStringLiteral("t@example.org")) << SettingsFile::Refused
+        << "gpgKey \"t@example.org\": A key is named by its fingerprint";
+    QTest::newRow("short ID for the signing key")
+        << with("gpgKey", QStringLiteral("863BE41D")) << SettingsFile::Refused
+        << "gpgKey \"863BE41D\": A key is named by its fingerprint";
     QTest::newRow("script name with a folder")
         << withSource({ { "type", "script" }, { "location", "../../run.sh" },
                { "commands", QJsonArray { "true" } } })

@@ -7,6 +7,7 @@
 #include "headlessrun.h"
 #include "settingsfile.h"
 #include "testfiles.h"
+#include "testgpg.h"
 
 #include <QMetaEnum>
 #include <QTemporaryDir>
@@ -29,11 +30,15 @@ private slots:
 private:
     QTemporaryDir tmp;
     QString goodFile;
+    // A keyring of the test's own, without keys: no key a file names is among them.
+    TestGpgHome gpgHome;
 };
 
 void TestCommandLine::initTestCase()
 {
     QVERIFY(tmp.isValid());
+    QVERIFY(gpgHome.isValid());
+    gpgHome.setForThisProcess();
     // A readable settings file whose project is there, for the rows that break something else.
     QVERIFY(QDir().mkpath(tmp.filePath("demo")));
     QVERIFY(writeFile(tmp.filePath("demo/demo.pro"), "TEMPLATE = app\n"));
@@ -82,8 +87,10 @@ void TestCommandLine::helpNamesEveryExitStatus()
                 QStringLiteral("^ +%1  \\S").arg(status), QRegularExpression::MultilineOption);
             QVERIFY2(line.match(help).hasMatch(), codes.key(i));
         }
+        QVERIFY2(help.contains(QLatin1String("--gpg-key KEY     sign with this secret key")),
+            qPrintable(help));
         for (const int own : { int(CommandLine::UsageError), int(CommandLine::SettingsRefused),
-                 int(CommandLine::SettingsUnreadable) }) {
+                 int(CommandLine::SettingsUnreadable), int(CommandLine::SigningKeyMissing) }) {
             QVERIFY(!seen.contains(own));
             QVERIFY(QRegularExpression(
                 QStringLiteral("^ +%1  \\S").arg(own), QRegularExpression::MultilineOption)
@@ -162,6 +169,14 @@ void TestCommandLine::refusedBeforeAnythingRuns_data()
             + "\", \"appId\": \"com.example.demo\", \"runtime\": \"r\", "
               "\"runtimeVersion\": \"1\", \"sdk\": \"s\"}";
     };
+    const auto withKey = [](const char *key) {
+        return QByteArray("{\"format\": \"crateforge-settings\", \"version\": 2, "
+                          "\"projectFile\": \"demo/demo.pro\", \"sourceDir\": \"demo\", "
+                          "\"buildPath\": \"out\", \"packageFile\": \"out/demo\", "
+                          "\"appId\": \"com.example.demo\", \"runtime\": \"r\", "
+                          "\"runtimeVersion\": \"1\", \"sdk\": \"s\", \"gpgKey\": \"")
+            + key + "\"}";
+    };
     QTest::newRow("package named as the installer stub")
         << QStringList { "build", file } << packageIn("out/header") << CommandLine::SettingsRefused
         << "would be overwritten by the build's own files (header)";
@@ -169,6 +184,21 @@ void TestCommandLine::refusedBeforeAnythingRuns_data()
         << QStringList { "build", file } << packageIn("out/build_log.txt")
         << CommandLine::SettingsRefused
         << "would be overwritten by the build's own files (build_log.txt)";
+    QTest::newRow("--gpg-key not a key's form")
+        << QStringList { "build", file, "--gpg-key", "t@example.org" } << QByteArray()
+        << CommandLine::UsageError << "--gpg-key takes a key's fingerprint";
+    QTest::newRow("--gpg-key not among the secret keys")
+        << QStringList { "build", file, "--gpg-key", "495F1FEC9B3DE3AE7F9850B5167BADB0863BE41D" }
+        << QByteArray() << CommandLine::SigningKeyMissing
+        << "the signing key 495F1FEC9B3DE3AE7F9850B5167BADB0863BE41D is not among your secret "
+           "keys";
+    QTest::newRow("file's key not among the secret keys")
+        << QStringList { "build", file } << withKey("167BADB0863BE41D")
+        << CommandLine::SigningKeyMissing
+        << "the signing key 167BADB0863BE41D is not among your secret keys";
+    QTest::newRow("file's key of the wrong form")
+        << QStringList { "build", file } << withKey("--armor") << CommandLine::SettingsRefused
+        << "gpgKey \"--armor\": A key is named by its fingerprint";
     QTest::newRow("package inside the repository")
         << QStringList { "build", file } << packageIn("out/repo/demo")
         << CommandLine::SettingsRefused << "would be overwritten by the build's own files (repo)";

@@ -142,6 +142,8 @@ public:
         values.bundleSize = payloadSize;
         values.userInstall = userScope == 1;
         values.headerSize = headerSize;
+        values.keyFingerprint = keyFingerprint;
+        values.keyUserId = keyUserId;
         GCCLauncher gcc;
         InstallerStubCompile::configure(&gcc, values);
         if (commit.isEmpty()) {
@@ -249,6 +251,9 @@ public:
     QString commit;
     // FLATPAK_INSTALL_USER as the build passes it; -1: left out.
     int userScope = -1;
+    // The key the bundle carries, as the build passes it; none when the fingerprint is empty.
+    QString keyFingerprint;
+    QString keyUserId;
 
 private:
     qint64 compilePass(const QStringList &arguments)
@@ -492,6 +497,8 @@ private slots:
     void needsNoNewCLibrary();
     void commandLineOptions_data();
     void commandLineOptions();
+    void checkNamesKey_data();
+    void checkNamesKey();
     void installScope_data();
     void installScope();
     void installedAlready_data();
@@ -1317,6 +1324,57 @@ void TestInstallerStub::commandLineOptions_data()
                               << none << none << system << false;
     QTest::newRow("--user twice") << QStringList { user, user } << intact << nothingThere << noCheck
                                   << 0 << none << none << user << false;
+}
+
+void TestInstallerStub::checkNamesKey_data()
+{
+    QTest::addColumn<QString>("fingerprint"); // compiled in; empty: none
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<QString>("line"); // the whole second line of --check
+
+    const QString fingerprint = QStringLiteral("495F1FEC9B3DE3AE7F9850B5167BADB0863BE41D");
+    QTest::newRow("unsigned") << QString() << QString()
+                              << QStringLiteral("com.example.Demo: not signed; flatpak installs it "
+                                                "without checking a signature.");
+    QTest::newRow("signed") << fingerprint << QStringLiteral("Test <t@example.org>")
+                            << QStringLiteral("com.example.Demo: signed with key %1 (Test "
+                                              "<t@example.org>); flatpak checks the signature on "
+                                              "install.")
+                                   .arg(fingerprint);
+    QTest::newRow("signed, the key without a user ID")
+        << fingerprint << QString()
+        << QStringLiteral(
+               "com.example.Demo: signed with key %1; flatpak checks the signature on install.")
+               .arg(fingerprint);
+    // A user ID is the key owner's text: quotes, a backslash and printf's conversions must
+    // reach the output as they are, neither breaking the compile line nor read as a format.
+    const QString odd = QStringLiteral("A \"quoted\" \\ %s %n ü <a@example.org>");
+    QTest::newRow("user ID with quotes, backslash and % signs")
+        << fingerprint << odd
+        << QStringLiteral(
+               "com.example.Demo: signed with key %1 (%2); flatpak checks the signature on "
+               "install.")
+               .arg(fingerprint, odd);
+}
+
+void TestInstallerStub::checkNamesKey()
+{
+    QFETCH(QString, fingerprint);
+    QFETCH(QString, userId);
+    QFETCH(QString, line);
+
+    StubRig rig;
+    QVERIFY(rig.isValid());
+    rig.useFakeFlatpak();
+    rig.keyFingerprint = fingerprint;
+    rig.keyUserId = userId;
+    QVERIFY2(rig.build(randomBytes(5000, 7)), qPrintable(rig.error()));
+    const TestProcessResult run = rig.run(rig.installer(), { QStringLiteral("--check") });
+    QVERIFY2(run.exitStatus == QProcess::NormalExit && run.exitCode == 0, qPrintable(outcome(run)));
+    const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 2, run.out.constData());
+    QVERIFY2(lines.at(0).contains(QLatin1String(": intact, ")), run.out.constData());
+    QCOMPARE(lines.at(1), line);
 }
 
 void TestInstallerStub::commandLineOptions()

@@ -25,6 +25,8 @@ private slots:
     void buildRepoCommandLine();
     void exportBundleCommandLineAndDirectory_data();
     void exportBundleCommandLineAndDirectory();
+    void signingCommandLines_data();
+    void signingCommandLines();
     void failingToolEndsWithFinished_data();
     void failingToolEndsWithFinished();
     void startFailureReports129Once_data();
@@ -330,6 +332,85 @@ void TestFlatpakLauncher::exportBundleCommandLineAndDirectory()
     QCOMPARE(runs.size(), 2);
     QCOMPARE(runs.at(1).args, expected);
     QCOMPARE(runs.at(1).cwd, work);
+}
+
+void TestFlatpakLauncher::signingCommandLines_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("homeDir");
+    QTest::addColumn<QString>("keysFile");
+    // flatpak-builder's options before --repo; empty with refused: buildRepo() starts nothing.
+    QTest::addColumn<QStringList>("signOptions");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QStringList>("bundleOptions"); // build-bundle's before the repository
+
+    const QString fpr = QStringLiteral("495F1FEC9B3DE3AE7F9850B5167BADB0863BE41D");
+    QTest::newRow("unsigned") << QString() << QString() << QString() << QStringList() << false
+                              << QStringList();
+    QTest::newRow("fingerprint") << fpr << QString() << "/b/signing-key.gpg"
+                                 << QStringList { "--gpg-sign=" + fpr } << false
+                                 << QStringList { "--gpg-keys=/b/signing-key.gpg" };
+    QTest::newRow("long ID, keyring of its own")
+        << "167badb0863be41d"
+        << "/home/u/keys dir" << QString()
+        << QStringList { "--gpg-sign=167badb0863be41d", "--gpg-homedir=/home/u/keys dir" } << false
+        << QStringList();
+    QTest::newRow("keyring without a key: no option")
+        << QString() << "/home/u/keys" << QString() << QStringList() << false << QStringList();
+    QTest::newRow("key file with a blank and a dash")
+        << fpr << QString() << "/b/-x y.gpg" << QStringList { "--gpg-sign=" + fpr } << false
+        << QStringList { "--gpg-keys=/b/-x y.gpg" };
+    // Whatever reaches the launcher, only a key's form reaches flatpak-builder.
+    QTest::newRow("option for a key")
+        << "--gpg-homedir=/tmp" << QString() << QString() << QStringList() << true << QStringList();
+    QTest::newRow("user ID for a key")
+        << "t@example.org" << QString() << QString() << QStringList() << true << QStringList();
+    QTest::newRow("short ID") << "863BE41D" << QString() << QString() << QStringList() << true
+                              << QStringList();
+    QTest::newRow("fingerprint and a line feed")
+        << fpr + "\n"
+        << QString() << QString() << QStringList() << true << QStringList();
+}
+
+void TestFlatpakLauncher::signingCommandLines()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, homeDir);
+    QFETCH(QString, keysFile);
+    QFETCH(QStringList, signOptions);
+    QFETCH(bool, refused);
+    QFETCH(QStringList, bundleOptions);
+
+    const QString work = tmp->filePath("build path");
+    QVERIFY(QDir().mkpath(work));
+    FlatpakLauncher launcher;
+    launcher.setBuilderToolPath(
+        FakeTool::install(tmp->path(), "flatpak-builder", { { "record", record } }));
+    launcher.setFlatpakPath(FakeTool::install(tmp->path(), "flatpak", { { "record", record } }));
+    launcher.setRepoDir("repo");
+    launcher.setAppID("com.example.demo");
+    launcher.setWorkingDir(work);
+    launcher.setGpgKey(key);
+    launcher.setGpgHomeDir(homeDir);
+    launcher.setGpgKeysFile(keysFile);
+    QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
+    if (refused) {
+        QVERIFY(!launcher.buildRepo("manifest.json", "build"));
+        deliverPostedEvents();
+        QCOMPARE(status.count(), 0);
+        QVERIFY(!QFile::exists(record));
+        return;
+    }
+    QVERIFY(launcher.buildRepo("manifest.json", "build"));
+    QCOMPARE(launcher.arguments(),
+        (QStringList { "--force-clean", "--ccache" } + signOptions
+            + QStringList { "--repo", "repo", "build", "manifest.json" }));
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, ChildTimeoutMs);
+    QVERIFY(launcher.exportBundle("demo bundle"));
+    QCOMPARE(launcher.arguments(),
+        (QStringList { "build-bundle" } + bundleOptions
+            + QStringList { "repo", "demo bundle", "com.example.demo" }));
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 4, ChildTimeoutMs);
 }
 
 void TestFlatpakLauncher::failingToolEndsWithFinished_data()

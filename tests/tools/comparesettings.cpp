@@ -62,4 +62,5 @@ void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
     QVERIFY(actual.buildSystem == expected.buildSystem);
     QCOMPARE(actual.configureOptions, expected.configureOptions);
     QCOMPARE(actual.installTargets, expected.installTargets);
+    QCOMPARE(actual.gpgKey, expected.gpgKey);
 }
