@@ -1,5 +1,7 @@
 #include "installedruntimes.h"
 
+#include "flatpakdeploydata.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +58,18 @@ BranchMetadata readMetadata(const QString &branchDir)
         }
     }
     return result;
+}
+
+// The end-of-life note and its replacement, from the deployment's deploy file (a few hundred
+// bytes; a long note makes it a few more).
+void readEndOfLife(const QString &branchDir, RuntimeEntry *entry)
+{
+    QFile file(branchDir + QStringLiteral("/active/deploy"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = file.read(1024 * 1024);
+    entry->endOfLife = FlatpakDeployData::stringValue(data, "eol");
+    entry->endOfLifeRebase = FlatpakDeployData::stringValue(data, "eolr");
 }
 
 QList<RuntimeEntry> withoutPrefixedNames(const QList<RuntimeEntry> &entries)
@@ -188,6 +202,7 @@ QList<RuntimeEntry> runtimeTreeEntries(const QString &tree, const QString &arch,
             entry.version = branch;
             entry.perUser = perUser;
             entry.sdk = metadata.sdk;
+            readEndOfLife(archDir + QLatin1Char('/') + branch, &entry);
             entries.append(entry);
         }
     }

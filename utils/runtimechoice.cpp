@@ -45,6 +45,36 @@ bool versionLess(const QString &a, const QString &b)
     return a.size() - i < b.size() - j;
 }
 
+bool branchAtEndOfLife(
+    const QList<RuntimeEntry> &entries, const QString &name, const QString &branch)
+{
+    return installedBranch(entries, name, branch).atEndOfLife();
+}
+
+// Whether the SDK of runtime's branch is installed in that same branch, as flatpak-builder
+// takes it: only then can the branch build (a Qt 6 runtime never builds with a Qt 5 SDK).
+bool sharesSdk(const QList<RuntimeEntry> &entries, const QString &runtime, const QString &branch)
+{
+    return installedBranches(entries, sdkForRuntime(entries, runtime, branch)).contains(branch);
+}
+
+// The newest of branches (oldest first) that the SDK shares, else the newest; only those
+// whose end of life is as wanted.
+QString newestBranch(const QList<RuntimeEntry> &entries, const QString &runtime,
+    const QStringList &branches, bool endOfLife)
+{
+    QString newest;
+    for (int i = branches.size() - 1; i >= 0; --i) {
+        if (branchAtEndOfLife(entries, runtime, branches.at(i)) != endOfLife)
+            continue;
+        if (sharesSdk(entries, runtime, branches.at(i)))
+            return branches.at(i);
+        if (newest.isEmpty())
+            newest = branches.at(i);
+    }
+    return newest;
+}
+
 } // namespace
 
 QStringList installedNames(const QList<RuntimeEntry> &entries, bool sdks)
@@ -103,23 +133,68 @@ QString sdkForRuntime(
 
 int firstBuildableRuntime(const QList<RuntimeEntry> &entries, const QStringList &runtimes)
 {
+    // Building at all weighs more than a supported branch.
+    int best = 0;
+    int bestRank = 0;
     for (int i = 0; i < runtimes.size(); ++i) {
-        const QString branch = proposedBranch(entries, runtimes.at(i));
-        if (!branch.isEmpty()
-            && installedBranches(entries, sdkForRuntime(entries, runtimes.at(i), branch))
-                   .contains(branch))
-            return i;
+        const QString &runtime = runtimes.at(i);
+        bool currentBuilds = false;
+        bool anyBuilds = false;
+        bool current = false;
+        for (const QString &branch : installedBranches(entries, runtime)) {
+            const bool builds = sharesSdk(entries, runtime, branch);
+            const bool supported = !branchAtEndOfLife(entries, runtime, branch);
+            currentBuilds = currentBuilds || (builds && supported);
+            anyBuilds = anyBuilds || builds;
+            current = current || supported;
+        }
+        const int rank = currentBuilds ? 3 : anyBuilds ? 2 : current ? 1 : 0;
+        if (rank > bestRank) {
+            best = i;
+            bestRank = rank;
+        }
     }
-    return 0;
+    return best;
 }
 
 QString proposedBranch(const QList<RuntimeEntry> &entries, const QString &runtime)
 {
     const QStringList branches = installedBranches(entries, runtime);
-    for (int i = branches.size() - 1; i >= 0; --i) {
-        const QString &branch = branches.at(i);
-        if (installedBranches(entries, sdkForRuntime(entries, runtime, branch)).contains(branch))
-            return branch;
+    const QString supported = newestBranch(entries, runtime, branches, false);
+    return supported.isEmpty() ? newestBranch(entries, runtime, branches, true) : supported;
+}
+
+RuntimeEntry installedBranch(
+    const QList<RuntimeEntry> &entries, const QString &name, const QString &branch)
+{
+    RuntimeEntry found;
+    for (const RuntimeEntry &entry : entries) {
+        if (entry.name != name || entry.version != branch)
+            continue;
+        if (entry.atEndOfLife())
+            return entry;
+        if (found.name.isEmpty())
+            found = entry;
     }
-    return branches.isEmpty() ? QString() : branches.last();
+    return found;
+}
+
+bool everyBranchAtEndOfLife(const QList<RuntimeEntry> &entries, const QString &name)
+{
+    const QStringList branches = installedBranches(entries, name);
+    for (const QString &branch : branches) {
+        if (!branchAtEndOfLife(entries, name, branch))
+            return false;
+    }
+    return !branches.isEmpty();
+}
+
+QString replacementName(const QString &rebase)
+{
+    const QStringList parts = rebase.split(QLatin1Char('/'));
+    if (parts.size() == 4
+        && (parts.at(0) == QLatin1String("runtime") || parts.at(0) == QLatin1String("app"))
+        && !parts.at(1).isEmpty())
+        return parts.at(1) + QStringLiteral("//") + parts.at(3);
+    return rebase;
 }

@@ -25,13 +25,25 @@ bool installedPerUserOnly(
 // alone.
 QString sdkForRuntime(
     const QList<RuntimeEntry> &entries, const QString &runtime, const QString &branch = QString());
-// The index in runtimes of the first one installed in a branch its SDK is installed in too,
-// as that one can build (flatpak-builder takes the SDK in the runtime's branch: a Qt 6
-// runtime never builds with a Qt 5 SDK); 0 when there is none (the first runtime still
-// stands as the proposal).
+// The index in runtimes of the first one installed in a branch not at end of life that its
+// SDK is installed in too, as that one can build (flatpak-builder takes the SDK in the
+// runtime's branch: a Qt 6 runtime never builds with a Qt 5 SDK); failing that the first
+// with any such branch, then the first with a branch not at end of life; 0 when there is
+// none (the first runtime still stands as the proposal).
 int firstBuildableRuntime(const QList<RuntimeEntry> &entries, const QStringList &runtimes);
-// The branch to propose for a runtime: the newest one its SDK is installed in as well,
-// else its newest; empty when the runtime is not installed.
+// The branch to propose for a runtime: the newest one not at end of life that its SDK is
+// installed in as well, else its newest not at end of life; a branch at end of life only
+// when it has no other, by the same rule; empty when the runtime is not installed.
 QString proposedBranch(const QList<RuntimeEntry> &entries, const QString &runtime);
+// The installed copy of name//branch that says it is at end of life (a system-wide and a
+// per-user copy may differ: either one saying so counts), else its first copy; an entry
+// without a name when name//branch is not installed.
+RuntimeEntry installedBranch(
+    const QList<RuntimeEntry> &entries, const QString &name, const QString &branch);
+// Whether name is installed and every installed branch of it is at end of life.
+bool everyBranchAtEndOfLife(const QList<RuntimeEntry> &entries, const QString &name);
+// The ref that replaces one at end of life, as flatpak names refs for the user
+// ("runtime/org.new.Platform/x86_64/6" gives "org.new.Platform//6"); other text as it is.
+QString replacementName(const QString &rebase);
 
 #endif // RUNTIMECHOICE_H

@@ -1,5 +1,6 @@
 // Discovery of installed runtimes and SDKs, on trees built in a QTemporaryDir.
 #include "installedruntimes.h"
+#include "testdeploydata.h"
 #include "testfiles.h"
 #include "testsetup.h"
 
@@ -153,6 +154,32 @@ private slots:
         QCOMPARE(words(runtimes), QStringLiteral("org.example.Platform/5.15 org.other.Base/2"));
         QCOMPARE(matchingSdk(runtimes.at(0)), QStringLiteral("org.example.Sdk"));
         QCOMPARE(matchingSdk(runtimes.at(1)), QStringLiteral("org.other.Devel"));
+    }
+
+    // A deployment at end of life says so in its deploy file, with the ref that replaces it
+    // when there is one; a branch without the file, or with a damaged one, is supported.
+    void endOfLife()
+    {
+        if (!TestDeployData::available())
+            CF_SKIP_SETUP("python3 with GLib's bindings (python3-gi) is not installed");
+        QTemporaryDir tmp;
+        const QString system = tmp.path() + "/system";
+        const QString user = tmp.path() + "/user";
+        const QString arch = flatpakArch();
+        QVERIFY(TestDeployData::write(system + "/org.x.Platform/" + arch + "/1", "Use 3"));
+        QVERIFY(TestDeployData::write(system + "/org.x.Platform/" + arch + "/2"));
+        QVERIFY(makeDirs(system, { "org.x.Platform/ARCH/3" }));
+        QVERIFY(makeDirs(system, { "org.x.Platform/ARCH/4/active" }));
+        QVERIFY(writeFile(system + "/org.x.Platform/" + arch + "/4/active/deploy",
+            TestDeployData::make({}, { "eol=s:cut" }).left(9)));
+        QVERIFY(TestDeployData::write(
+            user + "/org.x.Sdk/" + arch + "/1", "Renamed", "runtime/org.y.Sdk/" + arch + "/1"));
+        QStringList got;
+        for (const RuntimeEntry &e : installedRuntimeEntries(system, user))
+            got << e.name + "/" + e.version + "=" + e.endOfLife + ">" + e.endOfLifeRebase;
+        QCOMPARE(got,
+            (QStringList { "org.x.Platform/1=Use 3>", "org.x.Platform/2=>", "org.x.Platform/3=>",
+                "org.x.Platform/4=>", "org.x.Sdk/1=Renamed>runtime/org.y.Sdk/" + arch + "/1" }));
     }
 
     void matchingSdkByName_data()

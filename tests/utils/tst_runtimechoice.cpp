@@ -8,8 +8,9 @@
 
 namespace {
 
-// Entries from words "name/branch", a trailing "*" for a per-user copy and ">sdk" for the
-// SDK the runtime's metadata names: "org.a.Platform/23.08*>org.b.Sdk".
+// Entries from words "name/branch", a trailing "*" for a per-user copy, "!" for a branch
+// at end of life (its note "gone") and ">sdk" for the SDK the runtime's metadata names:
+// "org.a.Platform/23.08*!>org.b.Sdk".
 QList<RuntimeEntry> entriesOf(const QString &words)
 {
     QList<RuntimeEntry> entries;
@@ -19,6 +20,10 @@ QList<RuntimeEntry> entriesOf(const QString &words)
         if (sdk >= 0) {
             entry.sdk = word.mid(sdk + 1);
             word.truncate(sdk);
+        }
+        if (word.endsWith(QLatin1Char('!'))) {
+            entry.endOfLife = QStringLiteral("gone");
+            word.chop(1);
         }
         if (word.endsWith(QLatin1Char('*'))) {
             entry.perUser = true;
@@ -53,6 +58,10 @@ private slots:
     void firstBuildableRuntime();
     void proposedBranch_data();
     void proposedBranch();
+    void endOfLife_data();
+    void endOfLife();
+    void replacementName_data();
+    void replacementName();
 };
 
 void tst_RuntimeChoice::installedNames_data()
@@ -224,6 +233,15 @@ void tst_RuntimeChoice::firstBuildableRuntime_data()
         << "org.a.Platform/6.6 org.b.Platform/1>org.c.Sdk org.c.Sdk/1" << 1;
     QTest::newRow("no SDK installed") << "org.kde.Platform/6.6 org.gnome.Platform/45" << 0;
     QTest::newRow("no runtime") << "org.kde.Sdk/6.6" << 0;
+    QTest::newRow("a runtime at end of life passed over")
+        << "org.a.Platform/1! org.a.Sdk/1 org.b.Platform/2 org.b.Sdk/2" << 1;
+    QTest::newRow("one supported branch is enough")
+        << "org.a.Platform/1! org.a.Platform/2 org.a.Sdk/1 org.b.Platform/3 org.b.Sdk/3" << 0;
+    QTest::newRow("building weighs more than a supported branch")
+        << "org.a.Platform/2 org.b.Platform/1! org.b.Sdk/1" << 1;
+    QTest::newRow("nothing builds: the supported one") << "org.a.Platform/1! org.b.Platform/2" << 1;
+    QTest::newRow("everything at end of life: the first that builds")
+        << "org.a.Platform/1! org.b.Platform/2! org.b.Sdk/2!" << 1;
 }
 
 void tst_RuntimeChoice::firstBuildableRuntime()
@@ -271,6 +289,22 @@ void tst_RuntimeChoice::proposedBranch_data()
     QTest::newRow("runtime not installed") << "org.x.Sdk/1"
                                            << "org.x.Platform"
                                            << "";
+    QTest::newRow("the newest at end of life passed over")
+        << "org.x.Platform/9 org.x.Platform/10! org.x.Sdk/9 org.x.Sdk/10"
+        << "org.x.Platform"
+        << "9";
+    QTest::newRow("supported without its SDK before one at end of life with it")
+        << "org.x.Platform/9! org.x.Platform/10 org.x.Sdk/9"
+        << "org.x.Platform"
+        << "10";
+    QTest::newRow("only branches at end of life: the newest the SDK shares")
+        << "org.x.Platform/9! org.x.Platform/10! org.x.Platform/11! org.x.Sdk/9 org.x.Sdk/10"
+        << "org.x.Platform"
+        << "10";
+    QTest::newRow("the user's copy at end of life marks the branch")
+        << "org.x.Platform/10 org.x.Platform/10*! org.x.Platform/9 org.x.Sdk/10 org.x.Sdk/9"
+        << "org.x.Platform"
+        << "9";
 }
 
 void tst_RuntimeChoice::proposedBranch()
@@ -279,6 +313,72 @@ void tst_RuntimeChoice::proposedBranch()
     QFETCH(QString, runtime);
     QFETCH(QString, branch);
     QCOMPARE(::proposedBranch(entriesOf(entries), runtime), branch);
+}
+
+void tst_RuntimeChoice::endOfLife_data()
+{
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("everyBranch");
+
+    QTest::newRow("supported") << "org.x.Platform/1 org.x.Platform/2!"
+                               << "org.x.Platform"
+                               << "1"
+                               << "" << false;
+    QTest::newRow("at end of life, another branch supported")
+        << "org.x.Platform/1 org.x.Platform/2!"
+        << "org.x.Platform"
+        << "2"
+        << "gone" << false;
+    QTest::newRow("every branch") << "org.x.Platform/1! org.x.Platform/2! org.x.Sdk/2"
+                                  << "org.x.Platform"
+                                  << "1"
+                                  << "gone" << true;
+    QTest::newRow("the system's copy says so, not the user's")
+        << "org.x.Platform/1! org.x.Platform/1*"
+        << "org.x.Platform"
+        << "1"
+        << "gone" << true;
+    QTest::newRow("not installed") << "org.x.Platform/1!"
+                                   << "org.y.Platform"
+                                   << "1"
+                                   << "" << false;
+}
+
+void tst_RuntimeChoice::endOfLife()
+{
+    QFETCH(QString, entries);
+    QFETCH(QString, name);
+    QFETCH(QString, branch);
+    QFETCH(QString, note);
+    QFETCH(bool, everyBranch);
+    const QList<RuntimeEntry> list = entriesOf(entries);
+    QCOMPARE(::installedBranch(list, name, branch).endOfLife, note);
+    QCOMPARE(::everyBranchAtEndOfLife(list, name), everyBranch);
+}
+
+void tst_RuntimeChoice::replacementName_data()
+{
+    QTest::addColumn<QString>("rebase");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("runtime ref") << "runtime/org.new.Platform/x86_64/6.10"
+                                 << "org.new.Platform//6.10";
+    QTest::newRow("application ref") << "app/org.new.App/aarch64/stable"
+                                     << "org.new.App//stable";
+    QTest::newRow("an ID alone") << "org.new.Platform"
+                                 << "org.new.Platform";
+    QTest::newRow("other slashes kept") << "runtime/org.new.Platform/x86_64"
+                                        << "runtime/org.new.Platform/x86_64";
+}
+
+void tst_RuntimeChoice::replacementName()
+{
+    QFETCH(QString, rebase);
+    QFETCH(QString, name);
+    QCOMPARE(::replacementName(rebase), name);
 }
 
 QTEST_GUILESS_MAIN(tst_RuntimeChoice)
