@@ -12,12 +12,14 @@
 #include "desktopentry.h"
 #include "dialogconfigmodule.h"
 #include "dialogdependencymodule.h"
+#include "endoflifetext.h"
 #include "errortext.h"
 #include "exeprober.h"
 #include "gitbranch.h"
 #include "gitworktree.h"
 #include "gpgkeyring.h"
 #include "installedruntimes.h"
+#include "itemmarkdelegate.h"
 #include "pathrules.h"
 #include "progresspage.h"
 #include "publishexport.h"
@@ -162,6 +164,9 @@ BuildWizard::BuildWizard(QWidget *parent)
     ui->comboRuntime->lineEdit()->setAccessibleName(tr("Runtime"));
     ui->comboSDK->lineEdit()->setAccessibleName(tr("SDK"));
     ui->comboRuntimeVer->lineEdit()->setAccessibleName(tr("Version"));
+    // Runtimes and branches at end of life are marked in the lists, not in the field.
+    for (QComboBox *combo : { ui->comboRuntime, ui->comboSDK, ui->comboRuntimeVer })
+        combo->setItemDelegate(new ItemMarkDelegate(combo));
     ui->comboLicence->lineEdit()->setAccessibleName(tr("Licence"));
     auto *commands = new QCompleter(new QStringListModel(this), this);
     ui->textExeCmd->setCompleter(commands);
@@ -668,6 +673,7 @@ bool BuildWizard::checkBuildSettings()
     project.cmakeProject = cmakeProject;
     project.runtimeRoot = runtimeRoot;
     project.userRuntimeRoot = userRuntimeRoot;
+    project.installed = installedEntries;
     return checks.checkBuildSettings(project, &loadedSettings.installTargets);
 }
 
@@ -719,22 +725,39 @@ void BuildWizard::on_checkOwnDesktopFile_toggled(bool checked)
     ui->buttonIconBrowse->setEnabled(!checked);
 }
 
-void BuildWizard::addInstalledItem(QComboBox *combo, const QString &text, bool perUser)
+void BuildWizard::addInstalledItem(
+    QComboBox *combo, const QString &text, bool perUser, const RuntimeEntry &installed)
 {
     combo->addItem(text);
-    if (perUser) {
-        const int index = combo->count() - 1;
+    const int index = combo->count() - 1;
+    QStringList tips;
+    if (installed.atEndOfLife()) {
+        combo->setItemIcon(index, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        combo->setItemData(index, endOfLifeMark(installed), ItemMarkDelegate::MarkRole);
+        combo->setItemData(
+            index, tr("%1 (%2)").arg(text, endOfLifeMark(installed)), Qt::AccessibleTextRole);
+        tips << endOfLifeDetail(installed);
+    } else if (perUser) {
         combo->setItemIcon(index, style()->standardIcon(QStyle::SP_DirHomeIcon));
-        combo->setItemData(index, tr("Installed for your user only"), Qt::ToolTipRole);
     }
+    if (perUser)
+        tips << tr("Installed for your user only");
+    if (!tips.isEmpty())
+        combo->setItemData(index, tips.join(QStringLiteral("\n\n")), Qt::ToolTipRole);
 }
 
 void BuildWizard::fillRuntimeCombo(QComboBox *combo, bool sdks)
 {
     const QSignalBlocker blocker(combo);
     combo->clear();
-    for (const QString &name : installedNames(installedEntries, sdks))
-        addInstalledItem(combo, name, installedPerUserOnly(installedEntries, name));
+    for (const QString &name : installedNames(installedEntries, sdks)) {
+        // A name is marked when every branch of it is, with what its newest one says.
+        RuntimeEntry installed;
+        if (everyBranchAtEndOfLife(installedEntries, name))
+            installed = installedBranch(
+                installedEntries, name, installedBranches(installedEntries, name).constLast());
+        addInstalledItem(combo, name, installedPerUserOnly(installedEntries, name), installed);
+    }
 }
 
 // A runtime was chosen: its branches become the versions to choose from, and its SDK is
@@ -750,8 +773,9 @@ void BuildWizard::proposeForRuntime(const QString &runtime)
         const QSignalBlocker blocker(ui->comboRuntimeVer);
         ui->comboRuntimeVer->clear();
         for (const QString &b : branches)
-            addInstalledItem(
-                ui->comboRuntimeVer, b, installedPerUserOnly(installedEntries, runtime, b));
+            addInstalledItem(ui->comboRuntimeVer, b,
+                installedPerUserOnly(installedEntries, runtime, b),
+                installedBranch(installedEntries, runtime, b));
         ui->comboRuntimeVer->setCurrentIndex(branches.indexOf(branch));
     }
     // The version changed without a signal: the runtime repository follows it here.
@@ -768,6 +792,18 @@ void BuildWizard::proposeForRuntime(const QString &runtime)
 void BuildWizard::on_comboRuntime_activated(int index)
 {
     proposeForRuntime(ui->comboRuntime->itemText(index));
+    // Only a runtime with no other branch gets one at end of life proposed; declined, it is
+    // asked about again when the page is left.
+    checks.confirmEndOfLife(installedEntries);
+}
+
+void BuildWizard::on_comboRuntimeVer_activated(int)
+{
+    if (checks.confirmEndOfLife(installedEntries))
+        return;
+    const QString proposal = proposedBranch(installedEntries, ui->comboRuntime->currentText());
+    if (!installedBranch(installedEntries, ui->comboRuntime->currentText(), proposal).atEndOfLife())
+        ui->comboRuntimeVer->setCurrentText(proposal);
 }
 
 QStringList BuildWizard::runtimeTreesByScope() const

@@ -53,6 +53,7 @@ private slots:
     void on_pushButton_2_clicked();
     void on_labelChangeTargetPath_linkActivated(const QString &link);
     void on_comboRuntime_activated(int index);
+    void on_comboRuntimeVer_activated(int index);
     void on_buttonModuleAdd_clicked();
     void on_buttonModuleRemove_clicked();
     void on_buttonModuleConfig_clicked();
@@ -112,7 +113,10 @@ private:
     BuildSettings collectSettings() const;
     void applySettingsAndBuild();
     void fillRuntimeCombo(QComboBox *combo, bool sdks);
-    void addInstalledItem(QComboBox *combo, const QString &text, bool perUser);
+    // An item of an installed runtime, SDK or branch, marked when it is the user's own or
+    // (installed says so) at end of life.
+    void addInstalledItem(QComboBox *combo, const QString &text, bool perUser,
+        const RuntimeEntry &installed = RuntimeEntry());
     void proposeForRuntime(const QString &runtime);
     // Offers to load the settings file kept in dir, when there is one.
     void offerSettingsFile(const QString &dir);

@@ -4,10 +4,13 @@
 #include "buildsettings.h"
 #include "cmakeprojectreader.h"
 #include "configurebuilder.h"
+#include "endoflifetext.h"
 #include "errortext.h"
 #include "gpgkeyring.h"
 #include "headlessbuild.h"
+#include "installedruntimes.h"
 #include "publishexport.h"
+#include "runtimechoice.h"
 #include "settingsfile.h"
 #include "settingstree.h"
 #include "webfolder.h"
@@ -301,6 +304,13 @@ int CommandLine::run(const QStringList &arguments)
             return SigningKeyMissing;
         }
     }
+    // A runtime at end of life still builds: said, not refused.
+    const RuntimeEntry installed
+        = installedBranch(installedRuntimeEntries(), settings.runtime, settings.runtimeVersion);
+    if (installed.atEndOfLife())
+        print(stderr,
+            endOfLifeWarning(settings.runtime, settings.runtimeVersion, installed)
+                + QLatin1Char('\n'));
     // A script's build path need not be there yet; the builder reports one that cannot be made.
     QDir().mkpath(settings.buildPath);
 

@@ -5,11 +5,13 @@
 #include "cmakeinstallinclude.h"
 #include "cmakeprojectreader.h"
 #include "configurebuilder.h"
+#include "endoflifetext.h"
 #include "errortext.h"
 #include "filenamerules.h"
 #include "gpgkeyring.h"
 #include "installedruntimes.h"
 #include "pathrules.h"
+#include "runtimechoice.h"
 #include "sdkqtmodules.h"
 #include "settingsfile.h"
 #include "settingstree.h"
@@ -95,8 +97,9 @@ bool ConfigurationChecks::checkBuildSettings(const Project &project, QStringList
                 .arg(local, ui->textProPath->text()));
         return false;
     }
-    return checkSigningKey(project) && confirmQtModules(project)
-        && confirmInstallRules(project, installTargets) && confirmOutsidePaths(project);
+    return checkSigningKey(project) && confirmEndOfLife(project.installed)
+        && confirmQtModules(project) && confirmInstallRules(project, installTargets)
+        && confirmOutsidePaths(project);
 }
 
 bool ConfigurationChecks::checkSigningKey(const Project &project)
@@ -116,6 +119,30 @@ bool ConfigurationChecks::checkSigningKey(const Project &project)
                   .arg(key)
             : tr("The signing key %1 cannot be looked up: %2.").arg(key, error));
     return false;
+}
+
+bool ConfigurationChecks::confirmEndOfLife(const QList<RuntimeEntry> &installedEntries)
+{
+    const QString runtime = ui->comboRuntime->currentText().trimmed();
+    const QString branch = ui->comboRuntimeVer->currentText().trimmed();
+    const RuntimeEntry installed = installedBranch(installedEntries, runtime, branch);
+    const QString ref = runtime + QStringLiteral("//") + branch;
+    if (!installed.atEndOfLife() || acceptedEndOfLife.contains(ref))
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Runtime at end of life"), endOfLifeDetail(installed),
+        QMessageBox::NoButton, window);
+    box.setInformativeText(tr("Build on %1 anyway, or choose another branch?").arg(ref));
+    QPushButton *use = box.addButton(tr("Use It Anyway"), QMessageBox::AcceptRole);
+    QPushButton *other = box.addButton(tr("Choose Another"), QMessageBox::RejectRole);
+    box.setDefaultButton(other);
+    box.setEscapeButton(other);
+    box.exec();
+    if (box.clickedButton() != use) {
+        ui->tabConfig->setCurrentWidget(ui->tabEnvironment);
+        return false;
+    }
+    acceptedEndOfLife.insert(ref);
+    return true;
 }
 
 bool ConfigurationChecks::confirmOutsidePaths(const Project &project)

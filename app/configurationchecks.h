@@ -4,8 +4,10 @@
 #include "buildsettings.h"
 #include "cmakeproject.h"
 #include "qmakeprojectfile.h"
+#include "runtimeentry.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,8 @@ public:
         // own places.
         QString runtimeRoot;
         QString userRuntimeRoot;
+        // The installed runtimes and SDKs as the Environment tab lists them.
+        QList<RuntimeEntry> installed;
     };
 
     ConfigurationChecks(Ui::BuildWizard *ui, QWidget *window);
@@ -60,6 +64,11 @@ public:
     // the build, with the offer to install it through a file of the build's own.
     bool confirmInstallRules(const Project &project, QStringList *installTargets);
 
+    // A branch at end of life is asked about once per wizard run: when it is chosen, or when
+    // the page is left with it (typed in, loaded from a settings file, the only one
+    // installed). False when the user would rather choose another.
+    bool confirmEndOfLife(const QList<RuntimeEntry> &installedEntries);
+
     // Another project: the programs the user chose to build without an install rule no
     // longer hold.
     void forgetProject();
@@ -73,6 +82,8 @@ private:
     QStringList acceptedOutsidePaths;
     // The CMake programs without an install rule the user chose to build as they are.
     QStringList uninstalledAccepted;
+    // The runtime branches at end of life the user chose to build on anyway ("name//branch").
+    QSet<QString> acceptedEndOfLife;
 };
 
 #endif // CONFIGURATIONCHECKS_H

@@ -9,6 +9,8 @@
 #   org.example.Sdk//6.4         the same + build-essential, qt6-base-dev, cmake, ..., with
 #                                Qt 6's qmake as "qmake" on the PATH, as in the Qt 6
 #                                desktop SDKs
+#   org.example.Platform//5.14, org.example.Sdk//5.14
+#                                the 5.15 commits again, marked end of life (see the end)
 #
 # All land in the system installation (/var/lib/flatpak) from a local unsigned ostree
 # repository added as the remote "crateforge-test". The end-to-end tests build against them.
@@ -39,6 +41,10 @@ if [ -z "${CF_RT_BRANCH:-}" ]; then
     done
     exit 0
 fi
+
+# The branch exported again with an end-of-life note; only the Qt 5 pair has one.
+[ "$CF_RT_BRANCH" != 5.15 ] || : "${CF_RT_EOL_BRANCH:=5.14}"
+: "${CF_RT_EOL_BRANCH:=}"
 
 # Packages common to both pairs. flatpak-builder itself uses patch, strip (binutils) and
 # eu-strip (elfutils) inside the SDK; ccache serves flatpak-builder --ccache;
@@ -104,7 +110,8 @@ if [ -n "$missing" ]; then
 fi
 
 ARCH=$(flatpak --default-arch)
-installed_ok() { flatpak info --system "$1//$CF_RT_BRANCH" 2>/dev/null | grep -qF "Subject: $STAMP"; }
+installed_ok() { flatpak info --system "$1//${2:-$CF_RT_BRANCH}" 2>/dev/null | grep -qF "Subject: $STAMP"; }
+eol_ok() { [ -z "$CF_RT_EOL_BRANCH" ] || { installed_ok "$1" "$CF_RT_EOL_BRANCH" && flatpak info --system "$1//$CF_RT_EOL_BRANCH" | grep -q '^ *End-of-life:'; }; }
 in_repo_ok() { [ -d "$REPO/objects" ] && ostree --repo="$REPO" show "runtime/$1/$ARCH/$CF_RT_BRANCH" 2>/dev/null | grep -qF "$STAMP"; }
 
 # The remote's .flatpakrepo file. Unsigned, so it has no GPGKey line: flatpak then adds the
@@ -122,7 +129,8 @@ write_repo_file() {
 }
 write_repo_file
 
-if [ "$CF_RT_FORCE" != 1 ] && installed_ok "$CF_RT_PLATFORM" && installed_ok "$CF_RT_SDK"; then
+if [ "$CF_RT_FORCE" != 1 ] && installed_ok "$CF_RT_PLATFORM" && installed_ok "$CF_RT_SDK" \
+    && eol_ok "$CF_RT_PLATFORM" && eol_ok "$CF_RT_SDK"; then
     log "$CF_RT_PLATFORM and $CF_RT_SDK//$CF_RT_BRANCH are installed and current"
     exit 0
 fi
@@ -207,4 +215,24 @@ case "$qt" in
 "${CF_RT_BRANCH%%.*}".*) ;;
 *) die "qmake in $CF_RT_SDK//$CF_RT_BRANCH is Qt $qt's" ;;
 esac
+
+# The same runtime and SDK once more under an older branch whose commits carry an
+# end-of-life note, for the tests of how end-of-life runtimes are shown. build-commit-from
+# makes the new commits from the existing ones (no second export, about 1 s); they keep the
+# recipe stamp in their subject, so eol_ok sees when they are out of date.
+add_eol_branch() {
+    local note="Branch $CF_RT_EOL_BRANCH is no longer supported: use $CF_RT_PLATFORM//$CF_RT_BRANCH instead"
+    local id
+    [ -n "$CF_RT_EOL_BRANCH" ] || return 0
+    for id in "$CF_RT_PLATFORM" "$CF_RT_SDK"; do
+        if ! ostree --repo="$REPO" show "runtime/$id/$ARCH/$CF_RT_EOL_BRANCH" 2>/dev/null | grep -qF "$STAMP"; then
+            flatpak build-commit-from --disable-fsync --end-of-life="$note" \
+                --src-ref="runtime/$id/$ARCH/$CF_RT_BRANCH" "$REPO" "runtime/$id/$ARCH/$CF_RT_EOL_BRANCH"
+        fi
+    done
+    flatpak install --system -y --noninteractive --or-update "$CF_RT_REMOTE" \
+        "$CF_RT_PLATFORM//$CF_RT_EOL_BRANCH" "$CF_RT_SDK//$CF_RT_EOL_BRANCH"
+    eol_ok "$CF_RT_PLATFORM" && eol_ok "$CF_RT_SDK" || die "the $CF_RT_EOL_BRANCH branch is not installed with its end-of-life note"
+}
+add_eol_branch
 log "done"

@@ -1,12 +1,15 @@
 #include "buildwizard.h"
 #include "faketool.h"
 #include "installedruntimes.h"
+#include "itemmarkdelegate.h"
 #include "qmakeinstallrules.h"
 #include "sandboxpermissions.h"
 #include "shellquote.h"
 #include "storerules.h"
+#include "testdeploydata.h"
 #include "testfiles.h"
 #include "testgit.h"
+#include "testsetup.h"
 #include "wizardtestsupport.h"
 
 #include <QApplication>
@@ -45,6 +48,7 @@ private slots:
     void defaultSourceFollowsCheckedOutBranch();
     void reenteringKeepsChanges();
     void installedRuntimeChoice();
+    void endOfLifeBranches();
     void removedDefaultSourceComesBack();
     void sourceTableButtons();
     void settingsReachTheBuilder();
@@ -362,6 +366,100 @@ void tst_BuildConfig::installedRuntimeChoice()
     QCOMPARE(json.value(QStringLiteral("runtime")).toString(), QStringLiteral("org.kde.Platform"));
     QCOMPARE(json.value(QStringLiteral("sdk")).toString(), QStringLiteral("org.kde.Sdk"));
     QCOMPARE(json.value(QStringLiteral("runtime-version")).toString(), QStringLiteral("6.6"));
+    QVERIFY(answerer.unexpected().isEmpty());
+}
+
+// Branches at end of life are marked in the lists with their note, are not proposed while
+// another branch is installed, and are asked about once when chosen or when the page is left
+// with one.
+void tst_BuildConfig::endOfLifeBranches()
+{
+    if (!TestDeployData::available())
+        CF_SKIP_SETUP("python3 with GLib's bindings (python3-gi) is not installed");
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString kde = fixture.runtimeRoot + "/org.kde.Platform/" + flatpakArch();
+    const QString kdeSdk = fixture.runtimeRoot + "/org.kde.Sdk/" + flatpakArch();
+    const QString longNote = QStringLiteral(
+        "The Qt 6.9 runtime is no longer supported. Please move your application to "
+        "org.kde.Platform//6.10 or newer.");
+    // The fixture's 5.15-23.08 is at end of life, 5.15-25.08 is not, 6.9 is the newest both
+    // share and at end of life too.
+    for (const QString &dir : { kde + "/5.15-23.08", kdeSdk + "/5.15-23.08" })
+        QVERIFY(TestDeployData::write(dir, "Use 5.15-25.08"));
+    for (const QString &dir : { kde + "/5.15-25.08", kdeSdk + "/5.15-25.08" })
+        QVERIFY(TestDeployData::write(dir));
+    for (const QString &dir : { kde + "/6.9", kdeSdk + "/6.9" })
+        QVERIFY(TestDeployData::write(dir, longNote));
+    QVERIFY(TestDeployData::write(fixture.runtimeRoot + "/org.old.Platform/" + flatpakArch() + "/1",
+        "Renamed", "runtime/org.new.Platform/" + flatpakArch() + "/2"));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    auto *runtime = findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"));
+    auto *version = findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"));
+    const auto shown = [](QComboBox *combo) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << ItemMarkDelegate::shownText(combo->model()->index(i, 0));
+        return texts;
+    };
+
+    QCOMPARE(runtime->currentText(), QStringLiteral("org.kde.Platform"));
+    QCOMPARE(version->currentText(), QStringLiteral("5.15-25.08"));
+    QCOMPARE(shown(version),
+        QStringList({ "5.15-23.08 (end of life: Use 5.15-25.08)", "5.15-25.08",
+            QString::fromUtf8(
+                "6.9 (end of life: The Qt 6.9 runtime is no longer supported.\u2026)") }));
+    QVERIFY(runtime->findText("org.old.Platform") >= 0);
+    QVERIFY(
+        shown(runtime).contains("org.old.Platform (end of life, replaced by org.new.Platform//2)"));
+    QVERIFY(shown(runtime).contains("org.kde.Platform"));
+    // The tooltip holds the note whole; what the field takes is the bare branch.
+    QVERIFY2(version->itemData(2, Qt::ToolTipRole).toString().contains(longNote),
+        qPrintable(version->itemData(2, Qt::ToolTipRole).toString()));
+    QVERIFY(version->itemData(1, Qt::ToolTipRole).isNull());
+    QVERIFY(!version->itemIcon(2).isNull());
+
+    const auto choose = [version](const QString &branch) {
+        const int index = version->findText(branch);
+        version->setCurrentIndex(index);
+        emit version->activated(index);
+    };
+    // Declined, the proposal comes back; accepted, the branch stays, and is not asked about
+    // again in this run.
+    answerer.expectButton(QStringLiteral("Choose Another"));
+    choose(QStringLiteral("6.9"));
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(version->currentText(), QStringLiteral("5.15-25.08"));
+    QVERIFY2(answerer.seen().constLast().text.contains(longNote),
+        qPrintable(answerer.seen().constLast().text));
+    answerer.expectButton(QStringLiteral("Use It Anyway"));
+    choose(QStringLiteral("6.9"));
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(version->currentText(), QStringLiteral("6.9"));
+    const int asked = answerer.seen().size();
+    choose(QStringLiteral("5.15-25.08"));
+    choose(QStringLiteral("6.9"));
+    wizard.back();
+    wizard.next();
+    QCOMPARE(wizard.currentId(), 3);
+    QCOMPARE(answerer.seen().size(), asked);
+
+    // Typed in, a branch at end of life is asked about when the page is left.
+    version->setEditText(QStringLiteral("5.15-23.08"));
+    answerer.expectButton(QStringLiteral("Choose Another"));
+    WizardWalk::startBuild(&wizard, fixture);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(wizard.currentId(), 3);
+    QVERIFY(answerer.seen().constLast().text.contains("Use 5.15-25.08"));
+    answerer.expectButton(QStringLiteral("Use It Anyway"));
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QCOMPARE(manifest(fixture).value(QStringLiteral("runtime-version")).toString(),
+        QStringLiteral("5.15-23.08"));
+    QCOMPARE(answerer.seen().size(), asked + 2);
     QVERIFY(answerer.unexpected().isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "testgit.h"
 #include "testprocess.h"
 #include "testruntime.h"
+#include "testsetup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,14 +34,16 @@ class TestHeadlessEndToEnd : public QObject {
 
 private slots:
     void initTestCase();
+    void buildsPackageWithoutDisplay_data();
     void buildsPackageWithoutDisplay();
     void compileErrorEndsWithItsStatus();
     void bundleIsTheBranchJustBuilt();
 
 private:
     // Makes a git project in root/demo (with main.cpp as given) and a settings file for it in
-    // root/kept; returns the file's path.
-    QString makeProject(const QString &root, const char *main);
+    // root/kept, for the test runtime's branch; returns the file's path.
+    QString makeProject(const QString &root, const char *main,
+        const QString &runtimeVersion = TestRuntime::Version);
 
     QTemporaryDir tmp;
 };
@@ -52,7 +55,8 @@ void TestHeadlessEndToEnd::initTestCase()
     QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable));
 }
 
-QString TestHeadlessEndToEnd::makeProject(const QString &root, const char *main)
+QString TestHeadlessEndToEnd::makeProject(
+    const QString &root, const char *main, const QString &runtimeVersion)
 {
     const QString project = root + QStringLiteral("/demo");
     if (!QDir().mkpath(project) || !QDir().mkpath(root + QStringLiteral("/kept"))
@@ -69,7 +73,7 @@ QString TestHeadlessEndToEnd::makeProject(const QString &root, const char *main)
     settings.branch = QStringLiteral("master");
     settings.command = QStringLiteral("demo");
     settings.runtime = TestRuntime::Platform;
-    settings.runtimeVersion = TestRuntime::Version;
+    settings.runtimeVersion = runtimeVersion;
     settings.sdk = TestRuntime::Sdk;
     settings.permissions = BuilderInstance::ShareIpc | BuilderInstance::FilesystemDocuments;
     settings.moduleName = QStringLiteral("demo");
@@ -82,10 +86,30 @@ QString TestHeadlessEndToEnd::makeProject(const QString &root, const char *main)
     return SettingsFile::write(file, settings) == SettingsFile::Ok ? file : QString();
 }
 
+void TestHeadlessEndToEnd::buildsPackageWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("runtimeVersion");
+    QTest::addColumn<QString>("warning"); // the line before the stages
+    QTest::newRow("supported runtime") << TestRuntime::Version << QString();
+    // A runtime at end of life builds, with a warning that quotes its note.
+    QTest::newRow("runtime at end of life")
+        << TestRuntime::EndOfLifeVersion
+        << QStringLiteral("crateforge: warning: the runtime %1//%2 is at end of life: Branch %2 "
+                          "is no longer supported: use %1//%3 instead\n")
+               .arg(TestRuntime::Platform, TestRuntime::EndOfLifeVersion, TestRuntime::Version);
+}
+
 void TestHeadlessEndToEnd::buildsPackageWithoutDisplay()
 {
-    const QString root = tmp.filePath(QStringLiteral("good"));
-    const QString file = makeProject(root, goodMain);
+    QFETCH(QString, runtimeVersion);
+    QFETCH(QString, warning);
+    if (runtimeVersion == TestRuntime::EndOfLifeVersion) {
+        const QString unavailable = TestRuntime::unavailableReason(TestRuntime::EndOfLifeVersion);
+        if (!unavailable.isEmpty())
+            CF_SKIP_SETUP(unavailable);
+    }
+    const QString root = tmp.filePath(QStringLiteral("good-") + runtimeVersion);
+    const QString file = makeProject(root, goodMain, runtimeVersion);
     QVERIFY(!file.isEmpty());
     // The build path of the command line wins over the file's; it is made when missing. The
     // project lies beside the file's folder, which only --allow-outside lets it name.
@@ -101,9 +125,10 @@ void TestHeadlessEndToEnd::buildsPackageWithoutDisplay()
     QCOMPARE(run.out, package.toLocal8Bit() + '\n');
     QVERIFY(QFileInfo(package).size() > 0);
     // One line per stage and nothing else: the tools' output stays in the log.
-    QCOMPARE(run.err,
-        QByteArray("[1/4] Preparing sources\n[2/4] Building manifest file\n"
-                   "[3/4] Building repository\n[4/4] Exporting bundle file\n"));
+    QCOMPARE(QString::fromLocal8Bit(run.err),
+        warning
+            + QStringLiteral("[1/4] Preparing sources\n[2/4] Building manifest file\n"
+                             "[3/4] Building repository\n[4/4] Exporting bundle file\n"));
     QVERIFY(readFile(buildPath + QStringLiteral("/build_log.txt")).contains("Exporting"));
     // The compiler cache lies in the build path, where a rebuild finds it.
     QVERIFY(QFileInfo(buildPath + QStringLiteral("/.flatpak-builder/ccache")).isDir());

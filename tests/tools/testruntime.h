@@ -11,6 +11,8 @@ inline const QString Sdk = QStringLiteral("org.example.Sdk");
 inline const QString Version = QStringLiteral("5.15");
 // The branch of the same runtime and SDK made from Qt 6, whose SDK's qmake is Qt 6's.
 inline const QString Qt6Version = QStringLiteral("6.4");
+// The same runtime and SDK under an older branch, marked end of life.
+inline const QString EndOfLifeVersion = QStringLiteral("5.14");
 // The .flatpakrepo file the script writes beside the runtime's repository: the remote the
 // installed runtime came from.
 inline const QString RepoFile
