@@ -10,7 +10,7 @@ const int markedNoteLength = 48;
 // note cut at a word's end before maxLength characters, with an ellipsis when cut.
 QString shortened(const QString &note, int maxLength)
 {
-    const QString simple = note.simplified();
+    QString simple = note.simplified();
     if (simple.size() <= maxLength)
         return simple;
     int cut = simple.lastIndexOf(QLatin1Char(' '), maxLength - 1);
