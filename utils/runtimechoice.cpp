@@ -133,22 +133,19 @@ QString sdkForRuntime(
 
 int firstBuildableRuntime(const QList<RuntimeEntry> &entries, const QStringList &runtimes)
 {
-    // Building at all weighs more than a supported branch.
+    // Judged by the branch each runtime would be proposed in, so that the runtime and branch
+    // proposed together are the ones ranked. Building at all weighs more than a supported
+    // branch.
     int best = 0;
     int bestRank = 0;
     for (int i = 0; i < runtimes.size(); ++i) {
         const QString &runtime = runtimes.at(i);
-        bool currentBuilds = false;
-        bool anyBuilds = false;
-        bool current = false;
-        for (const QString &branch : installedBranches(entries, runtime)) {
-            const bool builds = sharesSdk(entries, runtime, branch);
-            const bool supported = !branchAtEndOfLife(entries, runtime, branch);
-            currentBuilds = currentBuilds || (builds && supported);
-            anyBuilds = anyBuilds || builds;
-            current = current || supported;
-        }
-        const int rank = currentBuilds ? 3 : anyBuilds ? 2 : current ? 1 : 0;
+        const QString branch = proposedBranch(entries, runtime);
+        if (branch.isEmpty())
+            continue;
+        const bool builds = sharesSdk(entries, runtime, branch);
+        const bool supported = !branchAtEndOfLife(entries, runtime, branch);
+        const int rank = builds ? (supported ? 3 : 2) : (supported ? 1 : 0);
         if (rank > bestRank) {
             best = i;
             bestRank = rank;

@@ -25,11 +25,12 @@ bool installedPerUserOnly(
 // alone.
 QString sdkForRuntime(
     const QList<RuntimeEntry> &entries, const QString &runtime, const QString &branch = QString());
-// The index in runtimes of the first one installed in a branch not at end of life that its
-// SDK is installed in too, as that one can build (flatpak-builder takes the SDK in the
-// runtime's branch: a Qt 6 runtime never builds with a Qt 5 SDK); failing that the first
-// with any such branch, then the first with a branch not at end of life; 0 when there is
-// none (the first runtime still stands as the proposal).
+// The index in runtimes of the first one whose proposed branch (proposedBranch()) is not at
+// end of life and has its SDK installed in that branch too, as that one can build
+// (flatpak-builder takes the SDK in the runtime's branch: a Qt 6 runtime never builds with a
+// Qt 5 SDK); failing that the first whose proposed branch builds, then the first proposed in
+// a branch not at end of life; 0 when there is none (the first runtime still stands as the
+// proposal).
 int firstBuildableRuntime(const QList<RuntimeEntry> &entries, const QStringList &runtimes);
 // The branch to propose for a runtime: the newest one not at end of life that its SDK is
 // installed in as well, else its newest not at end of life; a branch at end of life only

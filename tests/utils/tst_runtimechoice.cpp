@@ -236,7 +236,12 @@ void tst_RuntimeChoice::firstBuildableRuntime_data()
     QTest::newRow("a runtime at end of life passed over")
         << "org.a.Platform/1! org.a.Sdk/1 org.b.Platform/2 org.b.Sdk/2" << 1;
     QTest::newRow("one supported branch is enough")
-        << "org.a.Platform/1! org.a.Platform/2 org.a.Sdk/1 org.b.Platform/3 org.b.Sdk/3" << 0;
+        << "org.a.Platform/1! org.a.Platform/2 org.a.Sdk/1 org.a.Sdk/2 org.b.Platform/3 "
+           "org.b.Sdk/3"
+        << 0;
+    // The runtime would be proposed in its supported branch, which cannot build.
+    QTest::newRow("a supported branch without its SDK is no buildable proposal")
+        << "org.a.Platform/1! org.a.Platform/2 org.a.Sdk/1 org.b.Platform/3 org.b.Sdk/3" << 1;
     QTest::newRow("building weighs more than a supported branch")
         << "org.a.Platform/2 org.b.Platform/1! org.b.Sdk/1" << 1;
     QTest::newRow("nothing builds: the supported one") << "org.a.Platform/1! org.b.Platform/2" << 1;

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString flatpak = QStringLiteral("/usr/bin/flatpak");
@@ -72,11 +74,37 @@ private slots:
         QCOMPARE(entry.endOfLife, listed);
     }
 
-    // The default choice is the supported branch, and the runtime is not marked as a whole.
+    // The default choice is never the branch at end of life, and the runtime is not marked as
+    // a whole. With every branch installed the newest that builds wins (the Qt 6 one when the
+    // script made it); with the Qt 5 branches alone and the supported one's SDK left out of
+    // the list, the end-of-life branch would be the only one that builds and is still passed
+    // over.
+    void proposal_data()
+    {
+        QTest::addColumn<bool>("qt5WithoutSupportedSdk");
+        QTest::addColumn<QString>("branch");
+        const bool qt6 = TestRuntime::unavailableReason(TestRuntime::Qt6Version).isEmpty();
+        QTest::newRow("every installed branch")
+            << false << (qt6 ? TestRuntime::Qt6Version : TestRuntime::Version);
+        QTest::newRow("only the end-of-life branch builds") << true << TestRuntime::Version;
+    }
+
     void proposal()
     {
-        const QList<RuntimeEntry> entries = installedRuntimeEntries();
-        QCOMPARE(proposedBranch(entries, TestRuntime::Platform), TestRuntime::Version);
+        QFETCH(bool, qt5WithoutSupportedSdk);
+        QFETCH(QString, branch);
+        QList<RuntimeEntry> entries = installedRuntimeEntries();
+        if (qt5WithoutSupportedSdk) {
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                              [](const RuntimeEntry &entry) {
+                                  if (entry.version == TestRuntime::EndOfLifeVersion)
+                                      return false;
+                                  return entry.version != TestRuntime::Version
+                                      || entry.name == TestRuntime::Sdk;
+                              }),
+                entries.end());
+        }
+        QCOMPARE(proposedBranch(entries, TestRuntime::Platform), branch);
         QVERIFY(!everyBranchAtEndOfLife(entries, TestRuntime::Platform));
     }
 };
