@@ -15,10 +15,10 @@ namespace {
 const char serialiser[] = R"(
 import json, sys
 from gi.repository import GLib
-spec = json.loads(sys.argv[1])
-meta = {k: GLib.Variant(t, int(v) if t in 'it' else v) for k, t, v in spec['meta']}
-data = GLib.Variant('(ssasta{sv})', (spec['origin'], spec['commit'], spec['subpaths'],
-                                     spec['size'], meta))
+fields = json.loads(sys.argv[1])
+meta = {k: GLib.Variant(t, int(v) if t in 'it' else v) for k, t, v in fields['meta']}
+data = GLib.Variant('(ssasta{sv})', (fields['origin'], fields['commit'], fields['subpaths'],
+                                     fields['size'], meta))
 sys.stdout.buffer.write(data.get_data_as_bytes().get_data())
 )";
 
@@ -45,13 +45,13 @@ QByteArray TestDeployData::make(const QStringList &subpaths, const QStringList &
         meta.append(QJsonArray {
             entry.left(equals), entry.mid(equals + 1, colon - equals - 1), entry.mid(colon + 1) });
     }
-    const QJsonObject spec { { "origin", "crateforge-test" },
+    const QJsonObject fields { { "origin", "crateforge-test" },
         { "commit", QString(64, QLatin1Char('c')) },
         { "subpaths", QJsonArray::fromStringList(subpaths) }, { "size", 123456789 },
         { "meta", meta } };
     const TestProcessResult result = runTestProcess(python,
         { QStringLiteral("-c"), QString::fromUtf8(serialiser),
-            QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact)) });
+            QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)) });
     return result.ran && result.exitCode == 0 ? result.out : QByteArray();
 }
 
