@@ -12,6 +12,7 @@
 #include "installedruntimes.h"
 #include "pathrules.h"
 #include "runtimechoice.h"
+#include "sdklibraries.h"
 #include "sdkqtmodules.h"
 #include "settingsfile.h"
 #include "settingstree.h"
@@ -98,8 +99,8 @@ bool ConfigurationChecks::checkBuildSettings(const Project &project, QStringList
         return false;
     }
     return checkSigningKey(project) && confirmEndOfLife(project.installed)
-        && confirmQtModules(project) && confirmInstallRules(project, installTargets)
-        && confirmOutsidePaths(project);
+        && confirmQtModules(project) && confirmLibraries(project)
+        && confirmInstallRules(project, installTargets) && confirmOutsidePaths(project);
 }
 
 bool ConfigurationChecks::checkSigningKey(const Project &project)
@@ -217,6 +218,61 @@ bool ConfigurationChecks::confirmInstallRules(const Project &project, QStringLis
         return true;
     }
     return false;
+}
+
+// A library LIBS links or a package PKGCONFIG names that the SDK lacks fails the build in
+// the linker or in qmake after minutes: said now, as a warning the user may pass. One that a
+// dependency module of the build provides counts as there.
+bool ConfigurationChecks::confirmLibraries(const Project &project)
+{
+    QStringList libs;
+    QStringList packages;
+    for (const QmakeProjectFile &file : project.projectFiles) {
+        libs += SdkLibraries::linkedNames(file.libs);
+        packages += file.pkgConfig;
+    }
+    if (libs.isEmpty() && packages.isEmpty())
+        return true;
+    const QString files = SdkQtModules::filesFolder(
+        project.runtimeRoot.isEmpty() ? systemRuntimeTree() : project.runtimeRoot,
+        project.userRuntimeRoot.isEmpty() ? userRuntimeTree() : project.userRuntimeRoot,
+        ui->comboSDK->currentText().trimmed(), flatpakArch(),
+        ui->comboRuntimeVer->currentText().trimmed());
+    // The project's own libraries (a subdirs project linking its parts) are built with it.
+    QStringList modules;
+    for (const QmakeProjectFile &file : project.projectFiles) {
+        if (file.templateName == QLatin1String("lib"))
+            modules << file.target;
+    }
+    for (const BuildSettings::Dependency &dependency : project.settings.dependencies)
+        modules << dependency.name;
+    QStringList missing;
+    for (const QString &name :
+        SdkLibraries::notProvidedBy(SdkLibraries::missingLibraries(libs, files), modules))
+        missing << QStringLiteral("-l") + name;
+    for (const QString &name :
+        SdkLibraries::notProvidedBy(SdkLibraries::missingPackages(packages, files), modules))
+        missing << tr("%1 (pkg-config)").arg(name);
+    if (missing.isEmpty() || missing == acceptedMissingLibraries)
+        return true;
+    QMessageBox box(QMessageBox::Warning, tr("Libraries"),
+        tr("The project uses libraries that the SDK %1 %2 does not have: %3. The build would "
+           "fail when it links them.")
+            .arg(ui->comboSDK->currentText(), ui->comboRuntimeVer->currentText(),
+                missing.join(QStringLiteral(", "))),
+        QMessageBox::NoButton, window);
+    box.setInformativeText(tr("Choose a runtime and SDK that have them, or build them before "
+                              "the application: \"Add module...\" on the Modules tab."));
+    QPushButton *back = box.addButton(tr("Go back"), QMessageBox::RejectRole);
+    box.addButton(tr("Build anyway"), QMessageBox::AcceptRole);
+    box.setDefaultButton(back);
+    box.exec();
+    if (box.clickedButton() == back) {
+        ui->tabConfig->setCurrentWidget(ui->tabModules);
+        return false;
+    }
+    acceptedMissingLibraries = missing;
+    return true;
 }
 
 bool ConfigurationChecks::confirmQtModules(const Project &project)

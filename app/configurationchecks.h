@@ -57,6 +57,9 @@ public:
     // A Qt module the chosen SDK lacks fails the build in the compiler after minutes: said
     // now, as a warning the user may pass (the module may come from a module of the build).
     bool confirmQtModules(const Project &project);
+    // A library (LIBS' -lNAME) or pkg-config package (PKGCONFIG) the chosen SDK lacks and no
+    // dependency module provides: the same kind of warning, once for the same list.
+    bool confirmLibraries(const Project &project);
     // A source or icon picked from elsewhere goes into a package that others receive: its
     // full path is shown once before the build, so that nothing private is packed unnoticed.
     bool confirmOutsidePaths(const Project &project);
@@ -80,6 +83,7 @@ private:
     QWidget *window;
     // The files from outside the project the user last agreed to package.
     QStringList acceptedOutsidePaths;
+    QStringList acceptedMissingLibraries;
     // The CMake programs without an install rule the user chose to build as they are.
     QStringList uninstalledAccepted;
     // The runtime branches at end of life the user chose to build on anyway ("name//branch").

@@ -36,7 +36,8 @@ QStringList QmakeEvaluation::afterStatements()
         QStringLiteral("message(cf-eval project=$$_PRO_FILE_$$escape_expand(\\t)$$TEMPLATE"
                        "$$escape_expand(\\t)$$TARGET$$escape_expand(\\t)$$DESTDIR"
                        "$$escape_expand(\\t)$$target.path$$escape_expand(\\t)$$CONFIG"
-                       "$$escape_expand(\\t)$$QT)"),
+                       "$$escape_expand(\\t)$$QT$$escape_expand(\\t)$$LIBS"
+                       "$$escape_expand(\\t)$$PKGCONFIG)"),
         QStringLiteral("for(cf_i, INSTALLS): !equals(cf_i, target): message(cf-eval "
                        "install=$$_PRO_FILE_PWD_$$escape_expand(\\t)$$eval($${cf_i}.path)"
                        "$$escape_expand(\\t)$$eval($${cf_i}.files))"),
@@ -60,7 +61,8 @@ bool QmakeEvaluation::parse(
         const QString line = QString::fromUtf8(rawLine.mid(at + messagePrefix.size()));
         if (line.startsWith(projectKey)) {
             const QStringList fields = line.mid(projectKey.size()).split(QLatin1Char('\t'));
-            if (fields.size() != 7 || fields.at(0).isEmpty())
+            // Seven fields from before LIBS and PKGCONFIG were asked for.
+            if ((fields.size() != 7 && fields.size() != 9) || fields.at(0).isEmpty())
                 continue;
             sawProject = true;
             const QString path = QDir::cleanPath(fields.at(0));
@@ -86,6 +88,8 @@ bool QmakeEvaluation::parse(
                     || config.contains(QLatin1String("static")));
             project.plugin = library && config.contains(QLatin1String("plugin"));
             project.qtModules = words(fields.at(6));
+            project.libs = words(fields.value(7));
+            project.pkgConfig = words(fields.value(8));
             projects->append(project);
         } else if (line.startsWith(installKey)) {
             const QStringList fields = line.mid(installKey.size()).split(QLatin1Char('\t'));

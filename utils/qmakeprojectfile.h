@@ -16,6 +16,8 @@ struct QmakeProjectFile {
     QString installPath;
     QString destDir;
     QStringList qtModules; // QT: the Qt modules it uses ("core gui" unless it says otherwise)
+    QStringList libs; // LIBS, word by word
+    QStringList pkgConfig; // PKGCONFIG: the pkg-config packages it uses
 };
 
 // One INSTALLS entry other than target, as a plain reading of a project file (a subdirs

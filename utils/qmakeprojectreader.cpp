@@ -443,6 +443,8 @@ void readProject(const QString &proFile, int depth, QSet<QString> &seen,
     project.installPath = knownOrEmpty(state, QStringLiteral("target.path"));
     project.destDir = knownOrEmpty(state, QStringLiteral("DESTDIR"));
     project.qtModules = state.vars.value(QStringLiteral("QT"));
+    project.libs = state.vars.value(QStringLiteral("LIBS"));
+    project.pkgConfig = state.vars.value(QStringLiteral("PKGCONFIG"));
     out << project;
 }
 
