@@ -47,6 +47,8 @@ private slots:
     void ownDesktopNamesArePlain();
     void ownDesktopFileProposed();
     void missingQtModuleWarned();
+    void missingLibraryWarned_data();
+    void missingLibraryWarned();
     void packageCollision_data();
     void packageCollision();
     void commandNotInstalledIsFlagged();
@@ -581,6 +583,101 @@ void tst_ProjectShapes::missingQtModuleWarned()
     QVERIFY(WizardWalk::waitForFinishPage(&wizard));
     QCOMPARE(answerer.pending(), 0);
     QVERIFY(answerer.unexpected().isEmpty());
+}
+
+void tst_ProjectShapes::missingLibraryWarned_data()
+{
+    QTest::addColumn<FileTree>("project"); // over the fixture's project folder, demo.pro first
+    QTest::addColumn<QString>("dependency"); // a dependency module added on the Modules tab
+    QTest::addColumn<QString>("missing"); // what the warning lists; "" when none comes
+
+    const QByteArray app = "QT += widgets\nSOURCES += main.cpp\n";
+    QTest::newRow("-l the SDK lacks")
+        << FileTree { { "demo.pro", app + "LIBS += -L/app/lib -lgreet -lz\n" } } << ""
+        << "-lgreet";
+    QTest::newRow("package the SDK lacks")
+        << FileTree { { "demo.pro", app + "CONFIG += link_pkgconfig\nPKGCONFIG += zlib greet\n" } }
+        << ""
+        << "greet (pkg-config)";
+    QTest::newRow("what the SDK has") << FileTree { { "demo.pro",
+        app + "LIBS += -lz\nCONFIG += link_pkgconfig\nPKGCONFIG += zlib\n" } }
+                                      << ""
+                                      << "";
+    QTest::newRow("a dependency module's") << FileTree { { "demo.pro",
+        app + "LIBS += -lgreet\nCONFIG += link_pkgconfig\nPKGCONFIG += libgreet\n" } }
+                                           << "greet"
+                                           << "";
+    QTest::newRow("a dependency module of another name")
+        << FileTree { { "demo.pro", app + "LIBS += -lgreet\n" } } << "greeter"
+        << "-lgreet";
+    QTest::newRow("the project's own library")
+        << FileTree { { "demo.pro",
+                          "TEMPLATE = subdirs\nSUBDIRS = greet app\napp.depends = greet\n" },
+               { "greet/greet.pro", "TEMPLATE = lib\nTARGET = greet\nSOURCES += greet.cpp\n" },
+               { "app/app.pro", app + "TARGET = demo\nLIBS += -L../greet -lgreet\n" } }
+        << ""
+        << "";
+}
+
+void tst_ProjectShapes::missingLibraryWarned()
+{
+    QFETCH(FileTree, project);
+    QFETCH(QString, dependency);
+    QFETCH(QString, missing);
+
+    // The chosen SDK has zlib, as a library and as a pkg-config package, and nothing else.
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    const QString sdkLib = fixture.runtimeRoot
+        + QStringLiteral("/org.kde.Sdk/%1/5.15-23.08/active/files/lib/x86_64-linux-gnu/")
+              .arg(flatpakArch());
+    QVERIFY(writeTree(sdkLib, { { "libz.so", "" }, { "pkgconfig/zlib.pc", "" } }));
+    QVERIFY(writeTree(fixture.projectDir, project));
+    QVERIFY(gitInitAndCommitAll(fixture.projectDir));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))
+        ->setCurrentText(QStringLiteral("org.kde.Sdk"));
+    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))
+        ->setCurrentText(QStringLiteral("5.15-23.08"));
+    if (!dependency.isEmpty()) {
+        answerer.expect([dependency](QWidget *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("textName"))->setText(dependency);
+            dialog->findChild<QLineEdit *>(QStringLiteral("textLocation"))
+                ->setText(QStringLiteral("https://example.org/") + dependency
+                    + QStringLiteral("-1.0.tar.gz"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("textSha256"))
+                ->setText(QString(64, QLatin1Char('a')));
+            dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+                ->button(QDialogButtonBox::Ok)
+                ->click();
+        });
+        findChildOf<QPushButton>(&wizard, QStringLiteral("buttonDependencyAdd"))->click();
+        QCOMPARE(answerer.pending(), 0);
+    }
+
+    if (!missing.isEmpty()) {
+        answerer.expectButton(QStringLiteral("Go back"));
+        WizardWalk::startBuild(&wizard, fixture);
+        QCOMPARE(wizard.currentId(), 3);
+        QCOMPARE(answerer.seen().last().title, QStringLiteral("Libraries"));
+        // Only what is missing, whole: what the SDK has is not listed.
+        QVERIFY2(answerer.seen().last().text.contains(
+                     QStringLiteral(": ") + missing + QStringLiteral(". ")),
+            qPrintable(answerer.seen().last().text));
+        QCOMPARE(findChildOf<QTabWidget>(&wizard, QStringLiteral("tabConfig"))
+                     ->currentWidget()
+                     ->objectName(),
+            QStringLiteral("tabModules"));
+        QVERIFY(FakeTool::runs(fixture.record).isEmpty());
+        answerer.expectButton(QStringLiteral("Build anyway"));
+    }
+    WizardWalk::startBuild(&wizard, fixture);
+    QVERIFY(WizardWalk::waitForFinishPage(&wizard));
+    QCOMPARE(answerer.pending(), 0);
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join('\n')));
 }
 
 void tst_ProjectShapes::packageCollision_data()

@@ -33,6 +33,11 @@ QString describe(const QList<QmakeProjectFile> &projects)
                    .arg(p.templateName, p.target, p.staticLibrary ? QStringLiteral(" static") : "",
                        p.plugin ? QStringLiteral(" plugin") : "", p.installPath,
                        p.qtModules.join(QLatin1Char(' ')));
+        // The libraries it links, told only where a project names some.
+        if (!p.libs.isEmpty() || !p.pkgConfig.isEmpty())
+            out.last()
+                += QStringLiteral(" libs{%1} pkgconfig{%2}")
+                       .arg(p.libs.join(QLatin1Char(' ')), p.pkgConfig.join(QLatin1Char(' ')));
     }
     return out.join(QStringLiteral("; "));
 }
@@ -98,6 +103,14 @@ void tst_QmakeEvaluation::realQmake_data()
         << "top.pro"
         << "app:greeter  [core gui]; lib:util static  [core gui]; lib:hello plugin  [core gui]"
         << "plug: /usr/share/greeter <- a.txt" << true;
+    QTest::newRow("LIBS and PKGCONFIG in scopes, a name made by a function")
+        << FileTree { { "l.pro",
+               "unix { LIBS += -L/app/lib -l$$lower(GREET) } else { LIBS += greet.lib }\n"
+               "CONFIG += link_pkgconfig\nlinux: PKGCONFIG += zlib\n"
+                   + source } }
+        << "l.pro"
+        << "app:l  [core gui] libs{-L/app/lib -lgreet} pkgconfig{zlib}"
+        << "" << false;
     QTest::newRow("debug_and_release: each project once") << FileTree { { "d.pro",
         "CONFIG += debug_and_release\ntarget.path = /opt/d\nINSTALLS += target\n"
         "doc.path = /usr/share/doc/d\ndoc.files = README\nINSTALLS += doc\n"
