@@ -7,9 +7,8 @@
 
 #include "builderinstance.h"
 #include "buildsettings.h"
-#include "buildwatch.h"
-#include "configurebuilder.h"
 #include "packagetrial.h"
+#include "realtoolbuild.h"
 #include "testfiles.h"
 #include "testgit.h"
 #include "testgpg.h"
@@ -94,34 +93,13 @@ void tst_SigningEndToEnd::initTestCase()
     QVERIFY(writeFile(project + QStringLiteral("/main.c"), fixtureMain));
     QVERIFY(gitInitAndCommitAll(project));
 
-    settings.projectFile = project + QStringLiteral("/signfixture.pro");
-    settings.sourceDir = project;
-    settings.buildPath = dir.filePath(QStringLiteral("B"));
-    settings.packageFile = settings.buildPath + QStringLiteral("/signfixture");
-    settings.appId = AppId;
-    settings.runtime = TestRuntime::Platform;
-    settings.runtimeVersion = TestRuntime::Version;
-    settings.sdk = TestRuntime::Sdk;
-    settings.command = QStringLiteral("signfixture");
-    settings.moduleName = QStringLiteral("signfixture");
-    settings.buildExecutable = true;
+    settings = realToolBuildSettings(
+        project + QStringLiteral("/signfixture.pro"), dir.filePath(QStringLiteral("B")), AppId);
     settings.desktopFiles = false;
     // By long ID, as a settings file may name it; the executable names the whole fingerprint.
     settings.gpgKey = signer.right(16);
-    BuildSettings::Source git;
-    git.type = BuilderInstance::GitSource;
-    git.location = QStringLiteral("file://") + project;
-    git.version = QStringLiteral("main");
-    settings.sources = { git };
-    QVERIFY(QDir().mkpath(settings.buildPath));
-    builder.setFlatpakPath(QStringLiteral("/usr/bin/flatpak"));
-    builder.setBuilderToolPath(QStringLiteral("/usr/bin/flatpak-builder"));
-    configureBuilder(builder, settings);
-
-    BuildWatch watch(&builder);
-    builder.startBuild();
-    QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
-    QVERIFY2(watch.errors.isEmpty(), readFile(builder.logFile()).right(4000).constData());
+    QByteArray failure;
+    QVERIFY2(buildWithRealTools(builder, settings, BuildTimeout, &failure), failure.constData());
     QVERIFY(QFileInfo(builder.bundleFile()).isExecutable());
     QVERIFY(QFileInfo(settings.buildPath + QStringLiteral("/signing-key.gpg")).isFile());
 }
@@ -145,9 +123,7 @@ TrialReport tst_SigningEndToEnd::installForUser(const QString &bundle, QByteArra
     bundleOnly.packageFile = bundle;
     bundleOnly.buildExecutable = !bundle.endsWith(QLatin1String(".flatpak"));
     BuilderInstance source;
-    source.setFlatpakPath(QStringLiteral("/usr/bin/flatpak"));
-    source.setBuilderToolPath(QStringLiteral("/usr/bin/flatpak-builder"));
-    configureBuilder(source, bundleOnly);
+    configureRealTools(source, bundleOnly);
 
     PackageTrial trial;
     QSignalSpy finished(&trial, SIGNAL(trial_finished()));

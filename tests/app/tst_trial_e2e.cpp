@@ -7,9 +7,8 @@
 
 #include "builderinstance.h"
 #include "buildsettings.h"
-#include "buildwatch.h"
-#include "configurebuilder.h"
 #include "packagetrial.h"
+#include "realtoolbuild.h"
 #include "testfiles.h"
 #include "testgit.h"
 #include "testprocess.h"
@@ -95,35 +94,13 @@ void tst_TrialEndToEnd::initTestCase()
     QVERIFY(writeFile(project + QStringLiteral("/main.c"), fixtureMain));
     QVERIFY(gitInitAndCommitAll(project));
 
-    BuildSettings settings;
-    settings.projectFile = project + QStringLiteral("/tryfixture.pro");
-    settings.sourceDir = project;
-    settings.buildPath = dir.filePath(QStringLiteral("B"));
-    settings.packageFile = settings.buildPath + QStringLiteral("/tryfixture");
-    settings.appId = AppId;
-    settings.runtime = TestRuntime::Platform;
-    settings.runtimeVersion = TestRuntime::Version;
-    settings.sdk = TestRuntime::Sdk;
-    settings.command = QStringLiteral("tryfixture");
-    settings.moduleName = QStringLiteral("tryfixture");
-    settings.buildExecutable = true;
+    BuildSettings settings = realToolBuildSettings(
+        project + QStringLiteral("/tryfixture.pro"), dir.filePath(QStringLiteral("B")), AppId);
     settings.desktopFiles = true;
     settings.desktop.name = QStringLiteral("Try Fixture");
     settings.desktop.summary = QStringLiteral("Crashes at once");
-    BuildSettings::Source git;
-    git.type = BuilderInstance::GitSource;
-    git.location = QStringLiteral("file://") + project;
-    git.version = QStringLiteral("main");
-    settings.sources = { git };
-    QVERIFY(QDir().mkpath(settings.buildPath));
-    builder.setFlatpakPath(QStringLiteral("/usr/bin/flatpak"));
-    builder.setBuilderToolPath(QStringLiteral("/usr/bin/flatpak-builder"));
-    configureBuilder(builder, settings);
-
-    BuildWatch watch(&builder);
-    builder.startBuild();
-    QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), BuildTimeout);
-    QVERIFY2(watch.errors.isEmpty(), readFile(builder.logFile()).right(4000).constData());
+    QByteArray failure;
+    QVERIFY2(buildWithRealTools(builder, settings, BuildTimeout, &failure), failure.constData());
     QVERIFY(QFileInfo(builder.bundleFile()).isExecutable());
 }
 

@@ -7,6 +7,7 @@
 // installation is left as it was.
 #include "buildsettings.h"
 #include "headlessrun.h"
+#include "realtoolbuild.h"
 #include "settingsfile.h"
 #include "testfiles.h"
 #include "testgit.h"
@@ -105,26 +106,10 @@ void TestUpdatesEndToEnd::initTestCase()
     url = QStringLiteral("http://127.0.0.1:%1/repo")
               .arg(port.match(QString::fromLatin1(banner)).captured(1));
 
-    BuildSettings settings;
-    settings.projectFile = fixture.proFile;
-    settings.sourceDir = fixture.projectDir;
-    settings.buildPath = fixture.buildPath;
-    settings.packageFile = fixture.buildPath + QStringLiteral("/greeter");
-    settings.appId = AppId;
-    settings.command = QStringLiteral("greeter");
-    settings.runtime = TestRuntime::Platform;
-    settings.runtimeVersion = TestRuntime::Version;
-    settings.sdk = TestRuntime::Sdk;
+    BuildSettings settings = realToolBuildSettings(fixture.proFile, fixture.buildPath, AppId);
     settings.runtimeRepo = TestRuntime::RepoFile;
-    settings.moduleName = QStringLiteral("greeter");
-    settings.buildExecutable = true;
     settings.installScope = BuilderInstance::UserInstall;
     settings.desktop.name = QStringLiteral("Update Demo");
-    BuildSettings::Source git;
-    git.type = BuilderInstance::GitSource;
-    git.location = QStringLiteral("file://") + fixture.projectDir;
-    git.version = QStringLiteral("main");
-    settings.sources = { git };
     settingsFile = fixture.buildPath + QLatin1Char('/') + SettingsFile::fileName();
     QCOMPARE(SettingsFile::write(settingsFile, settings), SettingsFile::Ok);
 }
