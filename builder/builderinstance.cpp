@@ -25,6 +25,10 @@
 
 namespace {
 
+// The signing key's public part goes whole into the web folder's files; one key with its
+// signatures is far smaller.
+const qint64 MaxPublicKeySize = 1 << 20;
+
 // What a local source that must be a file is instead ("a FIFO"), or an empty text when it
 // is a regular file or not there at all (flatpak-builder reports a missing one). stat()
 // never waits on what it looks at; opening a FIFO waits for a writer, and a device may
@@ -119,6 +123,7 @@ void BuilderInstance::advanceBuild()
         d->summedSources.clear();
         d->signingFingerprint.clear();
         d->signingUserId.clear();
+        d->signingPublicKey.clear();
         if (!QFileInfo(d->workingDir).isDir()) {
             d->fail(BuildPathMissing);
             return;
@@ -161,7 +166,16 @@ void BuilderInstance::advanceBuild()
         d->buildRepository();
         return;
     case Step::RunningBuilder:
-        // Part of building the repository: the web folder is the repository itself.
+        // The key's public part, for the web folder's files and the bundle; like the web
+        // folder, part of building the repository.
+        if (!d->gpgKey.isEmpty()) {
+            d->step = Step::ExportingKey;
+            d->exportKey();
+            return;
+        }
+        Q_FALLTHROUGH();
+    case Step::ExportingKey:
+        // The web folder is the repository itself.
         if (!d->updateUrl.isEmpty()) {
             d->step = Step::UpdatingRepository;
             d->updateRepository();
@@ -169,18 +183,8 @@ void BuilderInstance::advanceBuild()
         }
         Q_FALLTHROUGH();
     case Step::UpdatingRepository:
-        if (!d->gpgKey.isEmpty()) {
-            d->step = Step::ExportingKey;
-            emit builder_staged(ExportingBundle);
-            d->exportKey();
-            return;
-        }
         d->step = Step::RunningBundleExport;
         emit builder_staged(ExportingBundle);
-        d->buildBundle();
-        return;
-    case Step::ExportingKey:
-        d->step = Step::RunningBundleExport;
         d->buildBundle();
         return;
     case Step::RunningBundleExport:
@@ -521,7 +525,10 @@ bool BuilderInstancePrivate::writeWebFolder()
     values.branch = manifest.branch();
     values.title = desktopInfo.name;
     values.runtimeRepo = flatpakCui.runtimeRepo();
-    // A signing key's public half goes into values.gpgKey once a key can be chosen.
+    // The key the repository is signed with, for the remote that installing from either file
+    // adds: flatpak checks the summary and each commit against it.
+    if (!gpgKey.isEmpty())
+        values.gpgKey = QString::fromLatin1(signingPublicKey.toBase64());
     QString reason;
     if (WebFolder::write(repoDir, values, &reason))
         return true;
@@ -537,13 +544,22 @@ void BuilderInstancePrivate::exportKey()
     const QString file = workingDir + QLatin1Char('/') + BuilderInstance::signingKeyFileName();
     workerKeyFingerprint.clear();
     workerKeyUserId.clear();
+    workerKeyData.clear();
     workerReason.clear();
     startWorker([this, key, file] {
         GpgKey carried;
-        if (GpgKeyring::exportPublicKey(key, file, &carried, &workerReason, &workerStop)) {
-            workerKeyFingerprint = carried.fingerprint;
-            workerKeyUserId = carried.userId;
+        if (!GpgKeyring::exportPublicKey(key, file, &carried, &workerReason, &workerStop))
+            return;
+        // The very bytes the bundle carries go into the web folder's files as well.
+        QFile exported(file);
+        if (exported.open(QIODevice::ReadOnly))
+            workerKeyData = exported.read(MaxPublicKeySize + 1);
+        if (workerKeyData.isEmpty() || workerKeyData.size() > MaxPublicKeySize) {
+            workerReason = QStringLiteral("%1 could not be read back").arg(file);
+            return;
         }
+        workerKeyFingerprint = carried.fingerprint;
+        workerKeyUserId = carried.userId;
     });
 }
 
@@ -638,6 +654,7 @@ void BuilderInstancePrivate::onWorkerFinished()
         }
         signingFingerprint = workerKeyFingerprint;
         signingUserId = workerKeyUserId;
+        signingPublicKey = workerKeyData;
         log.keep(QStringLiteral("Signed with %1 (%2); the bundle carries its public key.\n")
                      .arg(signingFingerprint, signingUserId)
                      .toUtf8());

@@ -191,7 +191,9 @@ public:
     // ID (16) of one of the user's secret keys (GNUPGHOME's keyring when it is set). With one,
     // flatpak-builder signs the repository's commit, the key's public part is exported into
     // the build path (signingKeyFileName()) and the bundle carries it, so that installing the
-    // bundle checks the signature; the self-installing executable names the key. Empty (the
+    // bundle checks the signature; the self-installing executable names the key. With a web
+    // folder (updateUrl()) its summary is signed too, and ID.flatpakref and ID.flatpakrepo
+    // carry the public key, so that a remote added from either checks signatures. Empty (the
     // default): nothing is signed.
     QString gpgKey() const;
     void setGpgKey(const QString &key);

@@ -51,7 +51,8 @@ public:
         CompilingSizedStub = 6, // second pass, with the first pass's length compiled in
         JoiningBundle = 7, // the bundle appended to the stub
         UpdatingRepository = 8, // flatpak build-update-repo, for the web folder
-        ExportingKey = 9, // the signing key's public part exported for the bundle (worker)
+        ExportingKey = 9, // the signing key's public part exported for the web folder's files
+                          // and the bundle (worker)
     };
 
     enum ManifestResult {
@@ -94,7 +95,8 @@ public:
     // Writes ID.flatpakref and ID.flatpakrepo into the repository; false when they cannot be
     // written (the build has failed then, with the reason).
     bool writeWebFolder();
-    // Exports the signing key's public part into the build path, on the worker.
+    // Exports the signing key's public part into the build path and reads it back, on the
+    // worker.
     void exportKey();
     void buildBundle();
     // Checks the bundle and writes the stub's source; the first pass then hashes the bundle
@@ -146,6 +148,7 @@ public:
     // user ID; empty when unsigned.
     QString signingFingerprint;
     QString signingUserId;
+    QByteArray signingPublicKey; // as exported (binary), for the web folder's files
     int permission = 0;
     ModuleList modules;
 
@@ -165,6 +168,7 @@ public:
     QString workerLeftOver;
     QString workerKeyFingerprint;
     QString workerKeyUserId;
+    QByteArray workerKeyData;
     // The local archive (position in sourceList) whose SHA-256 the worker computes, and those
     // this build has summed already, or tried to (a download cannot be summed here).
     int summingIndex = -1;

@@ -6,6 +6,22 @@
 
 FlatpakLauncherPrivate::~FlatpakLauncherPrivate() = default;
 
+// Option and value as one argument; the key's form is checked here as well, the last step
+// before a command line.
+bool FlatpakLauncher::appendSigning(QStringList &args) const
+{
+    if (priv()->gpgKey.isEmpty())
+        return true;
+    static const QRegularExpression keyForm(
+        QStringLiteral("\\A(?:[0-9A-Fa-f]{16}|[0-9A-Fa-f]{40})\\z"));
+    if (!keyForm.match(priv()->gpgKey).hasMatch())
+        return false;
+    args << QStringLiteral("--gpg-sign=") + priv()->gpgKey;
+    if (!priv()->gpgHomeDir.isEmpty())
+        args << QStringLiteral("--gpg-homedir=") + QFileInfo(priv()->gpgHomeDir).absoluteFilePath();
+    return true;
+}
+
 FlatpakLauncherPrivate *FlatpakLauncher::priv() const
 {
     return static_cast<FlatpakLauncherPrivate *>(d);
@@ -79,18 +95,8 @@ bool FlatpakLauncher::buildRepo(const QString &manifestFile, const QString &buil
     // .flatpak-builder in the working directory (the build path), so a rebuild after a
     // small change compiles only what changed.
     QStringList args { QStringLiteral("--force-clean"), QStringLiteral("--ccache") };
-    // Option and value as one argument; the key's form is checked here as well, the last
-    // step before a command line.
-    if (!priv()->gpgKey.isEmpty()) {
-        static const QRegularExpression keyForm(
-            QStringLiteral("\\A(?:[0-9A-Fa-f]{16}|[0-9A-Fa-f]{40})\\z"));
-        if (!keyForm.match(priv()->gpgKey).hasMatch())
-            return false;
-        args << QStringLiteral("--gpg-sign=") + priv()->gpgKey;
-        if (!priv()->gpgHomeDir.isEmpty())
-            args << QStringLiteral("--gpg-homedir=")
-                    + QFileInfo(priv()->gpgHomeDir).absoluteFilePath();
-    }
+    if (!appendSigning(args))
+        return false;
     if (priv()->repoDir.isEmpty()) {
         emit launcher_error(RepoDirEmpty);
         return false;
@@ -207,11 +213,14 @@ bool FlatpakLauncher::updateRepo()
         emit launcher_error(RepoDirEmpty);
         return false;
     }
-    // A signing key, once one can be chosen, goes here too (--gpg-sign=KEY), so that the
-    // summary the clients read first is signed like the commits. The path is absolute, so
-    // that no folder name passes for an option.
-    const QStringList args { QStringLiteral("build-update-repo"),
-        QStringLiteral("--generate-static-deltas"), QFileInfo(priv()->repoDir).absoluteFilePath() };
+    // Signed with the commits' key, so that a client checking signatures takes the summary
+    // (the list of what the folder offers, read first). The path is absolute, so that no
+    // folder name passes for an option.
+    QStringList args { QStringLiteral("build-update-repo"),
+        QStringLiteral("--generate-static-deltas") };
+    if (!appendSigning(args))
+        return false;
+    args << QFileInfo(priv()->repoDir).absoluteFilePath();
     return startTool(priv()->flatpakPath, args, false);
 }
 

@@ -52,11 +52,12 @@ public:
     // from. Empty: the bundle names none.
     QString repoUrl() const;
     void setRepoUrl(const QString &url);
-    // The key the repository's commit is signed with (a fingerprint, or a long key ID: 40 or
-    // 16 hexadecimal digits); empty: unsigned. A key of another form makes buildRepo() refuse.
+    // The key the repository's commit and, for a web folder, its summary are signed with (a
+    // fingerprint, or a long key ID: 40 or 16 hexadecimal digits); empty: unsigned. A key of
+    // another form makes buildRepo() and updateRepo() refuse.
     QString gpgKey() const;
     void setGpgKey(const QString &key);
-    // The keyring flatpak-builder signs from (--gpg-homedir); empty: gpg's default.
+    // The keyring flatpak-builder and flatpak sign from (--gpg-homedir); empty: gpg's default.
     QString gpgHomeDir() const;
     void setGpgHomeDir(const QString &dir);
     // A file holding the public key the bundle carries, so that installing it checks the
@@ -67,7 +68,8 @@ public:
     bool buildRepo(const QString &manifestFile, const QString &buildDir);
     bool exportBundle(const QString &bundleFile);
     // Makes the repository servable by a static web host: its summary, and static deltas from
-    // each commit's parent (`flatpak build-update-repo --generate-static-deltas`).
+    // each commit's parent (`flatpak build-update-repo --generate-static-deltas`); the summary
+    // signed with gpgKey() when one is set.
     bool updateRepo();
     // Starts commandLine (the program, then its arguments) in the sandbox of the build
     // directory, as `flatpak-builder --run` does: nothing is installed. Runs in the working
@@ -85,6 +87,8 @@ protected slots:
 
 private:
     FlatpakLauncherPrivate *priv() const;
+    // Appends --gpg-sign and --gpg-homedir for gpgKey(); false for a key of another form.
+    bool appendSigning(QStringList &args) const;
     bool startTool(const QString &program, const QStringList &args, bool applyWorkingDir);
 };
 

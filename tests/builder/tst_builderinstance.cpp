@@ -952,23 +952,32 @@ void TestBuilderInstance::runtimeRepoReachesBundle()
 void TestBuilderInstance::webFolderPublished_data()
 {
     QTest::addColumn<bool>("buildExecutable");
-    QTest::newRow("bundle") << false;
-    QTest::newRow("self-installing executable") << true;
+    QTest::addColumn<bool>("signedWithKey");
+    QTest::newRow("bundle") << false << false;
+    QTest::newRow("self-installing executable") << true << false;
+    QTest::newRow("signed bundle") << false << true;
 }
 
 void TestBuilderInstance::webFolderPublished()
 {
     QFETCH(bool, buildExecutable);
+    QFETCH(bool, signedWithKey);
+    const QString key = signedWithKey ? signingKey() : QString();
+    if (signedWithKey && key.isEmpty())
+        CF_SKIP_SETUP(QStringLiteral("gpg made no key: ") + gpgHome.error());
     Rig rig;
     rig.settings.buildExecutable = buildExecutable;
+    rig.settings.gpgKey = key;
     rig.settings.runtimeRepo = QStringLiteral("https://dl.flathub.org/repo/flathub.flatpakrepo");
     rig.settings.updateUrl = QStringLiteral("https://apps.example.org/demo");
     rig.settings.desktop.name = QStringLiteral("Demo");
     rig.moduleId = configureBuilder(rig.builder, rig.settings);
     rig.addScriptSource();
-    // Two options before the positional arguments: the bundle is the fifth one.
+    // Two options (three with a key) before the positional arguments: the bundle is the fifth
+    // (sixth) one.
     FakeTool::configure(rig.flatpakTool,
-        { { QStringLiteral("record"), rig.flatpakRecord }, { QStringLiteral("touch-arg"), "5" },
+        { { QStringLiteral("record"), rig.flatpakRecord },
+            { QStringLiteral("touch-arg"), key.isEmpty() ? "5" : "6" },
             { QStringLiteral("content"), QStringLiteral("flatpak\\0bundle-bytes") } });
     // The repository flatpak-builder would have made.
     QVERIFY(QDir().mkpath(rig.path("repo")));
@@ -982,23 +991,38 @@ void TestBuilderInstance::webFolderPublished()
 
     // The summary and deltas are made once the repository holds the new commit, before the
     // bundle is exported from it with the folder as its origin.
+    // With a key the summary is signed as the commit is, and the bundle carries the key.
+    const QString keyFile = rig.path(BuilderInstance::signingKeyFileName());
+    const QStringList signing = key.isEmpty()
+        ? QStringList()
+        : QStringList { "--gpg-sign=" + key, "--gpg-homedir=" + gpgHome.path() };
+    const QStringList carried
+        = key.isEmpty() ? QStringList() : QStringList { "--gpg-keys=" + keyFile };
     const QList<FakeTool::Run> runs = FakeTool::runs(rig.flatpakRecord);
     QCOMPARE(runs.size(), 2);
     QCOMPARE(runs.at(0).args,
-        QStringList({ "build-update-repo", "--generate-static-deltas", rig.path("repo") }));
+        (QStringList { "build-update-repo", "--generate-static-deltas" } + signing
+            + QStringList { rig.path("repo") }));
     QCOMPARE(runs.at(1).args,
-        QStringList(
-            { "build-bundle", "--runtime-repo=https://dl.flathub.org/repo/flathub.flatpakrepo",
-                "--repo-url=https://apps.example.org/demo", rig.path("repo"), rig.path("demo"),
-                "org.example.Demo", "master" }));
+        (QStringList { "build-bundle",
+             "--runtime-repo=https://dl.flathub.org/repo/flathub.flatpakrepo",
+             "--repo-url=https://apps.example.org/demo" }
+            + carried
+            + QStringList { rig.path("repo"), rig.path("demo"), "org.example.Demo", "master" }));
     QVERIFY(readFile(rig.path("demo")).endsWith("bundle-bytes"));
-    // The folder is the repository, with the files that install from it beside its own.
+    // The folder is the repository, with the files that install from it beside its own; with
+    // a key they carry it (base64 of the binary export), so that the remote they add checks
+    // signatures.
+    const QByteArray keyLine
+        = key.isEmpty() ? QByteArray() : "GPGKey=" + readFile(keyFile).toBase64() + "\n";
+    QVERIFY(key.isEmpty() || keyLine.size() > 100);
     QCOMPARE(readFile(rig.path("repo/org.example.Demo.flatpakref")),
         QByteArray("[Flatpak Ref]\nTitle=Demo\nName=org.example.Demo\nBranch=master\n"
                    "Url=https://apps.example.org/demo\nIsRuntime=false\n"
-                   "RuntimeRepo=https://dl.flathub.org/repo/flathub.flatpakrepo\n"));
+                   "RuntimeRepo=https://dl.flathub.org/repo/flathub.flatpakrepo\n")
+            + keyLine);
     QCOMPARE(readFile(rig.path("repo/org.example.Demo.flatpakrepo")),
-        QByteArray("[Flatpak Repo]\nTitle=Demo\nUrl=https://apps.example.org/demo\n"));
+        QByteArray("[Flatpak Repo]\nTitle=Demo\nUrl=https://apps.example.org/demo\n") + keyLine);
 }
 
 void TestBuilderInstance::failures_data()

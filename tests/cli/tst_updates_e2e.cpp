@@ -1,16 +1,19 @@
 // Updates from a web folder with the real flatpak-builder and flatpak against the local test
 // runtime (scripts/make-test-runtime.sh), through `crateforge build --update-url`: a web server
-// on 127.0.0.1, started and stopped by the test, serves the build path; version 1 of a small
+// on 127.0.0.1, started and stopped by the test, serves the build paths; version 1 of a small
 // program is published there and installed, for two users whose homes are the test's own, once
 // from the folder's .flatpakref and once from the self-installing executable; version 2 is
-// published into the same folder, and `flatpak update` brings it to both. The system
-// installation is left as it was.
+// published into the same folder, and `flatpak update` brings it to both. Signed with a
+// throw-away key (a private GNUPGHOME), both installs check signatures: a version 2 published
+// unsigned or signed with another key is refused by `flatpak update`, and only the one signed
+// with the key arrives. The system installation is left as it was.
 #include "buildsettings.h"
 #include "headlessrun.h"
 #include "realtoolbuild.h"
 #include "settingsfile.h"
 #include "testfiles.h"
 #include "testgit.h"
+#include "testgpg.h"
 #include "testprocess.h"
 #include "testruntime.h"
 #include "testsetup.h"
@@ -23,11 +26,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString AppId = QStringLiteral("org.crateforge.UpdateDemo");
 const int BuildTimeoutMs = 900000;
 const int FlatpakTimeoutMs = 300000;
+
+// Who signs a version: nobody, the key the users' installs trust, or another key.
+enum class Signer { None, Own, Foreign };
 
 const char greeterPro[] = R"(TEMPLATE = app
 CONFIG -= qt
@@ -38,14 +46,15 @@ target.path = $$PREFIX/bin
 INSTALLS += target
 )";
 
-QByteArray greeterMain(int version)
+QByteArray greeterMain(const QByteArray &greeting)
 {
-    return QByteArray("#include <stdio.h>\nint main(void)\n{\n    printf(\"greetings from "
-                      "version ")
-        + QByteArray::number(version) + "\\n\");\n    return 0;\n}\n";
+    return "#include <stdio.h>\nint main(void)\n{\n    printf(\"" + greeting
+        + "\\n\");\n    return 0;\n}\n";
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Signer)
 
 class TestUpdatesEndToEnd : public QObject {
     Q_OBJECT
@@ -53,25 +62,28 @@ class TestUpdatesEndToEnd : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void versionOneInstalls();
-    void versionTwoComesByUpdate();
+    void updatesArrive_data();
+    void updatesArrive();
 
 private:
-    // Builds the project as it is committed now into the web folder; false with the output
-    // shown when the build fails.
-    bool publish();
+    // Commits the program with this greeting and builds it into the web folder, signed by
+    // signer; false with the output shown when the build fails.
+    bool publish(const QByteArray &greeting, Signer signer);
     // Runs flatpak for one of the test's users (the user's home and installation).
     TestProcessResult flatpak(const QString &home, const QStringList &args) const;
     // What the installed program prints for that user.
     QByteArray greeting(const QString &home) const;
 
     QTemporaryDir tmp;
-    WalkFixture fixture;
+    TestGpgHome gpgHome;
+    QString ownKey;
+    QString foreignKey;
     QProcess server;
-    QString url; // the web folder's public address
+    QString serverUrl; // serves tmp
+    // The row's own project, build path, web folder address and users.
+    WalkFixture fixture;
+    QString url;
     QString settingsFile;
-    QString refHome; // installs from the .flatpakref
-    QString exeHome; // installs from the self-installing executable
 };
 
 void TestUpdatesEndToEnd::initTestCase()
@@ -81,21 +93,20 @@ void TestUpdatesEndToEnd::initTestCase()
     if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
         CF_SKIP_SETUP("python3 (the test's web server) is not installed");
     QVERIFY(tmp.isValid());
-    QVERIFY(createRealBuildFixture(
-        &fixture, tmp.path(), QStringLiteral("greeter.pro"), [](const QString &dir) {
-            return QDir().mkpath(dir) && writeFile(dir + QStringLiteral("/greeter.pro"), greeterPro)
-                && writeFile(dir + QStringLiteral("/main.c"), greeterMain(1));
-        }));
-    refHome = tmp.filePath(QStringLiteral("ref-user"));
-    exeHome = tmp.filePath(QStringLiteral("exe-user"));
-    QVERIFY(QDir().mkpath(refHome) && QDir().mkpath(exeHome));
+    QVERIFY(gpgHome.isValid());
+    // crateforge build signs from the keyring gpg uses, GNUPGHOME's.
+    gpgHome.setForThisProcess();
+    ownKey = gpgHome.generateKey(QStringLiteral("Update Demo <updates@example.org>"));
+    QVERIFY2(!ownKey.isEmpty(), qPrintable(gpgHome.error()));
+    foreignKey = gpgHome.generateKey(QStringLiteral("Intruder <intruder@example.org>"));
+    QVERIFY2(!foreignKey.isEmpty(), qPrintable(gpgHome.error()));
 
-    // A free port chosen by the server itself, read from its first line; it serves the build
-    // path, whose repo/ folder is the web folder.
+    // A free port chosen by the server itself, read from its first line; it serves the rows'
+    // build paths, whose repo/ folders are the web folders.
     server.setProgram(QStringLiteral("/usr/bin/python3"));
     server.setArguments({ QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
         QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-        QStringLiteral("--directory"), fixture.buildPath });
+        QStringLiteral("--directory"), tmp.path() });
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.start();
     QVERIFY(server.waitForStarted());
@@ -103,15 +114,8 @@ void TestUpdatesEndToEnd::initTestCase()
     QByteArray banner;
     QTRY_VERIFY_WITH_TIMEOUT(
         (banner += server.readAll(), port.match(QString::fromLatin1(banner)).hasMatch()), 30000);
-    url = QStringLiteral("http://127.0.0.1:%1/repo")
-              .arg(port.match(QString::fromLatin1(banner)).captured(1));
-
-    BuildSettings settings = realToolBuildSettings(fixture.proFile, fixture.buildPath, AppId);
-    settings.runtimeRepo = TestRuntime::RepoFile;
-    settings.installScope = BuilderInstance::UserInstall;
-    settings.desktop.name = QStringLiteral("Update Demo");
-    settingsFile = fixture.buildPath + QLatin1Char('/') + SettingsFile::fileName();
-    QCOMPARE(SettingsFile::write(settingsFile, settings), SettingsFile::Ok);
+    serverUrl = QStringLiteral("http://127.0.0.1:%1")
+                    .arg(port.match(QString::fromLatin1(banner)).captured(1));
 }
 
 void TestUpdatesEndToEnd::cleanupTestCase()
@@ -122,12 +126,23 @@ void TestUpdatesEndToEnd::cleanupTestCase()
     }
 }
 
-bool TestUpdatesEndToEnd::publish()
+bool TestUpdatesEndToEnd::publish(const QByteArray &greeting, Signer signer)
 {
-    // The address comes from the command line, as a CI job that publishes passes it.
+    if (!writeFile(fixture.projectDir + QStringLiteral("/main.c"), greeterMain(greeting))
+        || !runGit(fixture.projectDir,
+            { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-am"),
+                QString::fromUtf8(greeting) })) {
+        qWarning("the project could not be committed");
+        return false;
+    }
+    // The address and the key come from the command line, as a CI job that publishes passes
+    // them.
+    const QString key = signer == Signer::Own ? ownKey
+        : signer == Signer::Foreign           ? foreignKey
+                                              : QStringLiteral("none");
     const TestProcessResult run
         = runHeadless({ QStringLiteral("build"), settingsFile, QStringLiteral("--allow-outside"),
-                          QStringLiteral("--update-url"), url },
+                          QStringLiteral("--update-url"), url, QStringLiteral("--gpg-key"), key },
             BuildTimeoutMs);
     if (run.succeeded() && run.err.contains(url.toUtf8() + '/' + AppId.toUtf8() + ".flatpakref"))
         return true;
@@ -153,9 +168,40 @@ QByteArray TestUpdatesEndToEnd::greeting(const QString &home) const
     return run.succeeded() ? run.out.trimmed() : QByteArray("failed: ") + run.out;
 }
 
-void TestUpdatesEndToEnd::versionOneInstalls()
+void TestUpdatesEndToEnd::updatesArrive_data()
 {
-    QVERIFY(publish());
+    QTest::addColumn<Signer>("signer"); // of the versions the users are meant to get
+    QTest::addColumn<QList<Signer>>("refused"); // of versions 2 published before the good one
+
+    QTest::newRow("unsigned") << Signer::None << QList<Signer>();
+    QTest::newRow("signed") << Signer::Own << QList<Signer> { Signer::None, Signer::Foreign };
+}
+
+void TestUpdatesEndToEnd::updatesArrive()
+{
+    QFETCH(Signer, signer);
+    QFETCH(QList<Signer>, refused);
+
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+    QVERIFY(createRealBuildFixture(
+        &fixture, tmp.filePath(row), QStringLiteral("greeter.pro"), [](const QString &dir) {
+            return QDir().mkpath(dir) && writeFile(dir + QStringLiteral("/greeter.pro"), greeterPro)
+                && writeFile(dir + QStringLiteral("/main.c"), greeterMain("not built"));
+        }));
+    url = serverUrl + QLatin1Char('/') + row + QStringLiteral("/out/repo");
+    const QString refHome = tmp.filePath(row + QStringLiteral("/ref-user")); // the .flatpakref
+    const QString exeHome = tmp.filePath(row + QStringLiteral("/exe-user")); // the executable
+    QVERIFY(QDir().mkpath(refHome) && QDir().mkpath(exeHome));
+
+    BuildSettings settings = realToolBuildSettings(fixture.proFile, fixture.buildPath, AppId);
+    settings.runtimeRepo = TestRuntime::RepoFile;
+    settings.installScope = BuilderInstance::UserInstall;
+    settings.desktop.name = QStringLiteral("Update Demo");
+    settingsFile = fixture.buildPath + QLatin1Char('/') + SettingsFile::fileName();
+    QCOMPARE(SettingsFile::write(settingsFile, settings), SettingsFile::Ok);
+
+    // Version 1.
+    QVERIFY(publish("greetings from version 1", signer));
     const QString folder = fixture.buildPath + QStringLiteral("/repo");
     QVERIFY(QFileInfo(folder + QStringLiteral("/summary")).isFile());
     QVERIFY(QFileInfo(folder + QLatin1Char('/') + AppId + QStringLiteral(".flatpakrepo")).isFile());
@@ -166,8 +212,6 @@ void TestUpdatesEndToEnd::versionOneInstalls()
             QStringLiteral("--noninteractive"), QStringLiteral("--from"),
             url + QLatin1Char('/') + AppId + QStringLiteral(".flatpakref") });
     QVERIFY2(fromRef.succeeded(), fromRef.out.constData());
-    QCOMPARE(greeting(refHome), QByteArray("greetings from version 1"));
-
     // From the self-installing executable, which installs for the user who runs it (the
     // scope kept in the settings).
     const TestProcessResult fromExe
@@ -178,21 +222,41 @@ void TestUpdatesEndToEnd::versionOneInstalls()
                 { QStringLiteral("XDG_CACHE_HOME"), exeHome + QStringLiteral("/.cache") } },
             QProcess::MergedChannels, FlatpakTimeoutMs);
     QVERIFY2(fromExe.succeeded(), fromExe.out.constData());
-    QCOMPARE(greeting(exeHome), QByteArray("greetings from version 1"));
-    // Its origin is the web folder, not the file it came from.
-    const TestProcessResult remotes = flatpak(exeHome,
-        { QStringLiteral("remotes"), QStringLiteral("--user"), QStringLiteral("--columns=url") });
-    QVERIFY2(remotes.out.contains(url.toUtf8()), remotes.out.constData());
-}
+    for (const QString &home : { refHome, exeHome }) {
+        QCOMPARE(greeting(home), QByteArray("greetings from version 1"));
+        // The origin is the web folder (not the file the executable came from), and it
+        // checks signatures exactly when the package is signed.
+        const TestProcessResult remotes = flatpak(home,
+            { QStringLiteral("remotes"), QStringLiteral("--user"),
+                QStringLiteral("--columns=url,options") });
+        // (The runtime's remote, added beside it, is the local test repository's.)
+        const QList<QByteArray> lines = remotes.out.split('\n');
+        const auto origin = std::find_if(lines.cbegin(), lines.cend(),
+            [this](const QByteArray &line) { return line.startsWith(url.toUtf8() + '\t'); });
+        QVERIFY2(origin != lines.cend(), remotes.out.constData());
+        QVERIFY2(
+            origin->contains("no-gpg-verify") == (signer == Signer::None), remotes.out.constData());
+    }
 
-void TestUpdatesEndToEnd::versionTwoComesByUpdate()
-{
-    QVERIFY(writeFile(fixture.projectDir + QStringLiteral("/main.c"), greeterMain(2)));
-    QVERIFY(runGit(fixture.projectDir,
-        { QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-am"),
-            QStringLiteral("version 2") }));
-    QVERIFY(publish());
+    // A version 2 that is not signed with the key: the users keep version 1 (flatpak refuses
+    // the folder's summary, warns and ends with status 0).
+    for (const Signer wrong : refused) {
+        QVERIFY(publish(wrong == Signer::None ? "greetings from an unsigned version 2"
+                                              : "greetings from a foreign version 2",
+            wrong));
+        for (const QString &home : { refHome, exeHome }) {
+            const TestProcessResult update = flatpak(home,
+                { QStringLiteral("update"), QStringLiteral("--user"), QStringLiteral("-y"),
+                    QStringLiteral("--noninteractive") });
+            // flatpak takes nothing from the folder, says so and keeps what is installed.
+            QVERIFY2(update.out.contains("Treating remote fetch error as non-fatal"),
+                update.out.constData());
+            QCOMPARE(greeting(home), QByteArray("greetings from version 1"));
+        }
+    }
 
+    // Version 2, signed as version 1 was.
+    QVERIFY(publish("greetings from version 2", signer));
     for (const QString &home : { refHome, exeHome }) {
         const TestProcessResult update = flatpak(home,
             { QStringLiteral("update"), QStringLiteral("--user"), QStringLiteral("-y"),
@@ -200,8 +264,8 @@ void TestUpdatesEndToEnd::versionTwoComesByUpdate()
         QVERIFY2(update.succeeded(), update.out.constData());
         QCOMPARE(greeting(home), QByteArray("greetings from version 2"));
     }
-    // The second version came as a static delta from the first.
-    QVERIFY(QFileInfo(fixture.buildPath + QStringLiteral("/repo/deltas")).isDir());
+    // Each version came with a static delta from the one before.
+    QVERIFY(QFileInfo(folder + QStringLiteral("/deltas")).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestUpdatesEndToEnd)

@@ -339,7 +339,8 @@ void TestFlatpakLauncher::signingCommandLines_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("homeDir");
     QTest::addColumn<QString>("keysFile");
-    // flatpak-builder's options before --repo; empty with refused: buildRepo() starts nothing.
+    // flatpak-builder's options before --repo, and build-update-repo's before the repository;
+    // empty with refused: buildRepo() and updateRepo() start nothing.
     QTest::addColumn<QStringList>("signOptions");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QStringList>("bundleOptions"); // build-bundle's before the repository
@@ -396,6 +397,7 @@ void TestFlatpakLauncher::signingCommandLines()
     QSignalSpy status(&launcher, SIGNAL(launcher_status_changed(CommandLauncher::launcher_status)));
     if (refused) {
         QVERIFY(!launcher.buildRepo("manifest.json", "build"));
+        QVERIFY(!launcher.updateRepo());
         deliverPostedEvents();
         QCOMPARE(status.count(), 0);
         QVERIFY(!QFile::exists(record));
@@ -411,6 +413,12 @@ void TestFlatpakLauncher::signingCommandLines()
         (QStringList { "build-bundle" } + bundleOptions
             + QStringList { "repo", "demo bundle", "com.example.demo" }));
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 4, ChildTimeoutMs);
+    // The web folder's summary is signed as the commit is.
+    QVERIFY(launcher.updateRepo());
+    QCOMPARE(launcher.arguments(),
+        (QStringList { "build-update-repo", "--generate-static-deltas" } + signOptions
+            + QStringList { QFileInfo("repo").absoluteFilePath() }));
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 6, ChildTimeoutMs);
 }
 
 void TestFlatpakLauncher::failingToolEndsWithFinished_data()
