@@ -12,8 +12,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -69,14 +71,47 @@ QString sha256sum(const QString &file)
     return QString::fromLatin1(line.mid(line.startsWith('\\') ? 1 : 0, 64));
 }
 
-// Everything one run of a stub needs, in a temporary directory of its own: the build's
-// working directory, the stand-ins, the directory the stub is run from and $TMPDIR.
+// Removes a rig's folder, making its folders writable first: a row that ended early may have
+// left one read-only. True when nothing is left.
+bool removeRigFolder(const QString &root)
+{
+    QDirIterator folders(root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+        QDirIterator::Subdirectories);
+    while (folders.hasNext()) {
+        const QString folder = folders.next();
+        QFile::setPermissions(folder,
+            QFile::permissions(folder) | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QDir(root).removeRecursively();
+    return !QFileInfo::exists(root);
+}
+
+// The rig's folder, the same for every rig of this process (there is one at a time): the
+// stand-ins' paths compiled into a stub are then the same from row to row, so that the rows of
+// a test that build the same stub compile it once (compiledStubs()).
+QString rigRoot()
+{
+    static const QTemporaryDir base;
+    return base.isValid() ? base.path() + QStringLiteral("/rig") : QString();
+}
+
+// Stubs compiled so far, by compiler and first-pass arguments: gcc gives the same bytes for the
+// same source and arguments.
+QHash<QString, QByteArray> &compiledStubs()
+{
+    static QHash<QString, QByteArray> stubs;
+    return stubs;
+}
+
+// Everything one run of a stub needs, in a fresh folder (rigRoot()): the build's working
+// directory, the stand-ins, the directory the stub is run from and $TMPDIR.
 class StubRig {
 public:
     enum Checksum { CorrectChecksum, NoChecksum, WrongChecksum, MalformedChecksum };
 
     StubRig()
-        : m_root(m_dir.path())
+        : m_root(rigRoot())
+        , m_valid(!m_root.isEmpty() && removeRigFolder(m_root) && QDir().mkpath(m_root))
     {
         if (!isValid())
             return;
@@ -86,7 +121,15 @@ public:
             { { QStringLiteral("record"), xmessageRecord() } });
     }
 
-    bool isValid() const { return m_dir.isValid(); }
+    ~StubRig()
+    {
+        if (m_valid)
+            removeRigFolder(m_root);
+    }
+    StubRig(const StubRig &) = delete;
+    StubRig &operator=(const StubRig &) = delete;
+
+    bool isValid() const { return m_valid; }
     QString path(const char *name) const { return m_root + QLatin1Char('/') + QLatin1String(name); }
     QString runDir() const { return path("run"); }
     QString tmpDir() const { return path("tmp"); }
@@ -183,7 +226,20 @@ public:
             checksum = payloadChecksum.left(40);
             break;
         }
-        const qint64 first = compilePass(compilerArguments(payloadSize, checksum, -1));
+        const QStringList firstPass = compilerArguments(payloadSize, checksum, -1);
+        const QString key = compiler + QChar(0) + firstPass.join(QChar(0));
+        const QString header = path("build/header");
+        const auto compiled = compiledStubs().constFind(key);
+        if (compiled != compiledStubs().constEnd()) {
+            if (!writeFile(header, *compiled)
+                || !QFile::setPermissions(
+                    header, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+                m_error = QStringLiteral("cannot write ") + header;
+                return -1;
+            }
+            return compiled->size();
+        }
+        const qint64 first = compilePass(firstPass);
         const qint64 second
             = first < 0 ? -1 : compilePass(compilerArguments(payloadSize, checksum, first));
         if (first >= 0 && second != first) {
@@ -192,6 +248,8 @@ public:
                           .arg(first);
             return -1;
         }
+        if (second >= 0)
+            compiledStubs().insert(key, readFile(header));
         return second;
     }
 
@@ -273,8 +331,8 @@ private:
         return QFileInfo(dir + QStringLiteral("/header")).size();
     }
 
-    QTemporaryDir m_dir;
     QString m_root;
+    bool m_valid;
     QString m_error;
 };
 
