@@ -14,7 +14,7 @@ shift || true
 
 packages=(
     # building
-    cmake g++ gcc make pkgconf qtbase5-dev qtbase5-dev-tools qt5-qmake libssl-dev
+    cmake ninja-build g++ gcc make pkgconf qtbase5-dev qtbase5-dev-tools qt5-qmake libssl-dev
     # what the wizard drives
     flatpak flatpak-builder bubblewrap ostree fuse3 tar bzip2 xz-utils binutils git
     # signing the package: the user's keys, listed and exported
@@ -48,5 +48,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$top" -B "$build" "$@" >/dev/null
+generator=$(cmake_generator "$build")
+cmake -S "$top" -B "$build" ${generator:+"$generator"} "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)" ${CF_BUILD_TARGET:+--target "$CF_BUILD_TARGET"}

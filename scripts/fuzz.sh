@@ -10,7 +10,7 @@
 # CF_FUZZ_BUILD_DIR changes the build directory.
 set -uo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 build=${CF_FUZZ_BUILD_DIR:-$top/build-fuzz}
 seconds=${1:-60}
 shift || true
@@ -23,7 +23,8 @@ cc=$(command -v clang-14 || command -v clang) && cxx=$(command -v clang++-14 || 
 }
 targets=()
 for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
-CC=$cc CXX=$cxx cmake -S "$top" -B "$build" -DCRATEFORGE_FUZZ=ON -DCRATEFORGE_BUILD_TESTS=OFF \
+generator=$(cmake_generator "$build")
+CC=$cc CXX=$cxx cmake -S "$top" -B "$build" ${generator:+"$generator"} -DCRATEFORGE_FUZZ=ON -DCRATEFORGE_BUILD_TESTS=OFF \
     -DCRATEFORGE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 2
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" || exit 2
 

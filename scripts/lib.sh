@@ -15,3 +15,13 @@ as_root() {
         exit 1
     fi
 }
+
+# cmake_generator BUILD_DIR: prints the generator option for a build directory that CMake has
+# not configured yet: Ninja when it is installed (it schedules the moc, uic and compile steps
+# of every target together, where make goes target by target), else nothing (CMake's
+# default). A configured directory keeps the generator it has.
+cmake_generator() {
+    if [ ! -f "$1/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+        echo "-GNinja"
+    fi
+}

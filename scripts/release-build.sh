@@ -9,13 +9,14 @@
 # The build directory is build-release/ (CF_RELEASE_BUILD_DIR changes it).
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 build=${CF_RELEASE_BUILD_DIR:-$top/build-release}
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+generator=$(cmake_generator "$build")
+cmake -S "$top" -B "$build" ${generator:+"$generator"} -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"

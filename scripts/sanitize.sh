@@ -11,10 +11,11 @@
 # tests, verbose:  scripts/sanitize.sh -L unit --output-on-failure -V
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 build=${CF_ASAN_BUILD_DIR:-$top/build-asan}
 
-cmake -S "$top" -B "$build" -DCRATEFORGE_SANITIZE=ON -DCRATEFORGE_BUILD_BENCH=OFF >/dev/null
+generator=$(cmake_generator "$build")
+cmake -S "$top" -B "$build" ${generator:+"$generator"} -DCRATEFORGE_SANITIZE=ON -DCRATEFORGE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # halt_on_error: the first finding ends the process with exitcode, so the test fails even
