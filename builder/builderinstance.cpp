@@ -1,9 +1,9 @@
 #include "builderinstance.h"
 #include "builderinstance_p.h"
 
-#include "desktopfileset.h"
 #include "exportedcommit.h"
 #include "launchererrors.h"
+#include "manifestdesktopfiles.h"
 
 #include "filechecksum.h"
 #include "gpgkeyring.h"
@@ -14,7 +14,6 @@
 #include "payloadjoiner.h"
 #include "safefile.h"
 #include "sandboxpermissions.h"
-#include "shellquote.h"
 #include "webfolder.h"
 
 #include <QDir>
@@ -386,83 +385,24 @@ void BuilderInstancePrivate::sourcePacked()
 
 BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::addDesktopFiles()
 {
-    manifest.setRenameDesktopFile(desktopInfo.projectDesktopFile);
-    const QString ownIcon = desktopInfo.projectIconName;
-    manifest.setRenameIcon(desktopInfo.projectDesktopFile.isEmpty() || ownIcon == manifest.appID()
-            ? QString()
-            : ownIcon);
-
-    QList<DesktopFileSet::File> files;
-    const DesktopFileSet::Result result
-        = DesktopFileSet::write(workingDir + QStringLiteral("/desktop-files"), manifest.appID(),
-            manifest.command(), desktopInfo, &files);
-    QString reason;
-    ManifestResult failure = ManifestWritten;
-    switch (result) {
-    case DesktopFileSet::Written:
-        break;
-    case DesktopFileSet::BadAppId:
-        reason
-            = QStringLiteral("the application ID \"%1\" cannot name a file").arg(manifest.appID());
-        break;
-    case DesktopFileSet::IconUnreadable:
-        reason = QStringLiteral("the icon \"%1\" cannot be read as a picture or an SVG file")
-                     .arg(desktopInfo.iconFile);
-        failure = DesktopFilesNotMade;
-        break;
-    case DesktopFileSet::IconNotAFile:
-        reason = QStringLiteral("the icon \"%1\" is not a regular file (a folder, FIFO or device)")
-                     .arg(desktopInfo.iconFile);
-        failureReason = reason;
-        failure = DesktopFilesNotMade;
-        break;
-    case DesktopFileSet::IconFileTooLarge:
-        reason = QStringLiteral("the icon \"%1\" is larger than %2 MiB")
-                     .arg(desktopInfo.iconFile)
-                     .arg(DesktopFileSet::MaxIconFileSize / (1024 * 1024));
-        failureReason = reason;
-        failure = DesktopFilesNotMade;
-        break;
-    case DesktopFileSet::IconPictureTooLarge:
-        reason = QStringLiteral("the icon \"%1\" declares a picture of more than %2 pixels a side")
-                     .arg(desktopInfo.iconFile)
-                     .arg(DesktopFileSet::MaxIconSide);
-        failureReason = reason;
-        failure = DesktopFilesNotMade;
-        break;
-    case DesktopFileSet::NotWritable:
-        reason = QStringLiteral("they cannot be written into %1/desktop-files").arg(workingDir);
-        failure = ManifestNotWritten;
-        break;
-    }
-    if (!reason.isEmpty()) {
+    const ManifestDesktopFiles::Outcome outcome
+        = ManifestDesktopFiles::add(&manifest, desktopInfo, workingDir);
+    if (!outcome.failureReason.isEmpty())
+        failureReason = outcome.failureReason;
+    if (!outcome.reason.isEmpty()) {
         // Written with the tools' output, at the flush of the failure that follows.
-        log.keep(QStringLiteral("Desktop files not made: %1.\n").arg(reason).toUtf8());
-        return failure;
+        log.keep(QStringLiteral("Desktop files not made: %1.\n").arg(outcome.reason).toUtf8());
     }
-
-    // The files become sources of the application's module, next to its own files, and are
-    // installed once the project has installed itself.
-    QList<AppModule> modules = manifest.modules();
-    AppModule &module = modules.last();
-    for (const DesktopFileSet::File &file : qAsConst(files)) {
-        AppSource source;
-        source.type = QStringLiteral("file");
-        source.url = file.path;
-        source.destFilename = QFileInfo(file.path).fileName();
-        // post-install runs in the module's own folder, or with builddir in the folder
-        // flatpak-builder makes inside it for the build (_flatpak_build).
-        source.dest = module.subdir;
-        module.sources.append(source);
-        const QString from
-            = module.builddir ? QStringLiteral("../") + source.destFilename : source.destFilename;
-        module.postInstall.append(QStringLiteral("install -Dm644 ") + shellQuote(from)
-            + QLatin1Char(' ') + shellQuote(file.installPath));
+    switch (outcome.result) {
+    case ManifestDesktopFiles::Added:
+    case ManifestDesktopFiles::NoneForId:
+        return ManifestWritten;
+    case ManifestDesktopFiles::IconRefused:
+        return DesktopFilesNotMade;
+    case ManifestDesktopFiles::NotWritten:
+        return ManifestNotWritten;
     }
-    manifest.clearModules();
-    for (const AppModule &m : qAsConst(modules))
-        manifest.addModule(m);
-    return ManifestWritten;
+    return ManifestNotWritten;
 }
 
 BuilderInstancePrivate::ManifestResult BuilderInstancePrivate::buildManifest()

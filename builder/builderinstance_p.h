@@ -84,8 +84,9 @@ public:
     // Turns the directory source that tar has just packed into an archive source.
     void sourcePacked();
     // Writes the desktop files and adds them to the manifest's last module, or sets the
-    // renames of the project's own. An ID that cannot name a file gets none (flatpak-builder
-    // judges the ID itself); the other failures are returned, with the reason in the log.
+    // renames of the project's own (ManifestDesktopFiles). An ID that cannot name a file gets
+    // none (flatpak-builder judges the ID itself); the other failures are returned, with the
+    // reason in the log.
     ManifestResult addDesktopFiles();
     ManifestResult buildManifest();
     void buildRepository();
