@@ -5,7 +5,6 @@
 #include "appidrules.h"
 #include "appresources.h"
 #include "buildsettings.h"
-#include "cmakeprojectreader.h"
 #include "configurationchecks.h"
 #include "configurebuilder.h"
 #include "dependencymodel.h"
@@ -22,8 +21,8 @@
 #include "itemmarkdelegate.h"
 #include "pathrules.h"
 #include "progresspage.h"
+#include "projectproposals.h"
 #include "publishexport.h"
-#include "qmakeprojectreader.h"
 #include "runtimechoice.h"
 #include "runtimeorigin.h"
 #include "settingsfile.h"
@@ -54,8 +53,6 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QUrl>
-
-#include <utility>
 
 namespace {
 
@@ -135,6 +132,7 @@ BuildWizard::BuildWizard(QWidget *parent)
     , dependencyDialog(nullptr)
     , form(ui, &builder)
     , checks(ui, this)
+    , proposals(ui)
     , mainModuleId(0)
     , projectSourceId(-1)
     , projectSourceEdited(false)
@@ -184,8 +182,8 @@ BuildWizard::BuildWizard(QWidget *parent)
     connect(&builder, SIGNAL(output_updated()), this, SLOT(onBuilderOutputUpdated()));
     connect(&trial, SIGNAL(trial_output(QByteArray)), this, SLOT(onTrialOutput(QByteArray)));
     connect(&trial, SIGNAL(trial_finished()), this, SLOT(onTrialFinished()));
-    connect(&evaluator, SIGNAL(finished()), this, SLOT(onProjectEvaluated()));
-    connect(&cmakeEvaluator, SIGNAL(finished()), this, SLOT(onCmakeProjectEvaluated()));
+    connect(proposals.evaluator(), SIGNAL(finished()), this, SLOT(onProjectEvaluated()));
+    connect(proposals.cmakeEvaluator(), SIGNAL(finished()), this, SLOT(onCmakeProjectEvaluated()));
     ui->wpageProcess->setLogView(ui->textProgressDetails);
     trialOutput.setView(ui->textTryOutput);
     ui->labelTryResult->hide();
@@ -289,18 +287,6 @@ void BuildWizard::on_buttonAbout_clicked()
     aboutWindow->show();
 }
 
-QString BuildWizard::projectNameOf(const QString &path)
-{
-    const QString fileName = QFileInfo(path).fileName();
-    // A CMake project is named by its project(), or else by its folder.
-    if (buildSystemOf(path) == BuildSettings::BuildSystem::Cmake) {
-        const QString named = CmakeProjectReader::read(path).name;
-        return named.isEmpty() ? QFileInfo(QFileInfo(path).absolutePath()).fileName() : named;
-    }
-    const int dot = fileName.indexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : fileName.left(dot);
-}
-
 void BuildWizard::on_pushButton_clicked()
 {
     if (proFileFilter.isEmpty())
@@ -326,24 +312,7 @@ void BuildWizard::on_pushButton_clicked()
 
 void BuildWizard::evaluateProject(const QString &proFile)
 {
-    evaluator.cancel();
-    cmakeEvaluator.cancel();
-    const bool cmake = buildSystemOf(proFile) == BuildSettings::BuildSystem::Cmake;
-    const QString tool = cmake ? QStringLiteral("cmake") : QStringLiteral("qmake");
-    const QString sdk = evaluationSdk();
-    ui->labelProposalSource->setText(sdk.isEmpty()
-            ? tr("Proposals from a plain reading of the project files (no SDK is "
-                 "installed to ask its %1).")
-                  .arg(tool)
-            : tr("Proposals from a plain reading of the project files, until the "
-                 "%1 of %2 has read them\u2026")
-                  .arg(tool, sdk));
-    if (sdk.isEmpty())
-        return;
-    if (cmake)
-        cmakeEvaluator.start(flatpakProgram, sdk, proFile, sourceDir);
-    else
-        evaluator.start(flatpakProgram, sdk, proFile, sourceDir);
+    proposals.evaluate(proFile, evaluationSdk(), flatpakProgram, sourceDir);
 }
 
 QString BuildWizard::evaluationSdk()
@@ -370,63 +339,20 @@ QString BuildWizard::evaluationSdk()
 // field the user edited stays as it is.
 void BuildWizard::onProjectEvaluated()
 {
-    if (!evaluator.succeeded()) {
-        ui->labelProposalSource->setText(
-            tr("Proposals from a plain reading of the project files: the qmake of %1 could not "
-               "read them (%2).")
-                .arg(evaluator.sdk(), evaluator.problem()));
-        return;
-    }
-    projectFiles = evaluator.projects();
-    projectDesktop = ProjectDesktopFiles::propose(evaluator.installs());
-    ui->labelProposalSource->setText(
-        tr("Proposals from the project as the qmake of %1 reads it.").arg(evaluator.sdk()));
-    refreshProposals();
+    if (proposals.takeEvaluation())
+        refreshProposals();
 }
 
 void BuildWizard::onCmakeProjectEvaluated()
 {
-    if (!cmakeEvaluator.succeeded()) {
-        ui->labelProposalSource->setText(
-            tr("Proposals from a plain reading of the project files: the cmake of %1 could not "
-               "read them (%2).")
-                .arg(cmakeEvaluator.sdk(), cmakeEvaluator.problem()));
-        return;
-    }
-    cmakeProject = cmakeEvaluator.project();
-    if (!cmakeProject.name.isEmpty())
-        projectName = cmakeProject.name;
-    ui->labelProposalSource->setText(
-        tr("Proposals from the project as the cmake of %1 reads it.").arg(cmakeEvaluator.sdk()));
-    refreshProposals();
+    if (proposals.takeCmakeEvaluation())
+        refreshProposals();
 }
 
 void BuildWizard::readProject(const QString &path)
 {
-    projectName = projectNameOf(path);
+    proposals.readProject(path);
     checks.forgetProject();
-    const bool cmake = buildSystemOf(path) == BuildSettings::BuildSystem::Cmake;
-    ui->textConfigureOptions->setEnabled(cmake);
-    if (cmake) {
-        projectFiles.clear();
-        projectDesktop = ProjectDesktopFiles::Proposal();
-        cmakeProject = CmakeProjectReader::read(path);
-        return;
-    }
-    cmakeProject = CmakeProject();
-    projectFiles = QmakeProjectReader::read(path);
-    projectDesktop = ProjectDesktopFiles::propose(QmakeProjectReader::installEntries(path));
-}
-
-bool BuildWizard::isCmakeProject() const
-{
-    return buildSystemOf(ui->textProPath->text()) == BuildSettings::BuildSystem::Cmake;
-}
-
-QStringList BuildWizard::programTargets() const
-{
-    return isCmakeProject() ? CmakeProjectReader::programTargets(cmakeProject)
-                            : QmakeProjectReader::programTargets(projectFiles);
 }
 
 // Another project: what a settings file said of the last one no longer holds.
@@ -434,10 +360,7 @@ void BuildWizard::forgetLoadedSettings()
 {
     loadedSettings = SettingsForm::defaults();
     moduleNameLoaded = false;
-    for (FieldProposal *proposal : { &proposedAppId, &proposedCommand, &proposedTargetFile,
-             &proposedDisplayName, &proposedSummary, &proposedOwnDesktopFile, &proposedOwnIconName,
-             &proposedOwnDesktopCheck })
-        proposal->release();
+    proposals.releaseAll();
 }
 
 void BuildWizard::on_labelChangeSrcDir_linkActivated(const QString &)
@@ -476,44 +399,13 @@ void BuildWizard::on_labelChangeTargetPath_linkActivated(const QString &)
         ui->labelTargetFile->setText(path);
 }
 
-// Puts proposal into field unless the field holds something the user put there.
-void BuildWizard::propose(FieldProposal &proposal, QLineEdit *field, const QString &text)
-{
-    if (proposal.offer(field->text(), text))
-        field->setText(text);
-}
-
 // Everything derived from the project file, the source directory and the build path,
 // proposed again after each of them changes; a field the user typed or chose stays.
 void BuildWizard::refreshProposals()
 {
-    propose(proposedAppId, ui->textAppID, AppIdRules::propose(projectName));
-    if (!buildPath.isEmpty()) {
-        const QString current = ui->labelTargetFile->text();
-        const QString target
-            = buildPath + QLatin1Char('/') + projectNameOf(ui->textProPath->text());
-        if (proposedTargetFile.offer(current == QLatin1String("...") ? QString() : current, target))
-            ui->labelTargetFile->setText(target);
-    }
-    const QStringList programs = programTargets();
-    if (auto *model = qobject_cast<QStringListModel *>(ui->textExeCmd->completer()->model()))
-        model->setStringList(programs);
-    propose(proposedCommand, ui->textExeCmd, programs.isEmpty() ? projectName : programs.first());
-    propose(proposedDisplayName, ui->textDisplayName, projectName);
-    propose(proposedSummary, ui->textSummary, tr("The %1 application").arg(projectName));
-    // A project that installs its own desktop file and icon shows those in the menu,
-    // rather than generated ones beside them.
-    const bool ownDesktop = !projectDesktop.desktopFile.isEmpty();
-    propose(proposedOwnDesktopFile, ui->textOwnDesktopFile,
-        ownDesktop ? projectDesktop.desktopFile : projectName + QStringLiteral(".desktop"));
-    propose(proposedOwnIconName, ui->textOwnIconName,
-        ownDesktop && !projectDesktop.iconName.isEmpty() ? projectDesktop.iconName : projectName);
-    const QString ticked = QStringLiteral("1");
-    if (proposedOwnDesktopCheck.offer(ui->checkOwnDesktopFile->isChecked() ? ticked : QString(),
-            ownDesktop ? ticked : QString()))
-        ui->checkOwnDesktopFile->setChecked(ownDesktop);
+    proposals.propose(buildPath);
     if (!builder.getModuleList().isEmpty() && !moduleNameLoaded)
-        builder.setModuleName(mainModuleId, projectName);
+        builder.setModuleName(mainModuleId, proposals.projectName());
     refreshProjectSource();
     refreshCommandProblem();
 }
@@ -532,7 +424,7 @@ void BuildWizard::on_textExeCmd_textChanged(const QString &)
 
 void BuildWizard::refreshCommandProblem()
 {
-    const QStringList programs = programTargets();
+    const QStringList programs = proposals.programTargets();
     const QString command = ui->textExeCmd->text().trimmed();
     if (programs.isEmpty() || command.isEmpty()
         || programs.contains(QFileInfo(command).fileName())) {
@@ -669,8 +561,8 @@ bool BuildWizard::checkBuildSettings()
         // The project's own source is the folder the user chose on the project page.
         project.settings.sources.removeOne(sourceOf(builder, projectSourceId));
     }
-    project.projectFiles = projectFiles;
-    project.cmakeProject = cmakeProject;
+    project.projectFiles = proposals.projectFiles();
+    project.cmakeProject = proposals.cmakeProject();
     project.runtimeRoot = runtimeRoot;
     project.userRuntimeRoot = userRuntimeRoot;
     project.installed = installedEntries;
@@ -1280,23 +1172,7 @@ void BuildWizard::showSettings(const BuildSettings &settings)
     buildPath = settings.buildPath;
     moduleNameLoaded = true;
     // What the file says stays, an empty field too (no command is not "propose one").
-    const std::pair<FieldProposal *, QString> loaded[] = {
-        { &proposedAppId, settings.appId },
-        { &proposedCommand, settings.command },
-        { &proposedTargetFile, settings.packageFile },
-        { &proposedDisplayName, settings.desktop.name },
-        { &proposedSummary, settings.desktop.summary },
-    };
-    for (const auto &field : loaded) {
-        if (field.second.isEmpty())
-            field.first->hold();
-    }
-    if (!settings.desktop.projectDesktopFile.isEmpty()) {
-        proposedOwnDesktopFile.hold();
-        proposedOwnIconName.hold();
-    }
-    // The file says whether the project's own desktop file is used, ticked or not.
-    proposedOwnDesktopCheck.hold();
+    proposals.holdLoaded(settings);
     fillRuntimeLists();
     mainModuleId = form.writeForm(settings);
     refreshModuleTable();

@@ -3,14 +3,9 @@
 
 #include "builderinstance.h"
 #include "buildsettings.h"
-#include "cmakeevaluator.h"
-#include "cmakeproject.h"
 #include "configurationchecks.h"
-#include "fieldproposal.h"
 #include "packagetrial.h"
-#include "projectdesktopfiles.h"
-#include "qmakeevaluator.h"
-#include "qmakeprojectfile.h"
+#include "projectproposals.h"
 #include "runtimeentry.h"
 #include "settingsform.h"
 #include "terminalview.h"
@@ -26,7 +21,6 @@ class BuildWizard;
 }
 class AboutWindow;
 class QComboBox;
-class QLineEdit;
 class DialogConfigModule;
 class DialogDependencyModule;
 
@@ -98,7 +92,6 @@ private:
     // "ID//BRANCH" of the SDK chosen on the Environment tab, or of the one it will propose.
     QString evaluationSdk();
     void refreshProposals();
-    static void propose(FieldProposal &proposal, QLineEdit *field, const QString &text);
     void forgetLoadedSettings();
     void refreshProjectSource();
     void refreshCommandProblem();
@@ -151,12 +144,8 @@ private:
     void setBuildRunning(bool running);
     bool confirmStopBuild();
     void showError(const QString &title, const QString &text);
-    static QString projectNameOf(const QString &path);
-    // Reads the project file at path (qmake's or CMake's) into the members below.
+    // Reads the project file at path (qmake's or CMake's) for the proposals.
     void readProject(const QString &path);
-    bool isCmakeProject() const;
-    // The project's programs, those it installs first.
-    QStringList programTargets() const;
 
     // Tests reach the builder and the tool paths through this class only.
     friend class BuildWizardTestAccess;
@@ -165,37 +154,19 @@ private:
     AboutWindow *aboutWindow;
     DialogConfigModule *moduleDialog;
     DialogDependencyModule *dependencyDialog;
-    QString projectName;
     QString sourceDir;
     QString buildPath;
     QString proFileFilter;
     BuilderInstance builder;
     SettingsForm form;
     ConfigurationChecks checks;
+    // The project as read, and the fields proposed from it.
+    ProjectProposals proposals;
     int mainModuleId;
-    // What the project's files say, read when the project file is chosen: a qmake
-    // project's files, or a CMake project.
-    QList<QmakeProjectFile> projectFiles;
-    CmakeProject cmakeProject;
-    // The desktop file and icon the project installs itself, if it does.
-    ProjectDesktopFiles::Proposal projectDesktop;
-    // The SDK's qmake or cmake reading the chosen project (see evaluateProject()).
-    QmakeEvaluator evaluator;
-    CmakeEvaluator cmakeEvaluator;
     // The source the wizard added for the project itself (-1: none), and whether the
     // user changed it since; an unchanged one follows the source directory.
     int projectSourceId;
     bool projectSourceEdited;
-    // What the wizard last proposed for each derived field (see FieldProposal).
-    FieldProposal proposedAppId;
-    FieldProposal proposedCommand;
-    FieldProposal proposedTargetFile;
-    FieldProposal proposedDisplayName;
-    FieldProposal proposedSummary;
-    FieldProposal proposedOwnDesktopFile;
-    FieldProposal proposedOwnIconName;
-    // "The project installs its own desktop file", as "1" ticked and "" not.
-    FieldProposal proposedOwnDesktopCheck;
     // The settings file loaded for this project, or SettingsForm::defaults(): what the form
     // has no field for is taken from it. The module's name it gave stays while it holds.
     BuildSettings loadedSettings;

@@ -43,7 +43,7 @@ public:
     static void choosePaths(BuildWizard *wizard, const QString &proFile, const QString &buildPath)
     {
         wizard->sourceDir = QFileInfo(proFile).dir().path();
-        wizard->projectName = BuildWizard::projectNameOf(proFile);
+        wizard->proposals.readProject(proFile);
         wizard->buildPath = buildPath;
     }
 };

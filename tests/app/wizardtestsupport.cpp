@@ -53,7 +53,7 @@ int BuildWizardTestAccess::mainModuleId(BuildWizard *wizard)
 
 QString BuildWizardTestAccess::projectName(BuildWizard *wizard)
 {
-    return wizard->projectName;
+    return wizard->proposals.projectName();
 }
 
 QString BuildWizardTestAccess::sourceDir(BuildWizard *wizard)
@@ -68,7 +68,7 @@ QString BuildWizardTestAccess::buildPath(BuildWizard *wizard)
 
 QString BuildWizardTestAccess::projectNameOf(const QString &path)
 {
-    return BuildWizard::projectNameOf(path);
+    return ProjectProposals::projectNameOf(path);
 }
 
 ModalAnswerer::ModalAnswerer()
