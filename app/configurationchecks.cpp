@@ -62,11 +62,13 @@ bool ConfigurationChecks::checkBuildSettings(const Project &project, QStringList
             tr("The application ID %1 is not valid. %2").arg(ui->textAppID->text(), idProblem));
         return false;
     }
-    if (ui->checkOwnDesktopFile->isChecked()) {
-        // flatpak-builder looks for both among the files the project installs, in a folder
+    {
+        // flatpak-builder looks for these among the files the project installs, in a folder
         // of its own: a name with a folder in it would move a file from elsewhere.
-        const QList<QLineEdit *> names { ui->textOwnDesktopFile, ui->textOwnIconName };
-        for (QLineEdit *field : names) {
+        QList<QLineEdit *> names { ui->textOwnAppDataFile };
+        if (ui->checkOwnDesktopFile->isChecked())
+            names << ui->textOwnDesktopFile << ui->textOwnIconName;
+        for (QLineEdit *field : qAsConst(names)) {
             const QString name = field->text().trimmed();
             const QString problem = FileNameRules::plainNameProblem(name);
             if (problem.isEmpty())

@@ -98,6 +98,7 @@ void SettingsForm::readApplication(BuildSettings &settings) const
     desktop.projectIconName = own ? ui->textOwnIconName->text().trimmed() : QString();
     if (!own)
         desktop.iconFile = ui->textIconPath->text();
+    desktop.projectAppDataFile = ui->textOwnAppDataFile->text().trimmed();
     settings.compilerFlags = ui->textCompilerFlags->text().simplified();
     settings.linkerFlags = ui->textLinkerFlags->text().simplified();
     settings.configureOptions = ui->textConfigureOptions->text().trimmed();
@@ -125,6 +126,7 @@ void SettingsForm::writeApplication(const BuildSettings &settings)
         ui->textOwnDesktopFile->setText(desktop.projectDesktopFile);
         ui->textOwnIconName->setText(desktop.projectIconName);
     }
+    ui->textOwnAppDataFile->setText(desktop.projectAppDataFile);
     ui->textIconPath->setText(desktop.iconFile);
     ui->textCompilerFlags->setText(settings.compilerFlags);
     ui->textLinkerFlags->setText(settings.linkerFlags);

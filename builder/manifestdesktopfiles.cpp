@@ -16,6 +16,8 @@ ManifestDesktopFiles::Outcome ManifestDesktopFiles::add(
     const QString ownIcon = info.projectIconName;
     manifest->setRenameIcon(
         info.projectDesktopFile.isEmpty() || ownIcon == manifest->appID() ? QString() : ownIcon);
+    manifest->setRenameAppDataFile(
+        DesktopFileSet::appDataRename(manifest->appID(), info.projectAppDataFile));
 
     QList<DesktopFileSet::File> files;
     const DesktopFileSet::Result written

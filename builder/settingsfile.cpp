@@ -345,6 +345,7 @@ QJsonObject SettingsFile::toJson(const BuildSettings &settings, const QString &f
     desktop.insert(QStringLiteral("version"), info.version);
     desktop.insert(QStringLiteral("projectDesktopFile"), info.projectDesktopFile);
     desktop.insert(QStringLiteral("projectIconName"), info.projectIconName);
+    desktop.insert(QStringLiteral("projectAppDataFile"), info.projectAppDataFile);
     json.insert(QStringLiteral("desktop"), desktop);
     json.insert(QStringLiteral("compilerFlags"), settings.compilerFlags);
     json.insert(QStringLiteral("linkerFlags"), settings.linkerFlags);
@@ -491,6 +492,7 @@ SettingsFile::Status SettingsFile::fromJson(
     read.desktop.version = desktop.string("version");
     read.desktop.projectDesktopFile = desktop.string("projectDesktopFile");
     read.desktop.projectIconName = desktop.string("projectIconName");
+    read.desktop.projectAppDataFile = desktop.string("projectAppDataFile");
     if (!desktop.ok)
         return Damaged;
     read.compilerFlags = reader.string("compilerFlags");
@@ -529,6 +531,8 @@ SettingsFile::Status SettingsFile::fromJson(
         FileNameRules::plainNameProblem(read.desktop.projectDesktopFile));
     check(QStringLiteral("desktop.projectIconName"), read.desktop.projectIconName,
         FileNameRules::plainNameProblem(read.desktop.projectIconName));
+    check(QStringLiteral("desktop.projectAppDataFile"), read.desktop.projectAppDataFile,
+        FileNameRules::plainNameProblem(read.desktop.projectAppDataFile));
     // The key reaches flatpak-builder's and gpg's command lines.
     if (!read.gpgKey.isEmpty() && !GpgKeyList::isKeyForm(read.gpgKey))
         check(QStringLiteral("gpgKey"), read.gpgKey,

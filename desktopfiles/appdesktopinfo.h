@@ -22,6 +22,9 @@ struct AppDesktopInfo {
     // metainfo.
     QString projectDesktopFile;
     QString projectIconName;
+    // The project installs its own AppStream file (into share/metainfo or share/appdata)
+    // under this name: it is renamed after the ID and no metainfo is generated.
+    QString projectAppDataFile;
 };
 
 #endif // APPDESKTOPINFO_H

@@ -84,6 +84,15 @@ DesktopFileSet::Result DesktopFileSet::readIcon(
     return Written;
 }
 
+QString DesktopFileSet::appDataRename(const QString &appId, const QString &projectAppDataFile)
+{
+    // flatpak-builder looks for ID.metainfo.xml and ID.appdata.xml itself.
+    if (projectAppDataFile == appId + QStringLiteral(".metainfo.xml")
+        || projectAppDataFile == appId + QStringLiteral(".appdata.xml"))
+        return QString();
+    return projectAppDataFile;
+}
+
 DesktopFileSet::Result DesktopFileSet::write(const QString &dir, const QString &appId,
     const QString &command, const AppDesktopInfo &info, QList<File> *files)
 {
@@ -142,10 +151,14 @@ DesktopFileSet::Result DesktopFileSet::write(const QString &dir, const QString &
             }
         }
     }
-    made.append({ base + QStringLiteral(".metainfo.xml"),
-        QStringLiteral("/app/share/metainfo/") + appId + QStringLiteral(".metainfo.xml") });
-    if (!writeBytes(made.last().path, AppMetainfo::text(appId, info)))
-        return NotWritable;
+    // A second metainfo beside the project's own would be renamed onto, or describe the
+    // application twice.
+    if (info.projectAppDataFile.isEmpty()) {
+        made.append({ base + QStringLiteral(".metainfo.xml"),
+            QStringLiteral("/app/share/metainfo/") + appId + QStringLiteral(".metainfo.xml") });
+        if (!writeBytes(made.last().path, AppMetainfo::text(appId, info)))
+            return NotWritable;
+    }
     *files = made;
     return Written;
 }

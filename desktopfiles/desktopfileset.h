@@ -11,7 +11,8 @@
 // Writes the desktop files of one application into a folder of the build path and says
 // where the build installs each: the desktop entry, the metainfo and the icon (PNGs of
 // every exported size, or an SVG), named after the application ID. When the project
-// installs its own desktop file, only the metainfo is made.
+// installs its own desktop file, only the metainfo is made; when it installs its own
+// AppStream file, no metainfo.
 class DesktopFileSet {
 public:
     struct File {
@@ -34,6 +35,10 @@ public:
     // side are 64 MiB decoded).
     static constexpr qint64 MaxIconFileSize = 16 * 1024 * 1024;
     static constexpr int MaxIconSide = 4096;
+
+    // The name flatpak-builder is to rename the project's own AppStream file from (its
+    // rename-appdata-file); empty when there is none or it is already named after appId.
+    static QString appDataRename(const QString &appId, const QString &projectAppDataFile);
 
     // Replaces dir's files (a link standing at dir or at a file's name is not followed);
     // files receives what was written, in install order.

@@ -306,6 +306,14 @@ void ManifestContainer::setRenameIcon(const QString &iconName)
 {
     d->renameIcon = iconName;
 }
+QString ManifestContainer::renameAppDataFile() const
+{
+    return d->renameAppDataFile;
+}
+void ManifestContainer::setRenameAppDataFile(const QString &fileName)
+{
+    d->renameAppDataFile = fileName;
+}
 
 QList<AppModule> ManifestContainer::modules() const
 {
@@ -368,6 +376,8 @@ QByteArray ManifestContainer::toJson() const
         root.insert(QStringLiteral("rename-desktop-file"), d->renameDesktopFile);
     if (!d->renameIcon.isEmpty())
         root.insert(QStringLiteral("rename-icon"), d->renameIcon);
+    if (!d->renameAppDataFile.isEmpty())
+        root.insert(QStringLiteral("rename-appdata-file"), d->renameAppDataFile);
     root.insert(QStringLiteral("build-options"), buildOptionsObject(d->buildOptions));
     QJsonArray modules;
     for (const AppModule &module : qAsConst(d->modules))
@@ -394,6 +404,7 @@ int ManifestContainer::fromJson(const QByteArray &text)
     setFinishArgs(readTextArray(root, QStringLiteral("finish-args")));
     setRenameDesktopFile(readText(root, QStringLiteral("rename-desktop-file")));
     setRenameIcon(readText(root, QStringLiteral("rename-icon")));
+    setRenameAppDataFile(readText(root, QStringLiteral("rename-appdata-file")));
 
     const QJsonObject options = root.value(QStringLiteral("build-options")).toObject();
     if (options.isEmpty())

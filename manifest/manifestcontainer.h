@@ -62,6 +62,10 @@ public:
     void setRenameDesktopFile(const QString &fileName);
     QString renameIcon() const;
     void setRenameIcon(const QString &iconName);
+    // The project's own AppStream file (in share/metainfo or share/appdata), renamed after the
+    // application ID the same way; empty when the build writes the metainfo.
+    QString renameAppDataFile() const;
+    void setRenameAppDataFile(const QString &fileName);
 
     QList<AppModule> modules() const;
     void addModule(const AppModule &module);

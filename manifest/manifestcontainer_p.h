@@ -26,6 +26,7 @@ public:
     QList<QString> finishArgs;
     QString renameDesktopFile;
     QString renameIcon;
+    QString renameAppDataFile;
     QList<AppModule> modules; // insertion order
 };
 

@@ -35,6 +35,22 @@ bool isImage(const QString &name)
     return image.match(name).hasMatch();
 }
 
+// AppStream files are read from share/metainfo, and from share/appdata where older projects
+// put them; flatpak-builder renames one in either folder.
+bool isAppDataFolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(path);
+    return folder.endsWith(QLatin1String("/share/metainfo"))
+        || folder.endsWith(QLatin1String("/share/appdata"));
+}
+
+bool isAppDataFile(const QString &name)
+{
+    return (name.endsWith(QLatin1String(".metainfo.xml"))
+               || name.endsWith(QLatin1String(".appdata.xml")))
+        && FileNameRules::plainNameProblem(name).isEmpty();
+}
+
 // The Icon= key of the [Desktop Entry] group, when it is a plain icon name.
 QString iconKey(const QString &desktopFile)
 {
@@ -74,6 +90,7 @@ ProjectDesktopFiles::Proposal ProjectDesktopFiles::propose(const QList<QmakeInst
     QString desktopPath;
     QString image;
     for (const QmakeInstallEntry &entry : installs) {
+        const bool appDataFolder = isAppDataFolder(entry.path);
         const bool iconFolder = entry.path.contains(QLatin1String("/icons"))
             || entry.path.contains(QLatin1String("/pixmaps"));
         for (const QString &word : entry.files) {
@@ -84,6 +101,8 @@ ProjectDesktopFiles::Proposal ProjectDesktopFiles::propose(const QList<QmakeInst
                     desktopPath = file;
                 else if (image.isEmpty() && iconFolder && isImage(name))
                     image = QFileInfo(file).completeBaseName();
+                else if (proposal.appDataFile.isEmpty() && appDataFolder && isAppDataFile(name))
+                    proposal.appDataFile = name;
             }
         }
     }

@@ -444,26 +444,36 @@ void tst_ProjectShapes::ownDesktopNamesArePlain_data()
 {
     QTest::addColumn<QString>("desktopFile");
     QTest::addColumn<QString>("iconName");
+    QTest::addColumn<QString>("appDataFile");
     QTest::addColumn<QString>("refused"); // the name the message quotes; "" when accepted
 
     QTest::newRow("plain names") << "demo.desktop"
                                  << "demo"
+                                 << "demo.appdata.xml"
                                  << "";
     QTest::newRow("desktop file up the tree") << "../../../../precious.desktop"
                                               << "demo"
+                                              << ""
                                               << "../../../../precious.desktop";
     QTest::newRow("hidden desktop file") << ".demo.desktop"
                                          << "demo"
+                                         << ""
                                          << ".demo.desktop";
     QTest::newRow("icon in a folder") << "demo.desktop"
                                       << "/home/u/.face"
+                                      << ""
                                       << "/home/u/.face";
+    QTest::newRow("AppStream file up the tree") << "demo.desktop"
+                                                << "demo"
+                                                << "../metainfo/other.metainfo.xml"
+                                                << "../metainfo/other.metainfo.xml";
 }
 
 void tst_ProjectShapes::ownDesktopNamesArePlain()
 {
     QFETCH(QString, desktopFile);
     QFETCH(QString, iconName);
+    QFETCH(QString, appDataFile);
     QFETCH(QString, refused);
 
     TempWalkFixture fixture;
@@ -476,12 +486,14 @@ void tst_ProjectShapes::ownDesktopNamesArePlain()
     findChildOf<QAbstractButton>(&wizard, QStringLiteral("checkOwnDesktopFile"))->click();
     typeInto(&wizard, "textOwnDesktopFile", desktopFile);
     typeInto(&wizard, "textOwnIconName", iconName);
+    typeInto(&wizard, "textOwnAppDataFile", appDataFile);
 
     if (refused.isEmpty()) {
         WizardWalk::startBuild(&wizard, fixture);
         QVERIFY(WizardWalk::waitForFinishPage(&wizard));
-        QVERIFY(readFile(fixture.buildPath + QStringLiteral("/manifest.json"))
-                    .contains("\"rename-desktop-file\": \"demo.desktop\""));
+        const QByteArray manifest = readFile(fixture.buildPath + QStringLiteral("/manifest.json"));
+        QVERIFY(manifest.contains("\"rename-desktop-file\": \"demo.desktop\""));
+        QVERIFY(manifest.contains("\"rename-appdata-file\": \"demo.appdata.xml\""));
     } else {
         answerer.expectMessageBox();
         WizardWalk::startBuild(&wizard, fixture);

@@ -4,7 +4,7 @@
 // system installation and run. In one project, to keep to one build: the project file in
 // src/ with output folders beside it (../bin, ../build), install rules naming the system's
 // folders (/usr/bin, /usr/share, /usr/local/share), a data folder compiled into the program
-// from the same variable, and the project's own desktop file and icon.
+// from the same variable, and the project's own desktop file, icon and AppStream file.
 
 #include "buildwizard.h"
 #include "testfiles.h"
@@ -28,6 +28,18 @@ const QString AppId = QStringLiteral("org.crateforge.ShapesSample");
 const int BuildTimeout = 1200000;
 const QByteArray Icon = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
                         "<rect width=\"64\" height=\"64\" fill=\"#2a7\"/></svg>\n";
+// The project's AppStream file, under its own name and with its own ID, as projects kept them
+// before IDs were reverse-DNS names.
+const QByteArray AppData = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<component type=\"desktop-application\">\n"
+                           "  <id>shapes-viewer.desktop</id>\n"
+                           "  <metadata_license>CC0-1.0</metadata_license>\n"
+                           "  <project_license>MIT</project_license>\n"
+                           "  <name>Shapes Viewer</name>\n"
+                           "  <summary>Looks at squares and circles</summary>\n"
+                           "  <description><p>Shows the shapes it is given.</p></description>\n"
+                           "  <launchable type=\"desktop-id\">shapes-viewer.desktop</launchable>\n"
+                           "</component>\n";
 
 TestProcessResult run(const QStringList &args, int timeoutMs = 300000)
 {
@@ -60,7 +72,9 @@ bool writeShapesProject(const QString &root)
                 "desktop.files = ../data/shapes-viewer.desktop\n"
                 "icon.path = /usr/local/share/icons/hicolor/scalable/apps\n"
                 "icon.files = ../data/shapes.svg\n"
-                "INSTALLS += target data desktop icon\n" },
+                "appdata.path = /usr/share/metainfo\n"
+                "appdata.files = ../data/shapes-viewer.appdata.xml\n"
+                "INSTALLS += target data desktop icon appdata\n" },
             { QStringLiteral("src/about.ui"),
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n"
                 "<class>About</class>\n<widget class=\"QWidget\" name=\"About\"/>\n"
@@ -84,6 +98,7 @@ bool writeShapesProject(const QString &root)
             { QStringLiteral("data/shapes-viewer.desktop"),
                 "[Desktop Entry]\nType=Application\nName=Shapes Viewer\nExec=shapes\n"
                 "Icon=shapes\nCategories=Graphics;\n" },
+            { QStringLiteral("data/shapes-viewer.appdata.xml"), AppData },
             { QStringLiteral("data/shapes.svg"), Icon } });
 }
 
@@ -131,6 +146,9 @@ void tst_QmakeShapesEndToEnd::projectAsKeptInstallsAndRuns()
         QStringLiteral("shapes-viewer.desktop"));
     QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnIconName"))->text(),
         QStringLiteral("shapes"));
+    // The AppStream file is named as a user names it: the wizard does not propose it yet.
+    findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnAppDataFile"))
+        ->setText(QStringLiteral("shapes-viewer.appdata.xml"));
     findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))->setText(AppId);
     WizardWalk::chooseTestRuntime(&wizard);
     findChildOf<QCheckBox>(&wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
@@ -169,6 +187,21 @@ void tst_QmakeShapesEndToEnd::projectAsKeptInstallsAndRuns()
     // No second entry generated beside the project's.
     QDir applications(exportDir + QStringLiteral("/applications"));
     QCOMPARE(applications.entryList(QDir::Files), QStringList { AppId + ".desktop" });
+
+    // The package's AppStream data is the project's own, under the ID, and only that: no
+    // generated metainfo beside it (flatpak-builder moves the renamed file to share/appdata).
+    const QString files = QString::fromUtf8(info.out.trimmed()) + QStringLiteral("/files/share");
+    QCOMPARE(QDir(files + QStringLiteral("/metainfo")).entryList(QDir::Files), QStringList());
+    QDir appdata(files + QStringLiteral("/appdata"));
+    QCOMPARE(appdata.entryList(QDir::Files), QStringList { AppId + ".appdata.xml" });
+    const QByteArray installed = readFile(appdata.filePath(AppId + ".appdata.xml"));
+    QVERIFY2(installed.contains("<summary>Looks at squares and circles</summary>"),
+        installed.constData());
+    const TestProcessResult catalogue = runTestProcess(QStringLiteral("gzip"),
+        { QStringLiteral("-dc"),
+            files + QStringLiteral("/app-info/xmls/") + AppId + QStringLiteral(".xml.gz") });
+    QVERIFY2(catalogue.succeeded(), catalogue.err.constData());
+    QVERIFY2(catalogue.out.contains("Looks at squares and circles"), catalogue.out.constData());
 }
 
 QTEST_MAIN(tst_QmakeShapesEndToEnd)

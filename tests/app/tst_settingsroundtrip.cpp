@@ -307,6 +307,7 @@ void tst_SettingsRoundTrip::everyFieldKept_data()
                    | BuilderInstance::SocketSystemBus;
                s.desktop.projectDesktopFile = QStringLiteral("kept-own.desktop");
                s.desktop.projectIconName = QStringLiteral("kept-own");
+               s.desktop.projectAppDataFile = QStringLiteral("kept-own.metainfo.xml");
                s.desktop.iconFile.clear();
                s.buildExecutable = false;
                s.installScope = BuilderInstance::SystemInstall;

@@ -241,6 +241,7 @@ private slots:
 
     // Desktop files
     void desktopFilesInstalledFromLastModule();
+    void desktopFilesOfTheProjectRenamed_data();
     void desktopFilesOfTheProjectRenamed();
     void desktopFilesRefused_data();
     void desktopFilesRefused();
@@ -2074,13 +2075,35 @@ void TestBuilderInstance::desktopFilesInstalledFromLastModule()
         5);
 }
 
+void TestBuilderInstance::desktopFilesOfTheProjectRenamed_data()
+{
+    QTest::addColumn<QString>("appDataFile"); // the project's own AppStream file
+    QTest::addColumn<QString>("rename"); // rename-appdata-file
+    QTest::addColumn<QJsonArray>("postInstall");
+
+    QTest::newRow("no AppStream file: the metainfo generated")
+        << ""
+        << ""
+        << QJsonArray({ "install -Dm644 org.example.Demo.metainfo.xml "
+                        "/app/share/metainfo/org.example.Demo.metainfo.xml" });
+    QTest::newRow("its own AppStream file renamed") << "demo.appdata.xml"
+                                                    << "demo.appdata.xml" << QJsonArray();
+    QTest::newRow("its own AppStream file named after the ID") << "org.example.Demo.metainfo.xml"
+                                                               << "" << QJsonArray();
+}
+
 void TestBuilderInstance::desktopFilesOfTheProjectRenamed()
 {
+    QFETCH(QString, appDataFile);
+    QFETCH(QString, rename);
+    QFETCH(QJsonArray, postInstall);
+
     Rig rig;
     rig.builder.setDesktopFiles(true);
     AppDesktopInfo info;
     info.projectDesktopFile = QStringLiteral("demo.desktop");
     info.projectIconName = QStringLiteral("demo-icon");
+    info.projectAppDataFile = appDataFile;
     info.iconFile = QStringLiteral("/nonexistent.png"); // not looked at: the project has its own
     rig.builder.setDesktopInfo(info);
     BuildWatch watch(&rig.builder);
@@ -2090,11 +2113,11 @@ void TestBuilderInstance::desktopFilesOfTheProjectRenamed()
     QCOMPARE(json.value(QStringLiteral("rename-desktop-file")).toString(),
         QStringLiteral("demo.desktop"));
     QCOMPARE(json.value(QStringLiteral("rename-icon")).toString(), QStringLiteral("demo-icon"));
+    QCOMPARE(json.value(QStringLiteral("rename-appdata-file")).toString(), rename);
+    QCOMPARE(json.contains(QStringLiteral("rename-appdata-file")), !rename.isEmpty());
     const QJsonObject module = json.value(QStringLiteral("modules")).toArray().at(0).toObject();
-    // Only the metainfo is generated.
-    QCOMPARE(module.value(QStringLiteral("post-install")).toArray(),
-        QJsonArray({ "install -Dm644 org.example.Demo.metainfo.xml "
-                     "/app/share/metainfo/org.example.Demo.metainfo.xml" }));
+    // At most the metainfo is generated.
+    QCOMPARE(module.value(QStringLiteral("post-install")).toArray(), postInstall);
 }
 
 void TestBuilderInstance::desktopFilesRefused_data()

@@ -76,6 +76,7 @@ BuildSettings fullSettings(const QString &root)
     s.desktop.version = QStringLiteral("1.2.0");
     s.desktop.projectDesktopFile = QStringLiteral("demo.desktop");
     s.desktop.projectIconName = QStringLiteral("demo");
+    s.desktop.projectAppDataFile = QStringLiteral("demo.appdata.xml");
     s.compilerFlags = QStringLiteral("-DDEMO=1 -O2");
     s.linkerFlags = QStringLiteral("-Wl,-z,now");
     BuildSettings::Dependency local;
@@ -340,6 +341,11 @@ void TestSettingsFile::refusedWhole_data()
     QTest::newRow("icon name with a folder")
         << withDesktop("projectIconName", QStringLiteral("icons/demo")) << SettingsFile::Refused
         << "desktop.projectIconName \"icons/demo\": A file name cannot contain \"/\"";
+    QTest::newRow("AppStream file up the tree")
+        << withDesktop("projectAppDataFile", QStringLiteral("../metainfo/x.metainfo.xml"))
+        << SettingsFile::Refused
+        << "desktop.projectAppDataFile \"../metainfo/x.metainfo.xml\": A file name cannot "
+           "contain \"/\"";
     QTest::newRow("dest up the tree") << withSource({ { "type", "git" },
         { "location", "https://example.org/demo.git" }, { "dest", "sub/../../.." } })
                                       << SettingsFile::Refused

@@ -171,6 +171,8 @@ private slots:
     void generatedSvgIsWellFormed();
     void fileSet_data();
     void fileSet();
+    void appDataRename_data();
+    void appDataRename();
     void fileSetPngSizes();
     void fileSetRefusals_data();
     void fileSetRefusals();
@@ -561,7 +563,8 @@ void TestDesktopFiles::generatedSvgIsWellFormed()
 
 void TestDesktopFiles::fileSet_data()
 {
-    QTest::addColumn<QString>("icon"); // "", "svg" or "own desktop file"
+    // "", "svg", "own desktop file", "own AppStream file" or "own desktop and AppStream files"
+    QTest::addColumn<QString>("icon");
     QTest::addColumn<QStringList>("installPaths");
 
     const QString apps = QStringLiteral("/app/share/applications/") + appId + ".desktop";
@@ -570,6 +573,10 @@ void TestDesktopFiles::fileSet_data()
     QTest::newRow("no icon picked: a generated SVG") << "" << QStringList { apps, svg, meta };
     QTest::newRow("SVG picked") << "svg" << QStringList { apps, svg, meta };
     QTest::newRow("project installs its own") << "own desktop file" << QStringList { meta };
+    QTest::newRow("project installs its own AppStream file")
+        << "own AppStream file" << QStringList { apps, svg };
+    QTest::newRow("project installs all its own")
+        << "own desktop and AppStream files" << QStringList {};
 }
 
 void TestDesktopFiles::fileSet()
@@ -587,9 +594,12 @@ void TestDesktopFiles::fileSet()
     if (icon == QLatin1String("svg")) {
         info.iconFile = tmp.filePath(QStringLiteral("picked.SVG"));
         QVERIFY(writeFile(info.iconFile, pickedSvg));
-    } else if (icon == QLatin1String("own desktop file")) {
-        info.projectDesktopFile = QStringLiteral("demo.desktop");
     }
+    if (icon.startsWith(QLatin1String("own desktop")))
+        info.projectDesktopFile = QStringLiteral("demo.desktop");
+    if (icon.endsWith(QLatin1String("AppStream file"))
+        || icon.endsWith(QLatin1String("AppStream files")))
+        info.projectAppDataFile = QStringLiteral("demo.appdata.xml");
     const QString dir = tmp.filePath(QStringLiteral("desktop files"));
     QList<DesktopFileSet::File> files;
     QCOMPARE(DesktopFileSet::write(dir, appId, QStringLiteral("demo"), info, &files),
@@ -608,7 +618,32 @@ void TestDesktopFiles::fileSet()
         QCOMPARE(readFile(files.at(1).path), pickedSvg);
     if (icon.isEmpty())
         QCOMPARE(readFile(files.at(1).path), AppIcon::generatedSvg(QStringLiteral("Demo")));
-    QCOMPARE(readFile(files.last().path), AppMetainfo::text(appId, info));
+    if (info.projectAppDataFile.isEmpty())
+        QCOMPARE(readFile(files.last().path), AppMetainfo::text(appId, info));
+}
+
+void TestDesktopFiles::appDataRename_data()
+{
+    QTest::addColumn<QString>("projectFile");
+    QTest::addColumn<QString>("rename");
+
+    QTest::newRow("none") << ""
+                          << "";
+    QTest::newRow("the project's own name") << "viewer.appdata.xml"
+                                            << "viewer.appdata.xml";
+    QTest::newRow("metainfo named after the ID") << appId + ".metainfo.xml"
+                                                 << "";
+    QTest::newRow("appdata named after the ID") << appId + ".appdata.xml"
+                                                << "";
+    QTest::newRow("the ID with more after it")
+        << appId + ".extra.metainfo.xml" << appId + ".extra.metainfo.xml";
+}
+
+void TestDesktopFiles::appDataRename()
+{
+    QFETCH(QString, projectFile);
+    QFETCH(QString, rename);
+    QCOMPARE(DesktopFileSet::appDataRename(appId, projectFile), rename);
 }
 
 void TestDesktopFiles::fileSetPngSizes()

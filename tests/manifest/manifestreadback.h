@@ -57,6 +57,7 @@ inline QString firstDifference(const ManifestContainer &in, const ManifestContai
     c.field(QStringLiteral("finish-args"), in.finishArgs(), out.finishArgs());
     c.field(QStringLiteral("rename-desktop-file"), in.renameDesktopFile(), out.renameDesktopFile());
     c.field(QStringLiteral("rename-icon"), in.renameIcon(), out.renameIcon());
+    c.field(QStringLiteral("rename-appdata-file"), in.renameAppDataFile(), out.renameAppDataFile());
     const AppBuildOptions a = in.buildOptions(), b = out.buildOptions();
     c.field(QStringLiteral("build-options.cflags"), a.cflags, b.cflags);
     c.field(QStringLiteral("build-options.cxxflags"), a.cxxflags, b.cxxflags);

@@ -492,10 +492,12 @@ private slots:
         QJsonObject root = rootOf(c.toJson());
         QVERIFY(!root.contains(QStringLiteral("rename-desktop-file")));
         QVERIFY(!root.contains(QStringLiteral("rename-icon")));
+        QVERIFY(!root.contains(QStringLiteral("rename-appdata-file")));
         QVERIFY(!root.value(QStringLiteral("build-options")).toObject().contains("ldflags"));
 
         c.setRenameDesktopFile(QStringLiteral("demo.desktop"));
         c.setRenameIcon(QStringLiteral("demo"));
+        c.setRenameAppDataFile(QStringLiteral("demo.appdata.xml"));
         AppBuildOptions o;
         o.ldflags = QStringLiteral("-Wl,--as-needed");
         c.setBuildOptions(o);
@@ -506,6 +508,8 @@ private slots:
         QCOMPARE(root.value(QStringLiteral("rename-desktop-file")).toString(),
             QStringLiteral("demo.desktop"));
         QCOMPARE(root.value(QStringLiteral("rename-icon")).toString(), QStringLiteral("demo"));
+        QCOMPARE(root.value(QStringLiteral("rename-appdata-file")).toString(),
+            QStringLiteral("demo.appdata.xml"));
         QCOMPARE(root.value(QStringLiteral("build-options")).toObject().value("ldflags").toString(),
             QStringLiteral("-Wl,--as-needed"));
         const QJsonObject written = root.value(QStringLiteral("modules"))
@@ -734,6 +738,7 @@ private slots:
             setIdentity(c.data());
             c->setRenameDesktopFile(QStringLiteral("demo.desktop"));
             c->setRenameIcon(QStringLiteral("demo-icon"));
+            c->setRenameAppDataFile(QStringLiteral("demo.appdata.xml"));
             AppBuildOptions o = everyBuildOption();
             o.ldflags = QStringLiteral("-Wl,-z,relro -L\"/app/lib 64\"");
             c->setBuildOptions(o);

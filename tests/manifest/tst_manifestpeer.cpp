@@ -364,12 +364,14 @@ private slots:
             QTest::newRow("builder's demo manifest") << c;
         }
         {
-            // The desktop files: the project's own renamed, generated ones as local file
-            // sources installed after the build, the flags of the linker.
+            // The desktop files: the project's own renamed (its AppStream file too), a
+            // generated one as a local file source installed after the build, the flags of
+            // the linker.
             ContainerPtr c(new ManifestContainer);
             setIdentity(c.data());
             c->setRenameDesktopFile(QStringLiteral("demo.desktop"));
             c->setRenameIcon(QStringLiteral("demo"));
+            c->setRenameAppDataFile(QStringLiteral("demo.appdata.xml"));
             AppBuildOptions o;
             o.cflags = QStringLiteral("-O2");
             o.ldflags = QStringLiteral("-Wl,-z,now");

@@ -56,6 +56,7 @@ void compareSettings(const BuildSettings &actual, const BuildSettings &expected)
     QCOMPARE(actual.desktop.version, expected.desktop.version);
     QCOMPARE(actual.desktop.projectDesktopFile, expected.desktop.projectDesktopFile);
     QCOMPARE(actual.desktop.projectIconName, expected.desktop.projectIconName);
+    QCOMPARE(actual.desktop.projectAppDataFile, expected.desktop.projectAppDataFile);
     QCOMPARE(actual.compilerFlags, expected.compilerFlags);
     QCOMPARE(actual.linkerFlags, expected.linkerFlags);
     QCOMPARE(actual.installScope, expected.installScope);
