@@ -22,7 +22,7 @@
 #include "pathrules.h"
 #include "progresspage.h"
 #include "projectproposals.h"
-#include "publishexport.h"
+#include "resultpage.h"
 #include "runtimechoice.h"
 #include "runtimeorigin.h"
 #include "settingsfile.h"
@@ -31,8 +31,6 @@
 #include "sourcerecord.h"
 #include "stagetext.h"
 #include "toollogerrors.h"
-#include "trialtext.h"
-#include "updatetext.h"
 #include "webfolder.h"
 #include "wrappedtextdelegate.h"
 
@@ -138,7 +136,7 @@ BuildWizard::BuildWizard(QWidget *parent)
     , projectSourceEdited(false)
     , loadedSettings(SettingsForm::defaults())
     , moduleNameLoaded(false)
-    , buildFailed(false)
+    , result(ui, this, builder)
     , builderToolProgram(QStringLiteral("/usr/bin/flatpak-builder"))
     , flatpakProgram(QStringLiteral("/usr/bin/flatpak"))
 {
@@ -180,14 +178,13 @@ BuildWizard::BuildWizard(QWidget *parent)
     connect(&builder, SIGNAL(builder_error(BuilderInstance::BuilderErrorCode)), this,
         SLOT(onBuilderError(BuilderInstance::BuilderErrorCode)));
     connect(&builder, SIGNAL(output_updated()), this, SLOT(onBuilderOutputUpdated()));
-    connect(&trial, SIGNAL(trial_output(QByteArray)), this, SLOT(onTrialOutput(QByteArray)));
-    connect(&trial, SIGNAL(trial_finished()), this, SLOT(onTrialFinished()));
+    connect(
+        result.trial(), SIGNAL(trial_output(QByteArray)), this, SLOT(onTrialOutput(QByteArray)));
+    connect(result.trial(), SIGNAL(trial_finished()), this, SLOT(onTrialFinished()));
     connect(proposals.evaluator(), SIGNAL(finished()), this, SLOT(onProjectEvaluated()));
     connect(proposals.cmakeEvaluator(), SIGNAL(finished()), this, SLOT(onCmakeProjectEvaluated()));
     ui->wpageProcess->setLogView(ui->textProgressDetails);
-    trialOutput.setView(ui->textTryOutput);
-    ui->labelTryResult->hide();
-    ui->textTryOutput->hide();
+    result.setUpForm();
 }
 
 BuildWizard::~BuildWizard()
@@ -245,7 +242,7 @@ void BuildWizard::on_BuildWizard_currentIdChanged(int id)
         break;
     case FinishPage:
         button(QWizard::BackButton)->setEnabled(false);
-        showBuildResult();
+        result.showResult();
         break;
     default:
         break;
@@ -897,14 +894,13 @@ BuildSettings BuildWizard::collectSettings() const
 
 void BuildWizard::applySettingsAndBuild()
 {
-    builtSettings = collectSettings();
-    settingsNotKept.clear();
-    mainModuleId = configureBuilder(builder, builtSettings);
+    const BuildSettings settings = collectSettings();
+    result.buildStarted(settings);
+    mainModuleId = configureBuilder(builder, settings);
 
     // startBuild() reports its first stages before it returns, so the page must be
     // ready for them first.
     ui->wpageProcess->restartLog();
-    buildFailed = false;
     ui->progressBuild->setMaximum(stageCount(builder.buildExecutable()));
     setBuildRunning(true);
 
@@ -940,8 +936,8 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
 {
     if (errCode == BuilderInstance::NoError)
         return;
-    buildFailed = true;
-    keepSettings();
+    result.setBuildFailed();
+    result.keepSettings();
     const BuildErrorBox box = buildErrorBox(errCode, builder, buildPath);
     if (box.fromTool)
         showToolError(box.title, box.text);
@@ -949,13 +945,13 @@ void BuildWizard::onBuilderError(BuilderInstance::BuilderErrorCode errCode)
         showError(box.title, box.text);
     setBuildRunning(false);
     if (currentId() == FinishPage)
-        showBuildResult(); // the build had ended already: correct the result shown.
+        result.showResult(); // the build had ended already: correct the result shown.
     next();
 }
 
 void BuildWizard::onBuilderFinished()
 {
-    keepSettings();
+    result.keepSettings();
     ui->progressBuild->setValue(0);
     setBuildRunning(false);
     next();
@@ -989,150 +985,29 @@ bool BuildWizard::confirmStopBuild()
     return box.clickedButton() == stop;
 }
 
-void BuildWizard::showBuildResult()
-{
-    // The path becomes a URL inside rich text: encoded, so that a quote, "<", "#" or "%" in
-    // it neither ends the attribute nor changes the place the link opens.
-    const QString link
-        = QUrl::fromLocalFile(builder.workingDir()).toString(QUrl::FullyEncoded).toHtmlEscaped();
-    if (buildFailed) {
-        ui->labelBuildResult->setText(
-            tr("Building failed. You can find the build log <a href=\"%1\">here</a>.").arg(link));
-    } else {
-        ui->labelBuildResult->setText(tr("Building finished. You can find built package as well "
-                                         "as build log <a href=\"%1\">here</a>.")
-                                          .arg(link));
-    }
-    if (builder.logIncomplete())
-        ui->labelBuildResult->setText(ui->labelBuildResult->text() + QStringLiteral("<br>")
-            + tr("The build log is incomplete: some of the tools' output could not be written "
-                 "to %1 (a full disk or a write error).")
-                  .arg(builder.logFile())
-                  .toHtmlEscaped());
-    if (!settingsNotKept.isEmpty())
-        ui->labelBuildResult->setText(ui->labelBuildResult->text() + QStringLiteral("<br>")
-            + settingsNotKept.toHtmlEscaped());
-    if (!buildFailed && !builder.updateUrl().isEmpty())
-        ui->labelBuildResult->setText(ui->labelBuildResult->text() + QStringLiteral("<br>")
-            + updateNote(builder.repoDir(), builder.updateUrl(), builder.appID()).toHtmlEscaped());
-    showPublishReadiness();
-    // Only a package that was made can be tried.
-    ui->buttonTryRun->setVisible(!buildFailed);
-    ui->buttonTryInstall->setVisible(!buildFailed);
-    ui->buttonTryRun->setEnabled(!trial.running());
-    ui->buttonTryInstall->setEnabled(!trial.running());
-}
-
 void BuildWizard::on_buttonTryRun_clicked()
 {
-    startTrial(PackageTrial::RunInBuild);
+    result.startTrial(PackageTrial::RunInBuild);
 }
 
 void BuildWizard::on_buttonTryInstall_clicked()
 {
-    startTrial(PackageTrial::InstallForUser);
-}
-
-void BuildWizard::startTrial(PackageTrial::Action action)
-{
-    if (trial.running() || buildFailed)
-        return;
-    trialOutput.clear();
-    ui->textTryOutput->show();
-    ui->labelTryResult->show();
-    ui->labelTryResult->setText(action == PackageTrial::RunInBuild
-            ? tr("%1 runs in its sandbox; its output shows below.").arg(builder.appID())
-            : tr("Installing %1 for you...").arg(builder.appID()));
-    ui->buttonTryRun->setEnabled(false);
-    ui->buttonTryInstall->setEnabled(false);
-    trial.setUp(builder);
-    const bool started = action == PackageTrial::RunInBuild ? trial.run() : trial.installForUser();
-    if (!started) {
-        ui->labelTryResult->setText(tr("There is nothing to try: the build left no command or "
-                                       "package file."));
-        ui->buttonTryRun->setEnabled(true);
-        ui->buttonTryInstall->setEnabled(true);
-    }
+    result.startTrial(PackageTrial::InstallForUser);
 }
 
 void BuildWizard::onTrialOutput(const QByteArray &text)
 {
-    trialOutput.write(text);
+    result.showTrialOutput(text);
 }
 
 void BuildWizard::onTrialFinished()
 {
-    const TrialReport report = trialReport(trial.action(), trial.outcome(), trial.exitStatus(),
-        trial.exitCode(), trial.output(), trial.appId());
-    QString text = report.text;
-    if (!report.lines.isEmpty())
-        text += QLatin1Char('\n') + report.lines.join(QLatin1Char('\n'));
-    ui->labelTryResult->setText(text);
-    ui->buttonTryRun->setEnabled(true);
-    ui->buttonTryInstall->setEnabled(true);
-}
-
-void BuildWizard::showPublishReadiness()
-{
-    // Only a finished build can be handed over.
-    ui->groupPublish->setVisible(!buildFailed && !ui->wpageProcess->buildRunning());
-    if (!ui->groupPublish->isVisible())
-        return;
-    QString error;
-    const PublishManifest::Result result = PublishExport::prepare(builtSettings, QString(), &error);
-    const bool ready = error.isEmpty() && result.problems.isEmpty();
-    ui->buttonExportPublish->setEnabled(ready);
-    if (!error.isEmpty()) {
-        ui->labelPublishReadiness->setText(error);
-    } else if (!ready) {
-        ui->labelPublishReadiness->setText(tr("Not ready to hand over to an app store:")
-            + QStringLiteral("\n\u2022 ") + result.problems.join(QStringLiteral("\n\u2022 ")));
-    } else {
-        QString text
-            = tr("Ready to hand over: \u201c%1\u201d fetches the project from its public git "
-                 "repository at the commit built, with its desktop entry, metainfo and icon "
-                 "beside it.")
-                  .arg(result.fileName);
-        if (!result.notes.isEmpty())
-            text += QStringLiteral("\n") + tr("Say why in the submission:")
-                + QStringLiteral("\n\u2022 ") + result.notes.join(QStringLiteral("\n\u2022 "));
-        ui->labelPublishReadiness->setText(text);
-    }
+    result.showTrialReport();
 }
 
 void BuildWizard::on_buttonExportPublish_clicked()
 {
-    const QString dir = QFileDialog::getExistingDirectory(
-        this, tr("Export for Publishing Into"), builtSettings.buildPath);
-    if (dir.isEmpty())
-        return;
-    const PublishExport::Outcome outcome = PublishExport::write(builtSettings, dir, QString());
-    switch (outcome.status) {
-    case PublishExport::Written:
-        ui->labelPublishReadiness->setText(
-            tr("Exported for publishing: %1").arg(outcome.manifestFile));
-        return;
-    case PublishExport::NotReady:
-        showPublishReadiness();
-        return;
-    case PublishExport::NoBuild:
-    case PublishExport::NotWritable:
-        showError(tr("Not exported"), outcome.error);
-        return;
-    }
-}
-
-void BuildWizard::keepSettings()
-{
-    // Without a build path there is nowhere to keep them, and the error box said why.
-    settingsNotKept.clear();
-    if (!QFileInfo(builtSettings.buildPath).isDir())
-        return;
-    const QString path = QDir(builtSettings.buildPath).filePath(SettingsFile::fileName());
-    const SettingsFile::Status status = SettingsFile::write(path, builtSettings);
-    settingsNotKept = status == SettingsFile::Ok
-        ? QString()
-        : tr("The settings were not kept: %1").arg(SettingsFile::errorText(status, path));
+    result.exportForPublishing();
 }
 
 void BuildWizard::offerSettingsFile(const QString &dir)

@@ -4,11 +4,10 @@
 #include "builderinstance.h"
 #include "buildsettings.h"
 #include "configurationchecks.h"
-#include "packagetrial.h"
 #include "projectproposals.h"
+#include "resultpage.h"
 #include "runtimeentry.h"
 #include "settingsform.h"
-#include "terminalview.h"
 
 #include <QList>
 #include <QModelIndex>
@@ -115,8 +114,6 @@ private:
     void offerSettingsFile(const QString &dir);
     // Puts settings on every page.
     void showSettings(const BuildSettings &settings);
-    // Keeps the settings of the build that just ended in its build path.
-    void keepSettings();
     void fillRuntimeLists();
     void refreshModuleTable();
     // The runtime trees to look for the chosen runtime's origin in, the one of the chosen
@@ -132,15 +129,10 @@ private:
     // The signing key choice: None and the user's secret keys that can sign, the chosen one
     // kept (ConfigurationChecks refuses one gpg does not hold when the page is left).
     void fillSigningKeys();
-    // Starts a trial of the package just built (Run or Install for me).
-    void startTrial(PackageTrial::Action action);
     void editCurrentSource();
     // Opens the dependency dialog on the module in row (-1: a new one); true when it was
     // taken, with the module in *dependency.
     bool editDependency(int row, BuildSettings::Dependency *dependency);
-    void showBuildResult();
-    // Says on the finish page whether the build can be exported for publishing, and why not.
-    void showPublishReadiness();
     void setBuildRunning(bool running);
     bool confirmStopBuild();
     void showError(const QString &title, const QString &text);
@@ -171,13 +163,8 @@ private:
     // has no field for is taken from it. The module's name it gave stays while it holds.
     BuildSettings loadedSettings;
     bool moduleNameLoaded;
-    bool buildFailed;
-    // Run and Install for me on the finish page, and their output as its view shows it.
-    PackageTrial trial;
-    TerminalView trialOutput;
-    // The settings the last build started with, and why they could not be kept, if so.
-    BuildSettings builtSettings;
-    QString settingsNotKept;
+    // The finish page: the build's result, trials of its package, publishing.
+    ResultPage result;
 
     // The programs of the build; fixed for the program, replaced only by tests.
     QString builderToolProgram;
