@@ -30,6 +30,9 @@ struct CmakeProject {
     // An install(TARGETS ...) named a target this reading could not resolve (a variable set
     // outside, a generator expression): whether every program is installed is not known.
     bool installUnknown = false;
+    // The Qt major versions (5, 6) the project's find_package() calls ask for, each once, in
+    // the order they are read.
+    QList<int> qtMajors;
 };
 
 #endif // CMAKEPROJECT_H

@@ -376,6 +376,32 @@ void install(const QList<Argument> &args, const Scope &scope, ReadState &state)
     }
 }
 
+// The Qt major version a find_package() asks for: its package name (Qt5, Qt6Widgets), or
+// with NAMES the names listed there, up to the next keyword.
+void findPackage(const QList<Argument> &args, const Scope &scope, ReadState &state)
+{
+    static const QRegularExpression qtPackage(QStringLiteral("^Qt([56])([A-Z][A-Za-z0-9]*)?$"));
+    QSet<int> unknown;
+    const QStringList v = values(args, scope, &unknown);
+    QStringList names;
+    const int listed = v.indexOf(QStringLiteral("NAMES"));
+    if (listed >= 0) {
+        // Keywords (REQUIRED, COMPONENTS, CONFIG ...) are upper case; Qt's names are not.
+        for (int i = listed + 1; i < v.size() && v.at(i) != v.at(i).toUpper(); ++i) {
+            if (!unknown.contains(i))
+                names << v.at(i);
+        }
+    } else if (!v.isEmpty() && !unknown.contains(0)) {
+        names << v.first();
+    }
+    for (const QString &name : qAsConst(names)) {
+        const QRegularExpressionMatch m = qtPackage.match(name);
+        const int major = m.hasMatch() ? m.captured(1).toInt() : 0;
+        if (major != 0 && !state.project.qtMajors.contains(major))
+            state.project.qtMajors << major;
+    }
+}
+
 void subdirectory(const QList<Argument> &args, const Scope &scope, ReadState &state)
 {
     const QStringList v = values(args, scope);
@@ -521,6 +547,8 @@ void readList(const QString &path, Scope &scope, ReadState &state)
             library(command.args, scope, listFile, true, state);
         } else if (name == QLatin1String("install")) {
             install(command.args, scope, state);
+        } else if (name == QLatin1String("find_package")) {
+            findPackage(command.args, scope, state);
         } else if (name == QLatin1String("add_subdirectory")) {
             subdirectory(command.args, scope, state);
         } else if (name == QLatin1String("include")) {
@@ -590,4 +618,9 @@ QStringList CmakeProjectReader::uninstalledLibraries(const CmakeProject &project
             out << target.name;
     }
     return out;
+}
+
+int CmakeProjectReader::qtMajor(const CmakeProject &project)
+{
+    return project.qtMajors.size() == 1 ? project.qtMajors.first() : 0;
 }

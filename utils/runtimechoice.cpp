@@ -131,21 +131,41 @@ QString sdkForRuntime(
     return matchingSdk(typed);
 }
 
-int firstBuildableRuntime(const QList<RuntimeEntry> &entries, const QStringList &runtimes)
+int qtMajorOfBranch(const QString &branch)
+{
+    // The leading number alone: "5.15-24.08" is Qt 5, "60.1" is no Qt at all.
+    int end = 0;
+    while (end < branch.size() && branch.at(end).isDigit())
+        ++end;
+    if (end < branch.size() && branch.at(end) != QLatin1Char('.')
+        && branch.at(end) != QLatin1Char('-'))
+        return 0;
+    const QStringRef major = branch.leftRef(end);
+    if (major == QLatin1String("5"))
+        return 5;
+    if (major == QLatin1String("6"))
+        return 6;
+    return 0;
+}
+
+int firstBuildableRuntime(
+    const QList<RuntimeEntry> &entries, const QStringList &runtimes, int qtMajor)
 {
     // Judged by the branch each runtime would be proposed in, so that the runtime and branch
-    // proposed together are the ones ranked. Building at all weighs more than a supported
-    // branch.
+    // proposed together are the ones ranked. The project's Qt weighs most (its build fails on
+    // the other Qt, while a missing SDK is said before the build and can be installed), then
+    // building at all, then a supported branch.
     int best = 0;
     int bestRank = 0;
     for (int i = 0; i < runtimes.size(); ++i) {
         const QString &runtime = runtimes.at(i);
-        const QString branch = proposedBranch(entries, runtime);
+        const QString branch = proposedBranch(entries, runtime, qtMajor);
         if (branch.isEmpty())
             continue;
         const bool builds = sharesSdk(entries, runtime, branch);
+        const bool projectsQt = qtMajor == 0 || qtMajorOfBranch(branch) == qtMajor;
         const bool supported = !branchAtEndOfLife(entries, runtime, branch);
-        const int rank = builds ? (supported ? 3 : 2) : (supported ? 1 : 0);
+        const int rank = (projectsQt ? 4 : 0) + (builds ? 2 : 0) + (supported ? 1 : 0);
         if (rank > bestRank) {
             best = i;
             bestRank = rank;
@@ -154,9 +174,18 @@ int firstBuildableRuntime(const QList<RuntimeEntry> &entries, const QStringList 
     return best;
 }
 
-QString proposedBranch(const QList<RuntimeEntry> &entries, const QString &runtime)
+QString proposedBranch(const QList<RuntimeEntry> &entries, const QString &runtime, int qtMajor)
 {
-    const QStringList branches = installedBranches(entries, runtime);
+    QStringList branches = installedBranches(entries, runtime);
+    if (qtMajor != 0) {
+        QStringList projectsQt;
+        for (const QString &branch : qAsConst(branches)) {
+            if (qtMajorOfBranch(branch) == qtMajor)
+                projectsQt << branch;
+        }
+        if (!projectsQt.isEmpty())
+            branches = projectsQt;
+    }
     const QString supported = newestBranch(entries, runtime, branches, false);
     return supported.isEmpty() ? newestBranch(entries, runtime, branches, true) : supported;
 }

@@ -9,7 +9,7 @@ using FileTree = QMap<QString, QByteArray>;
 Q_DECLARE_METATYPE(FileTree)
 
 // The plain reading of CMake projects: the name, the targets and which of them the project
-// installs, for each way of writing them.
+// installs, for each way of writing them, and the Qt it asks for.
 class tst_CmakeProjectReader : public QObject {
     Q_OBJECT
 
@@ -17,6 +17,8 @@ private slots:
     void read_data();
     void read();
     void listsOfPrograms();
+    void qtMajor_data();
+    void qtMajor();
     void folderOutsideTheTree_data();
     void folderOutsideTheTree();
     void unreadableProject();
@@ -187,6 +189,65 @@ void tst_CmakeProjectReader::listsOfPrograms()
     QVERIFY(project.installUnknown);
     QVERIFY(CmakeProjectReader::uninstalledPrograms(project).isEmpty());
     QCOMPARE(CmakeProjectReader::programTargets(project), QStringList { "helper" });
+}
+
+void tst_CmakeProjectReader::qtMajor_data()
+{
+    QTest::addColumn<QByteArray>("lists");
+    QTest::addColumn<QList<int>>("qtMajors");
+    QTest::addColumn<int>("qtMajor");
+
+    QTest::newRow("Qt 5") << QByteArray("find_package(Qt5 REQUIRED COMPONENTS Widgets)\n")
+                          << QList<int> { 5 } << 5;
+    QTest::newRow("Qt 6 with a version, in any case")
+        << QByteArray("FIND_PACKAGE(Qt6 6.2 REQUIRED COMPONENTS Widgets)\n") << QList<int> { 6 }
+        << 6;
+    QTest::newRow("one module's package each")
+        << QByteArray("find_package(Qt5Core REQUIRED)\nfind_package(Qt5Widgets REQUIRED)\n")
+        << QList<int> { 5 } << 5;
+    QTest::newRow("NAMES with one Qt")
+        << QByteArray("find_package(QT NAMES Qt6 REQUIRED COMPONENTS Widgets)\n"
+                      "find_package(Qt${QT_VERSION_MAJOR} REQUIRED COMPONENTS Widgets)\n")
+        << QList<int> { 6 } << 6;
+    QTest::newRow("NAMES with both: either")
+        << QByteArray("find_package(QT NAMES Qt6 Qt5 REQUIRED COMPONENTS Widgets)\n"
+                      "find_package(Qt${QT_VERSION_MAJOR} REQUIRED COMPONENTS Widgets)\n")
+        << QList<int> { 6, 5 } << 0;
+    QTest::newRow("the major from a variable the project sets")
+        << QByteArray("set(QT_MAJOR 5)\nfind_package(Qt${QT_MAJOR} REQUIRED)\n") << QList<int> { 5 }
+        << 5;
+    QTest::newRow("the major from a variable set outside")
+        << QByteArray("find_package(Qt${QT_MAJOR} REQUIRED)\n") << QList<int>() << 0;
+    QTest::newRow("one Qt or the other behind an option")
+        << QByteArray("option(WITH_QT6 \"Qt 6\" ON)\nif(WITH_QT6)\n  find_package(Qt6)\n"
+                      "else()\n  find_package(Qt5)\nendif()\n")
+        << QList<int> { 6, 5 } << 0;
+    QTest::newRow("other platforms' blocks and function bodies skipped")
+        << QByteArray("if(WIN32)\n  find_package(Qt5)\nendif()\nfunction(f)\n"
+                      "  find_package(Qt5)\nendfunction()\nfind_package(Qt6 COMPONENTS Core)\n")
+        << QList<int> { 6 } << 6;
+    QTest::newRow("in a subdirectory")
+        << QByteArray("add_subdirectory(app)\n") << QList<int> { 6 } << 6;
+    QTest::newRow("packages that are no Qt's")
+        << QByteArray("find_package(Boost)\nfind_package(Qt)\nfind_package(Qt56)\n"
+                      "find_package(QtPositioning5)\n")
+        << QList<int>() << 0;
+}
+
+// The Qt major version a project asks for, which the runtime branch proposed follows.
+void tst_CmakeProjectReader::qtMajor()
+{
+    QFETCH(QByteArray, lists);
+    QFETCH(QList<int>, qtMajors);
+    QFETCH(int, qtMajor);
+
+    QTemporaryDir dir;
+    QVERIFY(writeTree(dir.path(),
+        { { "CMakeLists.txt", "project(p)\n" + lists },
+            { "app/CMakeLists.txt", "find_package(Qt6 REQUIRED COMPONENTS Widgets)\n" } }));
+    const CmakeProject project = CmakeProjectReader::read(dir.filePath("CMakeLists.txt"));
+    QCOMPARE(project.qtMajors, qtMajors);
+    QCOMPARE(CmakeProjectReader::qtMajor(project), qtMajor);
 }
 
 void tst_CmakeProjectReader::folderOutsideTheTree_data()

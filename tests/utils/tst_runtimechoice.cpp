@@ -4,7 +4,7 @@
 
 // What the wizard proposes from the installed runtimes: branches in version order, the
 // user-only mark, the SDK for a runtime, the first runtime that can build, and the newest
-// branch its SDK shares.
+// branch its SDK shares; for a project that asks for Qt 5 or Qt 6, a branch of that Qt.
 
 namespace {
 
@@ -56,6 +56,8 @@ private slots:
     void sdkForRuntime();
     void firstBuildableRuntime_data();
     void firstBuildableRuntime();
+    void qtMajorOfBranch_data();
+    void qtMajorOfBranch();
     void proposedBranch_data();
     void proposedBranch();
     void endOfLife_data();
@@ -210,114 +212,171 @@ void tst_RuntimeChoice::sdkForRuntime()
 void tst_RuntimeChoice::firstBuildableRuntime_data()
 {
     QTest::addColumn<QString>("entries");
+    QTest::addColumn<int>("qtMajor");
     QTest::addColumn<int>("index");
 
     QTest::newRow("the second one has its SDK")
-        << "org.kde.Platform/6.6 org.freedesktop.Platform/23.08 org.freedesktop.Sdk/23.08" << 1;
+        << "org.kde.Platform/6.6 org.freedesktop.Platform/23.08 org.freedesktop.Sdk/23.08" << 0
+        << 1;
     // flatpak-builder takes the SDK in the runtime's own branch: another branch cannot build.
     QTest::newRow("a Qt 6 runtime whose SDK has a Qt 5 branch only")
         << "org.kde.Platform/6.7 org.kde.Sdk/5.15-24.08 org.example.Platform/5.15 "
            "org.example.Sdk/5.15"
-        << 1;
+        << 0 << 1;
     QTest::newRow("Qt 5 and Qt 6 pairs, the Qt 6 runtime first")
         << "org.example.Platform/6.4 org.example.Sdk/5.15 org.example.Sdk/6.4 "
            "org.example.Platform/5.15"
-        << 0;
+        << 0 << 0;
     QTest::newRow("the branch's metadata names an SDK that is not installed")
-        << "org.a.Platform/6.4>org.a.Sdk6 org.a.Sdk/6.4 org.b.Platform/1 org.b.Sdk/1" << 1;
+        << "org.a.Platform/6.4>org.a.Sdk6 org.a.Sdk/6.4 org.b.Platform/1 org.b.Sdk/1" << 0 << 1;
     QTest::newRow("the first one has its SDK")
         << "org.kde.Platform/6.6 org.kde.Sdk/6.6* org.freedesktop.Platform/23.08 "
            "org.freedesktop.Sdk/23.08"
-        << 0;
+        << 0 << 0;
     QTest::newRow("SDK named by the metadata")
-        << "org.a.Platform/6.6 org.b.Platform/1>org.c.Sdk org.c.Sdk/1" << 1;
-    QTest::newRow("no SDK installed") << "org.kde.Platform/6.6 org.gnome.Platform/45" << 0;
-    QTest::newRow("no runtime") << "org.kde.Sdk/6.6" << 0;
+        << "org.a.Platform/6.6 org.b.Platform/1>org.c.Sdk org.c.Sdk/1" << 0 << 1;
+    QTest::newRow("no SDK installed") << "org.kde.Platform/6.6 org.gnome.Platform/45" << 0 << 0;
+    QTest::newRow("no runtime") << "org.kde.Sdk/6.6" << 0 << 0;
     QTest::newRow("a runtime at end of life passed over")
-        << "org.a.Platform/1! org.a.Sdk/1 org.b.Platform/2 org.b.Sdk/2" << 1;
+        << "org.a.Platform/1! org.a.Sdk/1 org.b.Platform/2 org.b.Sdk/2" << 0 << 1;
     QTest::newRow("one supported branch is enough")
         << "org.a.Platform/1! org.a.Platform/2 org.a.Sdk/1 org.a.Sdk/2 org.b.Platform/3 "
            "org.b.Sdk/3"
-        << 0;
+        << 0 << 0;
     // The runtime would be proposed in its supported branch, which cannot build.
     QTest::newRow("a supported branch without its SDK is no buildable proposal")
-        << "org.a.Platform/1! org.a.Platform/2 org.a.Sdk/1 org.b.Platform/3 org.b.Sdk/3" << 1;
+        << "org.a.Platform/1! org.a.Platform/2 org.a.Sdk/1 org.b.Platform/3 org.b.Sdk/3" << 0 << 1;
     QTest::newRow("building weighs more than a supported branch")
-        << "org.a.Platform/2 org.b.Platform/1! org.b.Sdk/1" << 1;
-    QTest::newRow("nothing builds: the supported one") << "org.a.Platform/1! org.b.Platform/2" << 1;
+        << "org.a.Platform/2 org.b.Platform/1! org.b.Sdk/1" << 0 << 1;
+    QTest::newRow("nothing builds: the supported one")
+        << "org.a.Platform/1! org.b.Platform/2" << 0 << 1;
     QTest::newRow("everything at end of life: the first that builds")
-        << "org.a.Platform/1! org.b.Platform/2! org.b.Sdk/2!" << 1;
+        << "org.a.Platform/1! org.b.Platform/2! org.b.Sdk/2!" << 0 << 1;
+    // A project's find_package(Qt5/Qt6) builds on that Qt only.
+    const char kdeQt5AndExampleQt6[] = "org.kde.Platform/5.15-24.08 org.kde.Sdk/5.15-24.08 "
+                                       "org.example.Platform/6.4 org.example.Sdk/6.4";
+    QTest::newRow("either Qt: the first that builds") << kdeQt5AndExampleQt6 << 0 << 0;
+    QTest::newRow("a Qt 6 project: the runtime with a Qt 6 branch")
+        << kdeQt5AndExampleQt6 << 6 << 1;
+    QTest::newRow("a Qt 5 project: the runtime with a Qt 5 branch")
+        << "org.example.Platform/6.4 org.example.Sdk/6.4 org.kde.Platform/5.15-24.08 "
+           "org.kde.Sdk/5.15-24.08"
+        << 5 << 1;
+    QTest::newRow("the project's Qt weighs more than building")
+        << "org.a.Platform/5.15 org.a.Sdk/5.15 org.b.Platform/6.4" << 6 << 1;
+    QTest::newRow("no runtime of the project's Qt: the first that builds")
+        << "org.freedesktop.Platform/23.08 org.kde.Platform/5.15-24.08 org.kde.Sdk/5.15-24.08" << 6
+        << 1;
 }
 
 void tst_RuntimeChoice::firstBuildableRuntime()
 {
     QFETCH(QString, entries);
+    QFETCH(int, qtMajor);
     QFETCH(int, index);
     const QList<RuntimeEntry> list = entriesOf(entries);
-    QCOMPARE(::firstBuildableRuntime(list, ::installedNames(list, false)), index);
+    QCOMPARE(::firstBuildableRuntime(list, ::installedNames(list, false), qtMajor), index);
+}
+
+void tst_RuntimeChoice::qtMajorOfBranch_data()
+{
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<int>("qtMajor");
+
+    QTest::newRow("KDE's Qt 5 branch") << "5.15-24.08" << 5;
+    QTest::newRow("Qt 5") << "5.15" << 5;
+    QTest::newRow("Qt 6") << "6.4" << 6;
+    QTest::newRow("two-digit minor") << "6.10" << 6;
+    QTest::newRow("the number alone") << "6" << 6;
+    QTest::newRow("freedesktop's year") << "23.08" << 0;
+    QTest::newRow("a number that only begins with 6") << "60.1" << 0;
+    QTest::newRow("letters after the number") << "5beta" << 0;
+    QTest::newRow("a name") << "stable" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void tst_RuntimeChoice::qtMajorOfBranch()
+{
+    QFETCH(QString, branch);
+    QFETCH(int, qtMajor);
+    QCOMPARE(::qtMajorOfBranch(branch), qtMajor);
 }
 
 void tst_RuntimeChoice::proposedBranch_data()
 {
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QString>("runtime");
+    QTest::addColumn<int>("qtMajor");
     QTest::addColumn<QString>("branch");
 
     QTest::newRow("newest branch both share, not the newest of the runtime")
-        << freedesktop << "org.freedesktop.Platform"
-        << "23.08";
+        << freedesktop << "org.freedesktop.Platform" << 0 << "23.08";
     QTest::newRow("shared branch older by number, newer by text")
         << "org.x.Platform/9 org.x.Platform/10 org.x.Platform/11 org.x.Sdk/9 org.x.Sdk/10"
-        << "org.x.Platform"
-        << "10";
+        << "org.x.Platform" << 0 << "10";
     QTest::newRow("no shared branch: the runtime's newest")
         << "org.x.Platform/9 org.x.Platform/10 org.x.Sdk/8"
-        << "org.x.Platform"
-        << "10";
+        << "org.x.Platform" << 0 << "10";
     QTest::newRow("Qt 5 and Qt 6 branches, the SDK in Qt 5's only")
         << "org.kde.Platform/5.15-24.08 org.kde.Platform/6.7 org.kde.Sdk/5.15-24.08"
-        << "org.kde.Platform"
-        << "5.15-24.08";
+        << "org.kde.Platform" << 0 << "5.15-24.08";
     QTest::newRow("Qt 5 and Qt 6 pairs: the newest")
         << "org.example.Platform/5.15 org.example.Sdk/5.15 org.example.Platform/6.4 "
            "org.example.Sdk/6.4"
-        << "org.example.Platform"
-        << "6.4";
+        << "org.example.Platform" << 0 << "6.4";
     QTest::newRow("each branch's own SDK: Qt 6's not installed")
         << "org.a.Platform/5.15>org.a.Sdk org.a.Platform/6.4>org.a.Sdk6 org.a.Sdk/5.15 "
            "org.a.Sdk/6.4"
-        << "org.a.Platform"
-        << "5.15";
+        << "org.a.Platform" << 0 << "5.15";
     QTest::newRow("no SDK at all") << "org.x.Platform/2 org.x.Platform/1"
-                                   << "org.x.Platform"
-                                   << "2";
+                                   << "org.x.Platform" << 0 << "2";
     QTest::newRow("runtime not installed") << "org.x.Sdk/1"
-                                           << "org.x.Platform"
-                                           << "";
+                                           << "org.x.Platform" << 0 << "";
     QTest::newRow("the newest at end of life passed over")
         << "org.x.Platform/9 org.x.Platform/10! org.x.Sdk/9 org.x.Sdk/10"
-        << "org.x.Platform"
-        << "9";
+        << "org.x.Platform" << 0 << "9";
     QTest::newRow("supported without its SDK before one at end of life with it")
         << "org.x.Platform/9! org.x.Platform/10 org.x.Sdk/9"
-        << "org.x.Platform"
-        << "10";
+        << "org.x.Platform" << 0 << "10";
     QTest::newRow("only branches at end of life: the newest the SDK shares")
         << "org.x.Platform/9! org.x.Platform/10! org.x.Platform/11! org.x.Sdk/9 org.x.Sdk/10"
-        << "org.x.Platform"
-        << "10";
+        << "org.x.Platform" << 0 << "10";
     QTest::newRow("the user's copy at end of life marks the branch")
         << "org.x.Platform/10 org.x.Platform/10*! org.x.Platform/9 org.x.Sdk/10 org.x.Sdk/9"
-        << "org.x.Platform"
-        << "9";
+        << "org.x.Platform" << 0 << "9";
+    const char qt5AndQt6[] = "org.example.Platform/5.15 org.example.Sdk/5.15 "
+                             "org.example.Platform/6.4 org.example.Sdk/6.4 "
+                             "org.example.Platform/5.14! org.example.Sdk/5.14";
+    QTest::newRow("a Qt 5 project: the Qt 5 branch, not the newer Qt 6 one")
+        << qt5AndQt6 << "org.example.Platform" << 5 << "5.15";
+    QTest::newRow("a Qt 6 project") << qt5AndQt6 << "org.example.Platform" << 6 << "6.4";
+    QTest::newRow("a Qt 5 project: its Qt's branch at end of life, not the other Qt's")
+        << "org.example.Platform/5.14! org.example.Sdk/5.14 org.example.Platform/6.4 "
+           "org.example.Sdk/6.4"
+        << "org.example.Platform" << 5 << "5.14";
+    QTest::newRow("a Qt 6 project: its Qt's branch even without its SDK")
+        << "org.kde.Platform/5.15-24.08 org.kde.Sdk/5.15-24.08 org.kde.Platform/6.7"
+        << "org.kde.Platform" << 6 << "6.7";
+    QTest::newRow("a Qt 6 project, two Qt 6 branches: the newest its SDK shares")
+        << "org.kde.Platform/6.8 org.kde.Platform/6.7 org.kde.Sdk/6.7 org.kde.Platform/5.15-24.08 "
+           "org.kde.Sdk/5.15-24.08"
+        << "org.kde.Platform" << 6 << "6.7";
+    QTest::newRow("no branch of the project's Qt: by the rule for any project")
+        << "org.kde.Platform/5.15-24.08 org.kde.Sdk/5.15-24.08 org.kde.Platform/5.15-23.08"
+        << "org.kde.Platform" << 6 << "5.15-24.08";
+    QTest::newRow("a runtime without Qt: by the rule for any project")
+        << "org.freedesktop.Platform/23.08 org.freedesktop.Sdk/23.08 "
+           "org.freedesktop.Platform/24.08"
+        << "org.freedesktop.Platform" << 5 << "23.08";
 }
 
 void tst_RuntimeChoice::proposedBranch()
 {
     QFETCH(QString, entries);
     QFETCH(QString, runtime);
+    QFETCH(int, qtMajor);
     QFETCH(QString, branch);
-    QCOMPARE(::proposedBranch(entriesOf(entries), runtime), branch);
+    QCOMPARE(::proposedBranch(entriesOf(entries), runtime, qtMajor), branch);
 }
 
 void tst_RuntimeChoice::endOfLife_data()
