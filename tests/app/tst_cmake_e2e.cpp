@@ -1,50 +1,47 @@
 // The wizard, offscreen, with the real /usr/bin/flatpak-builder and /usr/bin/flatpak against
-// the local test runtime (scripts/make-test-runtime.sh; its SDK has cmake and ninja): CMake
+// the local test runtime (scripts/make-test-runtime.sh; its SDKs have cmake and ninja): CMake
 // projects built with the wizard's proposals, installed into the system installation and
-// run. One Qt 5 Widgets project whose program prints a line from its shared library, both
-// installed by the project's own rule; one whose program and library have no install rule,
-// which the wizard says before the build and installs through its own include file.
+// run. A Widgets project whose program prints a line from its shared library, both installed
+// by the project's own rule, once for Qt 5 and once for Qt 6 (the runtime's 6.4 branch); one
+// whose program and library have no install rule, which the wizard says before the build
+// and installs through its own include file.
 
 #include "buildwizard.h"
 #include "testfiles.h"
 #include "testprocess.h"
 #include "testruntime.h"
+#include "testsetup.h"
 #include "wizardtestsupport.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-const QString Flatpak = QStringLiteral("/usr/bin/flatpak");
 const QString GreeterId = QStringLiteral("org.crateforge.CmakeGreeter");
 const QString LonelyId = QStringLiteral("org.crateforge.CmakeLonely");
-const int BuildTimeout = 1200000;
 
-TestProcessResult run(const QStringList &args, int timeoutMs = 300000)
+// A Widgets program of Qt qtMajor and its shared library in a folder of its own, both
+// installed by the project's rule; the CMake files in src/, as some projects keep them.
+bool writeGreeterProject(const QString &root, int qtMajor)
 {
-    return runTestProcess(Flatpak, args, QString(),
-        { { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } }, QProcess::MergedChannels,
-        timeoutMs);
-}
-
-// A Qt 5 Widgets program and its shared library in a folder of its own, both installed by
-// the project's rule; the CMake files in src/, as some projects keep them.
-bool writeGreeterProject(const QString &root)
-{
+    const QByteArray qt = "Qt" + QByteArray::number(qtMajor);
     return writeTree(root,
         { { QStringLiteral("README"), "Greeter\n" },
             { QStringLiteral("src/CMakeLists.txt"),
                 "cmake_minimum_required(VERSION 3.16)\n"
                 "project(greeter LANGUAGES CXX)\n"
-                "find_package(Qt5 REQUIRED COMPONENTS Widgets)\n"
-                "add_subdirectory(greeting)\n"
-                "add_executable(greeter main.cpp)\n"
-                "target_link_libraries(greeter PRIVATE greeting Qt5::Widgets)\n"
-                "install(TARGETS greeter greeting)\n" },
+                "find_package("
+                    + qt
+                    + " REQUIRED COMPONENTS Widgets)\n"
+                      "add_subdirectory(greeting)\n"
+                      "add_executable(greeter main.cpp)\n"
+                      "target_link_libraries(greeter PRIVATE greeting "
+                    + qt
+                    + "::Widgets)\n"
+                      "install(TARGETS greeter greeting)\n" },
             { QStringLiteral("src/main.cpp"),
                 "#include \"greeting.h\"\n"
                 "#include <QWidget>\n"
@@ -58,14 +55,17 @@ bool writeGreeterProject(const QString &root)
             { QStringLiteral("src/greeting/CMakeLists.txt"),
                 "add_library(greeting SHARED greeting.cpp)\n"
                 "target_include_directories(greeting PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n"
-                "target_link_libraries(greeting PUBLIC Qt5::Core)\n" },
+                "target_link_libraries(greeting PUBLIC "
+                    + qt + "::Core)\n" },
             { QStringLiteral("src/greeting/greeting.h"),
                 "#include <QString>\nQString greeting();\n" },
             { QStringLiteral("src/greeting/greeting.cpp"),
                 "#include \"greeting.h\"\n"
                 "QString greeting()\n"
                 "{\n"
-                "    return QStringLiteral(\"hello from libgreeting, Qt %1\").arg(qVersion());\n"
+                "    return QStringLiteral(\"hello from libgreeting, built with Qt %1, running on "
+                "Qt %2\")\n"
+                "        .arg(QT_VERSION_STR, qVersion());\n"
                 "}\n" } });
 }
 
@@ -99,24 +99,19 @@ class tst_CmakeEndToEnd : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
+    void sharedLibraryProjectInstallsAndRuns_data();
     void sharedLibraryProjectInstallsAndRuns();
     void programWithoutInstallRuleGetsTheFix();
-
-private:
-    // Walks the wizard to page 3 for the project; the ID and the runtime are chosen there.
-    bool toConfigPage(BuildWizard *wizard, ModalAnswerer *answerer, const WalkFixture &fixture,
-        const QString &appId);
-    // Installs the bundle and runs the application; its output.
-    QByteArray installAndRun(const QString &bundle, const QString &appId);
 };
 
 void tst_CmakeEndToEnd::initTestCase()
 {
     const QString unavailable = TestRuntime::unavailableReason();
     QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable));
-    const TestProcessResult cmake = run({ QStringLiteral("run"), QStringLiteral("--command=cmake"),
-        TestRuntime::Sdk + QStringLiteral("//") + TestRuntime::Version,
-        QStringLiteral("--version") });
+    const TestProcessResult cmake
+        = WizardWalk::flatpak({ QStringLiteral("run"), QStringLiteral("--command=cmake"),
+            TestRuntime::Sdk + QStringLiteral("//") + TestRuntime::Version,
+            QStringLiteral("--version") });
     QVERIFY2(cmake.succeeded(),
         qPrintable(QStringLiteral("the test SDK has no cmake (scripts/make-test-runtime.sh "
                                   "installs it): ")
@@ -132,54 +127,46 @@ void tst_CmakeEndToEnd::cleanup()
     QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
-bool tst_CmakeEndToEnd::toConfigPage(
-    BuildWizard *wizard, ModalAnswerer *answerer, const WalkFixture &fixture, const QString &appId)
+void tst_CmakeEndToEnd::sharedLibraryProjectInstallsAndRuns_data()
 {
-    if (!WizardWalk::showAtConfigPage(wizard, answerer, fixture))
-        return false;
-    findChildOf<QLineEdit>(wizard, QStringLiteral("textAppID"))->setText(appId);
-    WizardWalk::chooseTestRuntime(wizard);
-    findChildOf<QCheckBox>(wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
-    return true;
-}
+    QTest::addColumn<int>("qtMajor");
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<QString>("qtVersion");
 
-QByteArray tst_CmakeEndToEnd::installAndRun(const QString &bundle, const QString &appId)
-{
-    const TestProcessResult install
-        = run({ QStringLiteral("install"), QStringLiteral("--system"), QStringLiteral("-y"),
-            QStringLiteral("--noninteractive"), QStringLiteral("--bundle"), bundle });
-    if (!install.succeeded())
-        return "install failed: " + install.out;
-    const TestProcessResult app = run({ QStringLiteral("run"), QStringLiteral("--system"), appId });
-    return app.succeeded() ? app.out : "run failed: " + app.out;
+    QTest::newRow("Qt 5") << 5 << TestRuntime::Version << QStringLiteral("5.15");
+    QTest::newRow("Qt 6") << 6 << TestRuntime::Qt6Version << QStringLiteral("6.4");
 }
 
 void tst_CmakeEndToEnd::sharedLibraryProjectInstallsAndRuns()
 {
+    QFETCH(int, qtMajor);
+    QFETCH(QString, branch);
+    QFETCH(QString, qtVersion);
+    const QString unavailable = TestRuntime::unavailableReason(branch);
+    if (!unavailable.isEmpty())
+        CF_SKIP_SETUP(unavailable);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     WalkFixture fixture;
-    QVERIFY(createRealBuildFixture(
-        &fixture, dir.path(), QStringLiteral("src/CMakeLists.txt"), writeGreeterProject));
+    QVERIFY(createRealBuildFixture(&fixture, dir.path(), QStringLiteral("src/CMakeLists.txt"),
+        [qtMajor](const QString &root) { return writeGreeterProject(root, qtMajor); }));
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    QVERIFY(toConfigPage(&wizard, &answerer, fixture, GreeterId));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     // The command is the program the project installs.
     QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->text(),
         QStringLiteral("greeter"));
-    wizard.next();
-    QCOMPARE(wizard.currentId(), 4);
-    QVERIFY(WizardWalk::waitForFinishPage(&wizard, BuildTimeout));
-    const QByteArray log = readFile(fixture.buildPath + QStringLiteral("/build_log.txt"));
+    WizardWalk::chooseTestBundle(&wizard, GreeterId, branch);
+    const InstalledRun run = WizardWalk::buildInstallAndRun(&wizard, answerer, GreeterId);
     // The project installs everything: no question about install rules.
-    for (const SeenDialog &seen : answerer.seen())
-        QVERIFY2(seen.title != QLatin1String("Programs not installed"), qPrintable(seen.text));
-    const QString bundle = fixture.buildPath + QStringLiteral("/greeter");
-    QVERIFY2(QFileInfo(bundle).size() > 0, log.right(4000).constData());
-
-    const QByteArray out = installAndRun(bundle, GreeterId);
-    QVERIFY2(out.contains("hello from libgreeting, Qt 5.15"), out.constData());
+    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    QCOMPARE(QFileInfo(run.bundle).fileName(), QStringLiteral("greeter"));
+    const QString line = QStringLiteral("hello from libgreeting, built with Qt %1.").arg(qtVersion);
+    QVERIFY2(QString::fromUtf8(run.output).contains(line), run.output.constData());
+    QVERIFY2(QString::fromUtf8(run.output).contains(QStringLiteral("running on Qt ") + qtVersion),
+        run.output.constData());
 }
 
 void tst_CmakeEndToEnd::programWithoutInstallRuleGetsTheFix()
@@ -192,24 +179,20 @@ void tst_CmakeEndToEnd::programWithoutInstallRuleGetsTheFix()
 
     ModalAnswerer answerer;
     BuildWizard wizard;
-    QVERIFY(toConfigPage(&wizard, &answerer, fixture, LonelyId));
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->text(),
         QStringLiteral("lonely"));
+    WizardWalk::chooseTestBundle(&wizard, LonelyId);
     answerer.expectButton(QStringLiteral("Install Them"));
-    wizard.next();
+    const InstalledRun run = WizardWalk::buildInstallAndRun(&wizard, answerer, LonelyId);
     QCOMPARE(answerer.pending(), 0);
     QCOMPARE(answerer.seen().last().title, QStringLiteral("Programs not installed"));
     QVERIFY2(answerer.seen().last().text.contains(QStringLiteral("lonely")),
         qPrintable(answerer.seen().last().text));
-    QCOMPARE(wizard.currentId(), 4);
-    QVERIFY(WizardWalk::waitForFinishPage(&wizard, BuildTimeout));
-    const QByteArray log = readFile(fixture.buildPath + QStringLiteral("/build_log.txt"));
-    QVERIFY2(answerer.unexpected().isEmpty(), log.right(4000).constData());
-    const QString bundle = fixture.buildPath + QStringLiteral("/lonely");
-    QVERIFY2(QFileInfo(bundle).size() > 0, log.right(4000).constData());
-
-    const QByteArray out = installAndRun(bundle, LonelyId);
-    QVERIFY2(out.contains("lonely: installed by the include file\n"), out.constData());
+    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    QCOMPARE(QFileInfo(run.bundle).fileName(), QStringLiteral("lonely"));
+    QVERIFY2(
+        run.output.contains("lonely: installed by the include file\n"), run.output.constData());
     // The project's files are as the developer left them.
     QCOMPARE(readFile(fixture.projectDir + QStringLiteral("/CMakeLists.txt")).count("install("), 0);
 }

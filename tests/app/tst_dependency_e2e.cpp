@@ -12,8 +12,6 @@
 #include "wizardtestsupport.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,16 +20,7 @@
 
 namespace {
 
-const QString Flatpak = QStringLiteral("/usr/bin/flatpak");
 const QString AppId = QStringLiteral("org.crateforge.DependencyGreeter");
-const int BuildTimeout = 1200000;
-
-TestProcessResult run(const QStringList &args, int timeoutMs = 300000)
-{
-    return runTestProcess(Flatpak, args, QString(),
-        { { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } }, QProcess::MergedChannels,
-        timeoutMs);
-}
 
 // The library as its developers publish it: a folder greet-1.0 with a C source, its header
 // and CMake files that install both.
@@ -124,9 +113,7 @@ void tst_DependencyEndToEnd::libraryBuiltBeforeTheProgram()
     ModalAnswerer answerer;
     BuildWizard wizard;
     QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
-    findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))->setText(AppId);
-    WizardWalk::chooseTestRuntime(&wizard);
-    findChildOf<QCheckBox>(&wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
+    WizardWalk::chooseTestBundle(&wizard, AppId);
     QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->text(),
         QStringLiteral("greeter"));
 
@@ -143,28 +130,16 @@ void tst_DependencyEndToEnd::libraryBuiltBeforeTheProgram()
     findChildOf<QPushButton>(&wizard, QStringLiteral("buttonDependencyAdd"))->click();
     QCOMPARE(answerer.pending(), 0);
 
-    wizard.next();
-    QCOMPARE(wizard.currentId(), 4);
-    QVERIFY(WizardWalk::waitForFinishPage(&wizard, BuildTimeout));
-    const QByteArray log = readFile(fixture.buildPath + QStringLiteral("/build_log.txt"));
-    QVERIFY2(answerer.unexpected().isEmpty(), log.right(4000).constData());
+    const InstalledRun run = WizardWalk::buildInstallAndRun(&wizard, answerer, AppId);
+    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    QVERIFY2(run.output.contains("hello from libgreet, a dependency module (Qt 5.15"),
+        run.output.constData());
     // flatpak-builder built the library's module first, from the archive the dialog summed.
     const QByteArray manifest = readFile(fixture.buildPath + QStringLiteral("/manifest.json"));
     QVERIFY2(manifest.indexOf("\"name\": \"greet\"") >= 0
             && manifest.indexOf("\"name\": \"greet\"") < manifest.indexOf("\"name\": \"greeter\""),
         manifest.constData());
-    QVERIFY2(log.contains("Building module greet"), log.right(4000).constData());
-    const QString bundle = fixture.buildPath + QStringLiteral("/greeter");
-    QVERIFY2(QFileInfo(bundle).size() > 0, log.right(4000).constData());
-
-    const TestProcessResult install
-        = run({ QStringLiteral("install"), QStringLiteral("--system"), QStringLiteral("-y"),
-            QStringLiteral("--noninteractive"), QStringLiteral("--bundle"), bundle });
-    QVERIFY2(install.succeeded(), install.out.constData());
-    const TestProcessResult app = run({ QStringLiteral("run"), QStringLiteral("--system"), AppId });
-    QVERIFY2(app.succeeded(), app.out.constData());
-    QVERIFY2(
-        app.out.contains("hello from libgreet, a dependency module (Qt 5.15"), app.out.constData());
+    QVERIFY2(run.log.contains("Building module greet"), run.log.right(4000).constData());
     // The settings file of the build keeps the module for the next one.
     QVERIFY(readFile(fixture.buildPath + QStringLiteral("/crateforge.json"))
                 .contains("\"dependencies\""));

@@ -8,24 +8,19 @@
 
 #include "buildwizard.h"
 #include "testfiles.h"
-#include "testgit.h"
 #include "testprocess.h"
 #include "testruntime.h"
 #include "wizardtestsupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-const QString Flatpak = QStringLiteral("/usr/bin/flatpak");
 const QString AppId = QStringLiteral("org.crateforge.ShapesSample");
-const int BuildTimeout = 1200000;
 const QByteArray Icon = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
                         "<rect width=\"64\" height=\"64\" fill=\"#2a7\"/></svg>\n";
 // The project's AppStream file, under its own name and with its own ID, as projects kept them
@@ -40,13 +35,6 @@ const QByteArray AppData = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "  <description><p>Shows the shapes it is given.</p></description>\n"
                            "  <launchable type=\"desktop-id\">shapes-viewer.desktop</launchable>\n"
                            "</component>\n";
-
-TestProcessResult run(const QStringList &args, int timeoutMs = 300000)
-{
-    return runTestProcess(Flatpak, args, QString(),
-        { { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } }, QProcess::MergedChannels,
-        timeoutMs);
-}
 
 // The project as its developer keeps it: qmake run in src/, as they run it.
 bool writeShapesProject(const QString &root)
@@ -149,31 +137,17 @@ void tst_QmakeShapesEndToEnd::projectAsKeptInstallsAndRuns()
     // The AppStream file is named as a user names it: the wizard does not propose it yet.
     findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnAppDataFile"))
         ->setText(QStringLiteral("shapes-viewer.appdata.xml"));
-    findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))->setText(AppId);
-    WizardWalk::chooseTestRuntime(&wizard);
-    findChildOf<QCheckBox>(&wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
-    wizard.next();
-    QCOMPARE(wizard.currentId(), 4);
-    QVERIFY(WizardWalk::waitForFinishPage(&wizard, BuildTimeout));
-    const QByteArray log = readFile(fixture.buildPath + QStringLiteral("/build_log.txt"));
-    QVERIFY2(answerer.unexpected().isEmpty(), log.right(4000).constData());
-    const QString bundle = fixture.buildPath + QStringLiteral("/shapes");
-    QVERIFY2(QFileInfo(bundle).size() > 0, log.right(4000).constData());
-
-    const TestProcessResult install
-        = run({ QStringLiteral("install"), QStringLiteral("--system"), QStringLiteral("-y"),
-            QStringLiteral("--noninteractive"), QStringLiteral("--bundle"), bundle });
-    QVERIFY2(install.succeeded(), install.out.constData());
-
+    WizardWalk::chooseTestBundle(&wizard, AppId);
+    const InstalledRun run = WizardWalk::buildInstallAndRun(&wizard, answerer, AppId);
+    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    QCOMPARE(QFileInfo(run.bundle).fileName(), QStringLiteral("shapes"));
     // The program finds its data where its install rule put it, under /app.
-    const TestProcessResult app = run({ QStringLiteral("run"), QStringLiteral("--system"), AppId });
-    QVERIFY2(app.succeeded(), app.out.constData());
-    QVERIFY2(app.out.contains("data from /app/share/shapes/shapes.txt: squares and circles\n"),
-        app.out.constData());
+    QVERIFY2(run.output.contains("data from /app/share/shapes/shapes.txt: squares and circles\n"),
+        run.output.constData());
 
     // The menu shows the project's own entry and icon, renamed after the ID.
-    const TestProcessResult info = run({ QStringLiteral("info"), QStringLiteral("--system"),
-        QStringLiteral("--show-location"), AppId });
+    const TestProcessResult info = WizardWalk::flatpak({ QStringLiteral("info"),
+        QStringLiteral("--system"), QStringLiteral("--show-location"), AppId });
     QVERIFY2(info.succeeded(), info.out.constData());
     const QString exportDir
         = QString::fromUtf8(info.out.trimmed()) + QStringLiteral("/export/share");

@@ -5,31 +5,19 @@
 
 #include "buildwizard.h"
 #include "testfiles.h"
-#include "testgit.h"
 #include "testprocess.h"
 #include "testqmakeprojects.h"
 #include "testruntime.h"
 #include "wizardtestsupport.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-const QString Flatpak = QStringLiteral("/usr/bin/flatpak");
 const QString AppId = QStringLiteral("org.crateforge.SubdirsSample");
-const int BuildTimeout = 1200000;
-
-TestProcessResult run(const QStringList &args, int timeoutMs = 300000)
-{
-    return runTestProcess(Flatpak, args, QString(),
-        { { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } }, QProcess::MergedChannels,
-        timeoutMs);
-}
 
 void removeApp()
 {
@@ -74,32 +62,19 @@ void tst_SubdirsEndToEnd::subdirsProjectInstallsAndRuns()
     // What the wizard proposes is what is built; only the ID and the runtime are chosen.
     QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->text(),
         QStringLiteral("greeter"));
-    findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))->setText(AppId);
-    WizardWalk::chooseTestRuntime(&wizard);
-    findChildOf<QCheckBox>(&wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
-    wizard.next();
-    QCOMPARE(wizard.currentId(), 4);
-    QVERIFY(WizardWalk::waitForFinishPage(&wizard, BuildTimeout));
-    const QByteArray log = readFile(fixture.buildPath + QStringLiteral("/build_log.txt"));
-    QVERIFY2(answerer.unexpected().isEmpty(), log.right(4000).constData());
-    const QString bundle = fixture.buildPath + QStringLiteral("/top");
-    QVERIFY2(QFileInfo(bundle).size() > 0, log.right(4000).constData());
-
-    const TestProcessResult install
-        = run({ QStringLiteral("install"), QStringLiteral("--system"), QStringLiteral("-y"),
-            QStringLiteral("--noninteractive"), QStringLiteral("--bundle"), bundle });
-    QVERIFY2(install.ran && install.exitCode == 0, install.out.constData());
-
-    const TestProcessResult app = run({ QStringLiteral("run"), QStringLiteral("--system"), AppId });
-    QVERIFY2(app.ran && app.exitCode == 0, app.out.constData());
-    QVERIFY2(app.out.contains("core library says hello\n"), app.out.constData());
-    QVERIFY2(app.out.contains("hello plugin says hello\n"), app.out.constData());
+    WizardWalk::chooseTestBundle(&wizard, AppId);
+    const InstalledRun run = WizardWalk::buildInstallAndRun(&wizard, answerer, AppId);
+    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    QCOMPARE(QFileInfo(run.bundle).fileName(), QStringLiteral("top"));
+    QVERIFY2(run.output.contains("core library says hello\n"), run.output.constData());
+    QVERIFY2(run.output.contains("hello plugin says hello\n"), run.output.constData());
 
     // Every target where the sandbox looks for it; the static library not shipped.
-    const TestProcessResult files = run({ QStringLiteral("run"), QStringLiteral("--system"),
-        QStringLiteral("--command=find"), AppId, QStringLiteral("/app/bin"),
-        QStringLiteral("/app/lib"), QStringLiteral("/app/plugins"), QStringLiteral("-name"),
-        QStringLiteral("*"), QStringLiteral("!"), QStringLiteral("-type"), QStringLiteral("d") });
+    const TestProcessResult files = WizardWalk::flatpak(
+        { QStringLiteral("run"), QStringLiteral("--system"), QStringLiteral("--command=find"),
+            AppId, QStringLiteral("/app/bin"), QStringLiteral("/app/lib"),
+            QStringLiteral("/app/plugins"), QStringLiteral("-name"), QStringLiteral("*"),
+            QStringLiteral("!"), QStringLiteral("-type"), QStringLiteral("d") });
     QVERIFY2(files.ran && files.exitCode == 0, files.out.constData());
     QStringList found = QString::fromUtf8(files.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     found.sort();

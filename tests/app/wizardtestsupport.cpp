@@ -4,16 +4,19 @@
 #include "faketool.h"
 #include "installedruntimes.h"
 #include "progresspage.h"
+#include "testfiles.h"
 #include "testgit.h"
 #include "testruntime.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -304,4 +307,68 @@ void WizardWalk::chooseTestRuntime(BuildWizard *wizard, const QString &version)
         ->setCurrentText(TestRuntime::Platform);
     findChildOf<QComboBox>(wizard, QStringLiteral("comboSDK"))->setCurrentText(TestRuntime::Sdk);
     findChildOf<QComboBox>(wizard, QStringLiteral("comboRuntimeVer"))->setCurrentText(version);
+}
+
+void WizardWalk::chooseTestBundle(BuildWizard *wizard, const QString &appId, const QString &version)
+{
+    findChildOf<QLineEdit>(wizard, QStringLiteral("textAppID"))->setText(appId);
+    chooseTestRuntime(wizard, version);
+    findChildOf<QCheckBox>(wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
+}
+
+TestProcessResult WizardWalk::flatpak(const QStringList &args, int timeoutMs)
+{
+    return runTestProcess(QStringLiteral("/usr/bin/flatpak"), args, QString(),
+        { { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } }, QProcess::MergedChannels,
+        timeoutMs);
+}
+
+InstalledRun WizardWalk::buildInstallAndRun(BuildWizard *wizard, const ModalAnswerer &answerer,
+    const QString &appId, const QStringList &runOptions)
+{
+    // A build with the real tools takes minutes on a busy machine.
+    const int buildTimeoutMs = 1200000;
+    InstalledRun result;
+    wizard->next();
+    if (wizard->currentId() != 4) {
+        result.failure = QStringLiteral("the build did not start: page %1 stayed, dialogs: %2")
+                             .arg(wizard->currentId())
+                             .arg(answerer.unexpected().join(QLatin1Char('\n')));
+        return result;
+    }
+    const bool finished = waitForFinishPage(wizard, buildTimeoutMs);
+    result.log
+        = readFile(BuildWizardTestAccess::buildPath(wizard) + QStringLiteral("/build_log.txt"));
+    result.bundle = BuildWizardTestAccess::builder(wizard).bundleFile();
+    const QString logEnd = QString::fromUtf8(result.log.right(4000));
+    if (!finished) {
+        result.failure = QStringLiteral("the build did not end in time:\n") + logEnd;
+        return result;
+    }
+    if (!answerer.unexpected().isEmpty()) {
+        result.failure = QStringLiteral("unexpected dialogs: %1\n%2")
+                             .arg(answerer.unexpected().join(QLatin1Char('\n')), logEnd);
+        return result;
+    }
+    if (QFileInfo(result.bundle).size() <= 0) {
+        result.failure = QStringLiteral("no package %1:\n%2").arg(result.bundle, logEnd);
+        return result;
+    }
+    const TestProcessResult install
+        = flatpak({ QStringLiteral("install"), QStringLiteral("--system"), QStringLiteral("-y"),
+            QStringLiteral("--noninteractive"), QStringLiteral("--bundle"), result.bundle });
+    if (!install.succeeded()) {
+        result.failure
+            = QStringLiteral("flatpak install failed:\n") + QString::fromUtf8(install.out);
+        return result;
+    }
+    const TestProcessResult app
+        = flatpak(QStringList { QStringLiteral("run"), QStringLiteral("--system") } + runOptions
+            + QStringList { appId });
+    result.output = app.out;
+    if (!app.succeeded())
+        result.failure = QStringLiteral("flatpak run failed (status %1):\n%2")
+                             .arg(app.exitCode)
+                             .arg(QString::fromUtf8(app.out));
+    return result;
 }

@@ -2,6 +2,7 @@
 #define WIZARDTESTSUPPORT_H
 
 #include "builderinstance.h"
+#include "testprocess.h"
 #include "testruntime.h"
 
 #include <QList>
@@ -124,6 +125,17 @@ struct TempWalkFixture : WalkFixture {
         const QString &projectSubdir = QStringLiteral("demo"));
 };
 
+// A package built by the wizard with the real tools, installed into the system installation
+// and run (WizardWalk::buildInstallAndRun()).
+struct InstalledRun {
+    // The first step that went wrong and why, with the build log's or the tool's last lines;
+    // empty when the application ran and ended with status 0.
+    QString failure;
+    QByteArray log; // the build log
+    QString bundle; // the package file
+    QByteArray output; // the application's output, its errors merged
+};
+
 // Steps through the wizard the way a user does.
 namespace WizardWalk {
 // Next on page 0 (tool check with the real flatpak-builder), the project file on page 1,
@@ -138,6 +150,17 @@ bool waitForFinishPage(BuildWizard *wizard, int timeoutMs = 60000);
 // Chooses the local test runtime, its SDK and its version (the Qt 5 one unless told) on
 // page 3.
 void chooseTestRuntime(BuildWizard *wizard, const QString &version = TestRuntime::Version);
+// On page 3: the application ID, the local test runtime in version (chooseTestRuntime()) and a
+// bundle alone, no self-installing executable.
+void chooseTestBundle(
+    BuildWizard *wizard, const QString &appId, const QString &version = TestRuntime::Version);
+// Presses Next on page 3 and waits for the build with the real tools to end on page 5, then
+// installs the package into the system installation and runs appId, runOptions before its ID
+// (flatpak run's options). A dialog the answerer was not told to expect is a failure too.
+InstalledRun buildInstallAndRun(BuildWizard *wizard, const ModalAnswerer &answerer,
+    const QString &appId, const QStringList &runOptions = QStringList());
+// The real /usr/bin/flatpak in the C.UTF-8 locale, its errors merged into its output.
+TestProcessResult flatpak(const QStringList &args, int timeoutMs = 300000);
 } // namespace WizardWalk
 
 QWidget *findWidget(QWidget *root, const QString &name);

@@ -14,24 +14,13 @@
 #include "wizardtestsupport.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-const QString Flatpak = QStringLiteral("/usr/bin/flatpak");
 const QString AppId = QStringLiteral("org.crateforge.QtSixSample");
-const int BuildTimeout = 1200000;
-
-TestProcessResult run(const QStringList &args, int timeoutMs = 300000)
-{
-    return runTestProcess(Flatpak, args, QString(),
-        { { QStringLiteral("LANG"), QStringLiteral("C.UTF-8") } }, QProcess::MergedChannels,
-        timeoutMs);
-}
 
 // A program that only compiles against Qt 6 (QString::first() is new in 6.0, and the
 // static_assert says so plainly), with a data file its install rule puts under /usr/share.
@@ -108,39 +97,26 @@ void tst_Qt6EndToEnd::qt6ProjectInstallsAndRuns()
     QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
     QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->text(),
         QStringLiteral("sixdemo"));
-    findChildOf<QLineEdit>(&wizard, QStringLiteral("textAppID"))->setText(AppId);
-    WizardWalk::chooseTestRuntime(&wizard, TestRuntime::Qt6Version);
-    findChildOf<QCheckBox>(&wizard, QStringLiteral("checkBuildExecutable"))->setChecked(false);
-    wizard.next();
-    QCOMPARE(wizard.currentId(), 4);
-    QVERIFY(WizardWalk::waitForFinishPage(&wizard, BuildTimeout));
-    const QByteArray log = readFile(fixture.buildPath + QStringLiteral("/build_log.txt"));
-    QVERIFY2(answerer.unexpected().isEmpty(), log.right(4000).constData());
-    const QString bundle = fixture.buildPath + QStringLiteral("/sixdemo");
-    QVERIFY2(QFileInfo(bundle).size() > 0, log.right(4000).constData());
+    WizardWalk::chooseTestBundle(&wizard, AppId, TestRuntime::Qt6Version);
+    // No display in the test: Qt's offscreen platform plugin still makes real windows.
+    const InstalledRun run = WizardWalk::buildInstallAndRun(
+        &wizard, answerer, AppId, { QStringLiteral("--env=QT_QPA_PLATFORM=offscreen") });
+    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    QCOMPARE(QFileInfo(run.bundle).fileName(), QStringLiteral("sixdemo"));
+    QVERIFY2(QRegularExpression(QStringLiteral("built with Qt 6\\.\\d+\\.\\d+, running on Qt "
+                                               "6\\.\\d+\\.\\d+, window shown: hello from "
+                                               "the data folder\n"))
+                 .match(QString::fromUtf8(run.output))
+                 .hasMatch(),
+        run.output.constData());
 
-    const TestProcessResult install
-        = run({ QStringLiteral("install"), QStringLiteral("--system"), QStringLiteral("-y"),
-            QStringLiteral("--noninteractive"), QStringLiteral("--bundle"), bundle });
-    QVERIFY2(install.ran && install.exitCode == 0, install.out.constData());
-    const TestProcessResult info
-        = run({ QStringLiteral("info"), QStringLiteral("--system"), AppId });
     // The package asks for the Qt 6 branch of the runtime, not the Qt 5 one.
+    const TestProcessResult info
+        = WizardWalk::flatpak({ QStringLiteral("info"), QStringLiteral("--system"), AppId });
     const QString runtimeLine
         = QStringLiteral("Runtime: %1/%2/%3\n")
               .arg(TestRuntime::Platform, flatpakArch(), TestRuntime::Qt6Version);
     QVERIFY2(QString::fromUtf8(info.out).contains(runtimeLine), info.out.constData());
-
-    // No display in the test: Qt's offscreen platform plugin still makes real windows.
-    const TestProcessResult app = run({ QStringLiteral("run"), QStringLiteral("--system"),
-        QStringLiteral("--env=QT_QPA_PLATFORM=offscreen"), AppId });
-    QVERIFY2(app.ran && app.exitCode == 0, app.out.constData());
-    QVERIFY2(QRegularExpression(QStringLiteral("built with Qt 6\\.\\d+\\.\\d+, running on Qt "
-                                               "6\\.\\d+\\.\\d+, window shown: hello from "
-                                               "the data folder\n"))
-                 .match(QString::fromUtf8(app.out))
-                 .hasMatch(),
-        app.out.constData());
 }
 
 QTEST_MAIN(tst_Qt6EndToEnd)
