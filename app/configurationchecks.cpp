@@ -93,10 +93,15 @@ bool ConfigurationChecks::checkBuildSettings(const Project &project, QStringList
     if (!local.isEmpty()
         && !isWithinDirectory(realPath(ui->textProPath->text()), realPath(local))) {
         ui->tabConfig->setCurrentWidget(ui->tabModules);
+        const bool cmake
+            = buildSystemOf(ui->textProPath->text()) == BuildSettings::BuildSystem::Cmake;
         showError(tr("Project source"),
-            tr("The project's source %1 does not hold the project file %2, so qmake "
-               "could not find it in the build. Please correct the source or choose the "
-               "source directory again.")
+            (cmake ? tr("The project's source %1 does not hold the project file %2, so CMake "
+                        "could not find it in the build. Please correct the source or choose "
+                        "the source directory again.")
+                   : tr("The project's source %1 does not hold the project file %2, so qmake "
+                        "could not find it in the build. Please correct the source or choose "
+                        "the source directory again."))
                 .arg(local, ui->textProPath->text()));
         return false;
     }

@@ -40,6 +40,7 @@ private slots:
     void shapes_data();
     void shapes();
     void backAndForthFollowsUnlessEdited();
+    void editedProjectSourceKeptAndChecked_data();
     void editedProjectSourceKeptAndChecked();
     void invalidApplicationId_data();
     void invalidApplicationId();
@@ -352,12 +353,32 @@ void tst_ProjectShapes::backAndForthFollowsUnlessEdited()
     QVERIFY(answerer.unexpected().isEmpty());
 }
 
+void tst_ProjectShapes::editedProjectSourceKeptAndChecked_data()
+{
+    QTest::addColumn<QString>("projectFile");
+    QTest::addColumn<QByteArray>("otherProject");
+    QTest::addColumn<QString>("tool"); // what would look for the project file in the build
+    QTest::addColumn<QString>("otherTool");
+
+    QTest::newRow("qmake") << "demo.pro" << QByteArray("TARGET = other\n") << "qmake"
+                           << "CMake";
+    QTest::newRow("CMake") << "CMakeLists.txt"
+                           << QByteArray("project(other)\nadd_executable(other main.cpp)\n")
+                           << "CMake"
+                           << "qmake";
+}
+
 void tst_ProjectShapes::editedProjectSourceKeptAndChecked()
 {
+    QFETCH(QString, projectFile);
+    QFETCH(QByteArray, otherProject);
+    QFETCH(QString, tool);
+    QFETCH(QString, otherTool);
+
     TempWalkFixture fixture;
-    QVERIFY(fixture.create());
+    QVERIFY(fixture.create(projectFile));
     const QString other = fixture.root + QStringLiteral("/other");
-    QVERIFY(writeTree(other, { { "other.pro", "TARGET = other\n" } }));
+    QVERIFY(writeTree(other, { { projectFile, otherProject } }));
     QVERIFY(gitInitAndCommitAll(other));
 
     ModalAnswerer answerer;
@@ -378,14 +399,18 @@ void tst_ProjectShapes::editedProjectSourceKeptAndChecked()
     QCOMPARE(sourceRow(&wizard, 0), QStringList({ "Directory", elsewhere }));
 
     // Kept when the project changes...
-    QVERIFY(chooseProjectAgain(&wizard, &answerer, other + QStringLiteral("/other.pro")));
+    QVERIFY(chooseProjectAgain(&wizard, &answerer, other + QLatin1Char('/') + projectFile));
     QCOMPARE(sourceRow(&wizard, 0), QStringList({ "Directory", elsewhere }));
-    // ...but no build fetches one folder and runs qmake on a project file of another.
+    // ...but no build fetches one folder and runs qmake or CMake on a project file of another.
     answerer.expectMessageBox();
     WizardWalk::startBuild(&wizard, fixture);
     QCOMPARE(wizard.currentId(), 3);
     QCOMPARE(answerer.seen().last().title, QStringLiteral("Project source"));
-    QVERIFY(answerer.seen().last().text.contains(elsewhere));
+    const QString text = answerer.seen().last().text;
+    QVERIFY2(text.contains(elsewhere), qPrintable(text));
+    // The box names the tool that would not find the project file.
+    QVERIFY2(text.contains(QStringLiteral("so %1 could").arg(tool)), qPrintable(text));
+    QVERIFY2(!text.contains(otherTool), qPrintable(text));
     QVERIFY(FakeTool::runs(fixture.record).isEmpty());
     QVERIFY(answerer.unexpected().isEmpty());
 }
