@@ -153,6 +153,8 @@ void ProjectProposals::propose(const QString &buildPath)
         ownDesktop ? projectDesktop.desktopFile : name + QStringLiteral(".desktop"));
     propose(proposedOwnIconName, ui->textOwnIconName,
         ownDesktop && !projectDesktop.iconName.isEmpty() ? projectDesktop.iconName : name);
+    // Likewise its own AppStream file, renamed after the ID rather than a generated one.
+    propose(proposedOwnAppDataFile, ui->textOwnAppDataFile, projectDesktop.appDataFile);
     const QString ticked = QStringLiteral("1");
     if (proposedOwnDesktopCheck.offer(ui->checkOwnDesktopFile->isChecked() ? ticked : QString(),
             ownDesktop ? ticked : QString()))
@@ -163,7 +165,7 @@ void ProjectProposals::releaseAll()
 {
     for (FieldProposal *proposal : { &proposedAppId, &proposedCommand, &proposedTargetFile,
              &proposedDisplayName, &proposedSummary, &proposedOwnDesktopFile, &proposedOwnIconName,
-             &proposedOwnDesktopCheck })
+             &proposedOwnAppDataFile, &proposedOwnDesktopCheck })
         proposal->release();
 }
 
@@ -184,6 +186,8 @@ void ProjectProposals::holdLoaded(const BuildSettings &settings)
         proposedOwnDesktopFile.hold();
         proposedOwnIconName.hold();
     }
-    // The file says whether the project's own desktop file is used, ticked or not.
+    // The file says whether the project's own desktop file is used, ticked or not, and which
+    // AppStream file of the project's is used, if any.
     proposedOwnDesktopCheck.hold();
+    proposedOwnAppDataFile.hold();
 }

@@ -79,6 +79,7 @@ private:
     FieldProposal proposedSummary;
     FieldProposal proposedOwnDesktopFile;
     FieldProposal proposedOwnIconName;
+    FieldProposal proposedOwnAppDataFile;
     // "The project installs its own desktop file", as "1" ticked and "" not.
     FieldProposal proposedOwnDesktopCheck;
 };

@@ -537,8 +537,9 @@ void tst_ProjectShapes::ownDesktopNamesArePlain()
 
 void tst_ProjectShapes::ownDesktopFileProposed()
 {
-    // A project that installs its own desktop file and icon gets them proposed, the box
-    // ticked; another project without them does not, and the proposal follows the project.
+    // A project that installs its own desktop file, icon and AppStream file gets them
+    // proposed, the box ticked; another project without them does not, and the proposal
+    // follows the project.
     TempWalkFixture fixture;
     QVERIFY(fixture.create());
     const QString own = fixture.root + QStringLiteral("/own");
@@ -547,7 +548,9 @@ void tst_ProjectShapes::ownDesktopFileProposed()
               "TARGET = shapes\n"
               "desktop.path = /usr/share/applications\ndesktop.files = data/shapes-viewer.desktop\n"
               "icon.path = /usr/share/icons/hicolor/scalable/apps\nicon.files = data/shapes.svg\n"
-              "INSTALLS += target desktop icon\n" },
+              "meta.path = /usr/share/metainfo\nmeta.files = data/shapes-viewer.appdata.xml\n"
+              "INSTALLS += target desktop icon meta\n" },
+            { "data/shapes-viewer.appdata.xml", "<component type=\"desktop-application\"/>\n" },
             { "data/shapes-viewer.desktop",
                 "[Desktop Entry]\nType=Application\nName=Shapes\nExec=shapes\nIcon=shapes\n" },
             { "data/shapes.svg", "<svg/>" } }));
@@ -565,13 +568,15 @@ void tst_ProjectShapes::ownDesktopFileProposed()
     QVERIFY(box->isChecked());
     QCOMPARE(text(&wizard, "textOwnDesktopFile"), QStringLiteral("shapes-viewer.desktop"));
     QCOMPARE(text(&wizard, "textOwnIconName"), QStringLiteral("shapes"));
+    QCOMPARE(text(&wizard, "textOwnAppDataFile"), QStringLiteral("shapes-viewer.appdata.xml"));
 
     QVERIFY(chooseProjectAgain(&wizard, &answerer, fixture.proFile));
     QVERIFY(!box->isChecked());
     QCOMPARE(text(&wizard, "textOwnDesktopFile"), QStringLiteral("demo.desktop"));
+    QCOMPARE(text(&wizard, "textOwnAppDataFile"), QString());
 
     // What is built: flatpak-builder renames the project's files, nothing is generated
-    // beside them but the metainfo.
+    // beside them.
     QVERIFY(chooseProjectAgain(&wizard, &answerer, ownPro));
     WizardWalk::startBuild(&wizard, fixture);
     QVERIFY(WizardWalk::waitForFinishPage(&wizard));
@@ -581,6 +586,8 @@ void tst_ProjectShapes::ownDesktopFileProposed()
     QCOMPARE(manifest.value(QStringLiteral("rename-desktop-file")).toString(),
         QStringLiteral("shapes-viewer.desktop"));
     QCOMPARE(manifest.value(QStringLiteral("rename-icon")).toString(), QStringLiteral("shapes"));
+    QCOMPARE(manifest.value(QStringLiteral("rename-appdata-file")).toString(),
+        QStringLiteral("shapes-viewer.appdata.xml"));
     QVERIFY(answerer.unexpected().isEmpty());
 }
 

@@ -134,9 +134,8 @@ void tst_QmakeShapesEndToEnd::projectAsKeptInstallsAndRuns()
         QStringLiteral("shapes-viewer.desktop"));
     QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnIconName"))->text(),
         QStringLiteral("shapes"));
-    // The AppStream file is named as a user names it: the wizard does not propose it yet.
-    findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnAppDataFile"))
-        ->setText(QStringLiteral("shapes-viewer.appdata.xml"));
+    QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textOwnAppDataFile"))->text(),
+        QStringLiteral("shapes-viewer.appdata.xml"));
     WizardWalk::chooseTestBundle(&wizard, AppId);
     const InstalledRun run = WizardWalk::buildInstallAndRun(&wizard, answerer, AppId);
     QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
