@@ -302,6 +302,7 @@ void BuildWizard::on_pushButton_clicked()
     ui->labelSrcDir->setText(sourceDir);
     readProject(path);
     forgetLoadedSettings();
+    proposeRuntime();
     refreshProposals();
     evaluateProject(path);
     offerSettingsFile(sourceDir);
@@ -323,8 +324,9 @@ QString BuildWizard::evaluationSdk()
         const QStringList runtimes = installedNames(entries, false);
         if (runtimes.isEmpty())
             return QString();
-        const QString &runtime = runtimes.at(firstBuildableRuntime(entries, runtimes));
-        branch = proposedBranch(entries, runtime);
+        const int qtMajor = proposals.qtMajor();
+        const QString &runtime = runtimes.at(firstBuildableRuntime(entries, runtimes, qtMajor));
+        branch = proposedBranch(entries, runtime, qtMajor);
         sdk = sdkForRuntime(entries, runtime, branch);
     }
     if (sdk.isEmpty() || branch.isEmpty())
@@ -358,6 +360,7 @@ void BuildWizard::forgetLoadedSettings()
     loadedSettings = SettingsForm::defaults();
     moduleNameLoaded = false;
     proposals.releaseAll();
+    proposedRuntime.release();
 }
 
 void BuildWizard::on_labelChangeSrcDir_linkActivated(const QString &)
@@ -578,13 +581,41 @@ void BuildWizard::fillRuntimeLists()
     if (fillRuntimes) {
         fillRuntimeCombo(ui->comboRuntime, false);
         // The first runtime whose SDK is installed too, as that one can build.
-        const int chosen
-            = firstBuildableRuntime(installedEntries, installedNames(installedEntries, false));
+        const int chosen = firstBuildableRuntime(
+            installedEntries, installedNames(installedEntries, false), proposals.qtMajor());
         if (ui->comboRuntime->count() > 0) {
             ui->comboRuntime->setCurrentIndex(chosen);
             proposeForRuntime(ui->comboRuntime->itemText(chosen));
+            proposedRuntime.offer(QString(), runtimeChoice());
         }
     }
+}
+
+void BuildWizard::proposeRuntime()
+{
+    // Before the configuration page is first shown the lists are empty; they are filled then,
+    // for the project chosen by that time.
+    const QStringList runtimes = installedNames(installedEntries, false);
+    if (ui->comboRuntime->count() == 0 || runtimes.isEmpty())
+        return;
+    const int qtMajor = proposals.qtMajor();
+    const int chosen = firstBuildableRuntime(installedEntries, runtimes, qtMajor);
+    const QString &runtime = runtimes.at(chosen);
+    const QString branch = proposedBranch(installedEntries, runtime, qtMajor);
+    const QString proposal
+        = QStringList { runtime, branch, sdkForRuntime(installedEntries, runtime, branch) }.join(
+            QLatin1Char('\n'));
+    if (!proposedRuntime.offer(runtimeChoice(), proposal))
+        return;
+    ui->comboRuntime->setCurrentIndex(chosen);
+    proposeForRuntime(runtime);
+}
+
+QString BuildWizard::runtimeChoice() const
+{
+    return QStringList { ui->comboRuntime->currentText(), ui->comboRuntimeVer->currentText(),
+        ui->comboSDK->currentText() }
+        .join(QLatin1Char('\n'));
 }
 
 void BuildWizard::enterConfigPage()
@@ -656,7 +687,7 @@ void BuildWizard::proposeForRuntime(const QString &runtime)
     const QStringList branches = installedBranches(installedEntries, runtime);
     if (branches.isEmpty())
         return;
-    const QString branch = proposedBranch(installedEntries, runtime);
+    const QString branch = proposedBranch(installedEntries, runtime, proposals.qtMajor());
     const QString sdk = sdkForRuntime(installedEntries, runtime, branch);
     {
         const QSignalBlocker blocker(ui->comboRuntimeVer);
@@ -690,7 +721,8 @@ void BuildWizard::on_comboRuntimeVer_activated(int)
 {
     if (checks.confirmEndOfLife(installedEntries))
         return;
-    const QString proposal = proposedBranch(installedEntries, ui->comboRuntime->currentText());
+    const QString proposal
+        = proposedBranch(installedEntries, ui->comboRuntime->currentText(), proposals.qtMajor());
     if (!installedBranch(installedEntries, ui->comboRuntime->currentText(), proposal).atEndOfLife())
         ui->comboRuntimeVer->setCurrentText(proposal);
 }
@@ -1049,6 +1081,7 @@ void BuildWizard::showSettings(const BuildSettings &settings)
     // What the file says stays, an empty field too (no command is not "propose one").
     proposals.holdLoaded(settings);
     fillRuntimeLists();
+    proposedRuntime.hold();
     mainModuleId = form.writeForm(settings);
     refreshModuleTable();
 }

@@ -110,6 +110,11 @@ private:
     void addInstalledItem(QComboBox *combo, const QString &text, bool perUser,
         const RuntimeEntry &installed = RuntimeEntry());
     void proposeForRuntime(const QString &runtime);
+    // Proposes the runtime, branch and SDK for the project's Qt again, unless the user (or a
+    // settings file) chose them.
+    void proposeRuntime();
+    // The runtime, branch and SDK the Environment tab shows, as one text.
+    QString runtimeChoice() const;
     // Offers to load the settings file kept in dir, when there is one.
     void offerSettingsFile(const QString &dir);
     // Puts settings on every page.
@@ -174,6 +179,9 @@ private:
     QString runtimeRoot;
     QString userRuntimeRoot;
     QList<RuntimeEntry> installedEntries;
+    // What was last proposed as runtimeChoice(): the choice follows the project until the
+    // user changes it.
+    FieldProposal proposedRuntime;
 };
 
 #endif // BUILDWIZARD_H

@@ -55,9 +55,11 @@ void ProjectProposals::readProject(const QString &path)
         files.clear();
         projectDesktop = ProjectDesktopFiles::Proposal();
         cmake = CmakeProjectReader::read(path);
+        askedQtMajor = CmakeProjectReader::qtMajor(cmake);
         return;
     }
     cmake = CmakeProject();
+    askedQtMajor = 0;
     files = QmakeProjectReader::read(path);
     projectDesktop = ProjectDesktopFiles::propose(QmakeProjectReader::installEntries(path));
 }

@@ -35,6 +35,9 @@ public:
     const QString &projectName() const { return name; }
     const QList<QmakeProjectFile> &projectFiles() const { return files; }
     const CmakeProject &cmakeProject() const { return cmake; }
+    // The Qt major version (5 or 6) the project asks for, 0 when it names none or both: from
+    // the plain reading, which the SDK's reading replaces without saying it.
+    int qtMajor() const { return askedQtMajor; }
     // The project's programs, those it installs first.
     QStringList programTargets() const;
 
@@ -67,6 +70,7 @@ private:
     // What the project's files say: a qmake project's files, or a CMake project.
     QList<QmakeProjectFile> files;
     CmakeProject cmake;
+    int askedQtMajor = 0;
     // The desktop file and icon the project installs itself, if it does.
     ProjectDesktopFiles::Proposal projectDesktop;
     QmakeEvaluator qmake;

@@ -60,6 +60,8 @@ private slots:
     void cmakeShapes();
     void cmakeProgramWithoutInstallRule_data();
     void cmakeProgramWithoutInstallRule();
+    void runtimeFollowsTheProjectsQt_data();
+    void runtimeFollowsTheProjectsQt();
 };
 
 namespace {
@@ -117,6 +119,8 @@ QString text(BuildWizard *wizard, const char *name)
         return line->text();
     if (auto *label = qobject_cast<QLabel *>(widget))
         return label->text();
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        return combo->currentText();
     return QString();
 }
 
@@ -1067,6 +1071,58 @@ void tst_ProjectShapes::cmakeProgramWithoutInstallRule()
     BuildSettings kept;
     QCOMPARE(SettingsFile::read(fixture.buildPath + "/crateforge.json", kept), SettingsFile::Ok);
     QCOMPARE(kept.installTargets, installTargets);
+}
+
+void tst_ProjectShapes::runtimeFollowsTheProjectsQt_data()
+{
+    QTest::addColumn<QByteArray>("findPackage");
+    QTest::addColumn<QString>("branch");
+    QTest::newRow("Qt 5") << QByteArray("find_package(Qt5 COMPONENTS Widgets REQUIRED)\n")
+                          << "5.15-23.08";
+    QTest::newRow("Qt 6") << QByteArray("find_package(Qt6 REQUIRED COMPONENTS Widgets)\n") << "6.8";
+    QTest::newRow("no Qt named: the newest branch") << QByteArray() << "6.8";
+}
+
+void tst_ProjectShapes::runtimeFollowsTheProjectsQt()
+{
+    // A CMake project chosen after the configuration page was first filled gets the runtime
+    // branch of the Qt it asks for; a branch the user chose stays for the next project.
+    QFETCH(QByteArray, findPackage);
+    QFETCH(QString, branch);
+    TempWalkFixture fixture;
+    QVERIFY(fixture.create());
+    for (const char *path : { "org.kde.Platform/%1/6.8", "org.kde.Sdk/%1/6.8" })
+        QVERIFY(QDir().mkpath(
+            fixture.runtimeRoot + QLatin1Char('/') + QString::fromLatin1(path).arg(flatpakArch())));
+    const QString cmakeDir = fixture.root + QStringLiteral("/cmake");
+    QVERIFY(writeTree(cmakeDir,
+        { { "CMakeLists.txt",
+            "cmake_minimum_required(VERSION 3.16)\nproject(viewer LANGUAGES CXX)\n" + findPackage
+                + "add_executable(viewer main.cpp)\ninstall(TARGETS viewer)\n" } }));
+    QVERIFY(gitInitAndCommitAll(cmakeDir));
+
+    ModalAnswerer answerer;
+    BuildWizard wizard;
+    QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
+    auto *version = findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"));
+    QCOMPARE(text(&wizard, "comboRuntime"), QStringLiteral("org.kde.Platform"));
+    QCOMPARE(version->currentText(), QStringLiteral("6.8"));
+
+    QVERIFY(chooseProjectAgain(&wizard, &answerer, cmakeDir + QStringLiteral("/CMakeLists.txt")));
+    QCOMPARE(text(&wizard, "comboRuntime"), QStringLiteral("org.kde.Platform"));
+    QCOMPARE(version->currentText(), branch);
+    QCOMPARE(text(&wizard, "comboSDK"), QStringLiteral("org.kde.Sdk"));
+
+    // The user's own choice of branch is kept when the qmake project is chosen again.
+    const QString other
+        = branch == QLatin1String("6.8") ? QStringLiteral("5.15-23.08") : QStringLiteral("6.8");
+    const int index = version->findText(other);
+    QVERIFY(index >= 0);
+    version->setCurrentIndex(index);
+    emit version->activated(index);
+    QVERIFY(chooseProjectAgain(&wizard, &answerer, fixture.proFile));
+    QCOMPARE(version->currentText(), other);
+    QVERIFY(answerer.unexpected().isEmpty());
 }
 
 QTEST_MAIN(tst_ProjectShapes)
