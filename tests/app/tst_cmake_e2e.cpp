@@ -14,6 +14,7 @@
 #include "wizardtestsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -158,6 +159,12 @@ void tst_CmakeEndToEnd::sharedLibraryProjectInstallsAndRuns()
     // The command is the program the project installs.
     QCOMPARE(findChildOf<QLineEdit>(&wizard, QStringLiteral("textExeCmd"))->text(),
         QStringLiteral("greeter"));
+    // The test runtime, when it is the runtime proposed (a developer's machine may hold
+    // others), is proposed in the branch of the project's Qt.
+    if (findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntime"))->currentText()
+        == TestRuntime::Platform)
+        QCOMPARE(findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))->currentText(),
+            branch);
     WizardWalk::chooseTestBundle(&wizard, GreeterId, branch);
     const InstalledRun run = WizardWalk::buildInstallAndRun(&wizard, answerer, GreeterId);
     // The project installs everything: no question about install rules.
