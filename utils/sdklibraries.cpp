@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // The library folders of an SDK's files folder (its /usr): lib, lib64 and, in Debian's
@@ -48,6 +50,28 @@ bool isPlainName(const QString &name)
         && name != QLatin1String("..");
 }
 
+// The names (each once) for which no folder holds prefix + name + one of the suffixes; none
+// when there is no folder to look in (no SDK to ask).
+QStringList missingFiles(const QStringList &names, const QStringList &folders,
+    const QString &prefix, const QStringList &suffixes)
+{
+    QStringList missing;
+    if (folders.isEmpty())
+        return missing;
+    for (const QString &name : names) {
+        if (missing.contains(name))
+            continue;
+        const auto holds = [&](const QString &folder) {
+            return std::any_of(suffixes.cbegin(), suffixes.cend(), [&](const QString &suffix) {
+                return QFileInfo::exists(folder + QLatin1Char('/') + prefix + name + suffix);
+            });
+        };
+        if (!isPlainName(name) || std::none_of(folders.cbegin(), folders.cend(), holds))
+            missing << name;
+    }
+    return missing;
+}
+
 QString withoutLib(const QString &name)
 {
     const QString lower = name.toLower();
@@ -75,53 +99,14 @@ QStringList SdkLibraries::linkedNames(const QStringList &libsWords)
 
 QStringList SdkLibraries::missingLibraries(const QStringList &names, const QString &sdkFiles)
 {
-    const QStringList folders = libraryFolders(sdkFiles);
-    QStringList missing;
-    if (folders.isEmpty())
-        return missing;
-    for (const QString &name : names) {
-        if (missing.contains(name))
-            continue;
-        bool found = false;
-        if (isPlainName(name)) {
-            for (const QString &folder : folders) {
-                const QString base = folder + QStringLiteral("/lib") + name;
-                // A link at libNAME.so (to libNAME.so.1) counts as the library it leads to.
-                if (QFileInfo::exists(base + QStringLiteral(".so"))
-                    || QFileInfo::exists(base + QStringLiteral(".a"))) {
-                    found = true;
-                    break;
-                }
-            }
-        }
-        if (!found)
-            missing << name;
-    }
-    return missing;
+    // A link at libNAME.so (to libNAME.so.1) counts as the library it leads to.
+    return missingFiles(names, libraryFolders(sdkFiles), QStringLiteral("lib"),
+        { QStringLiteral(".so"), QStringLiteral(".a") });
 }
 
 QStringList SdkLibraries::missingPackages(const QStringList &names, const QString &sdkFiles)
 {
-    const QStringList folders = pkgconfigFolders(sdkFiles);
-    QStringList missing;
-    if (folders.isEmpty())
-        return missing;
-    for (const QString &name : names) {
-        if (missing.contains(name))
-            continue;
-        bool found = false;
-        if (isPlainName(name)) {
-            for (const QString &folder : folders) {
-                if (QFileInfo::exists(folder + QLatin1Char('/') + name + QStringLiteral(".pc"))) {
-                    found = true;
-                    break;
-                }
-            }
-        }
-        if (!found)
-            missing << name;
-    }
-    return missing;
+    return missingFiles(names, pkgconfigFolders(sdkFiles), QString(), { QStringLiteral(".pc") });
 }
 
 QStringList SdkLibraries::notProvidedBy(const QStringList &names, const QStringList &moduleNames)
