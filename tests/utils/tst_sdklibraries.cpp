@@ -3,6 +3,10 @@
 
 #include <QtTest>
 
+// SdkLibraries::missingLibraries() or missingPackages(): the names an SDK's files folder lacks.
+using Lookup = QStringList (*)(const QStringList &names, const QString &sdkFiles);
+Q_DECLARE_METATYPE(Lookup)
+
 // The libraries and pkg-config packages a project names that an SDK, laid out as the test
 // writes it, lacks; and those the build's own modules provide.
 class tst_SdkLibraries : public QObject {
@@ -11,10 +15,8 @@ class tst_SdkLibraries : public QObject {
 private slots:
     void linkedNames_data();
     void linkedNames();
-    void missingLibraries_data();
-    void missingLibraries();
-    void missingPackages_data();
-    void missingPackages();
+    void missingFiles_data();
+    void missingFiles();
     void notProvidedBy_data();
     void notProvidedBy();
 };
@@ -41,62 +43,46 @@ void tst_SdkLibraries::linkedNames()
     QCOMPARE(SdkLibraries::linkedNames(libs), names);
 }
 
-void tst_SdkLibraries::missingLibraries_data()
+void tst_SdkLibraries::missingFiles_data()
 {
+    QTest::addColumn<Lookup>("lookup");
     QTest::addColumn<QStringList>("files"); // inside the SDK's files folder
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("missing");
 
+    const Lookup libraries = &SdkLibraries::missingLibraries;
+    const Lookup packages = &SdkLibraries::missingPackages;
     const QStringList debian { "lib/x86_64-linux-gnu/libz.so", "lib/x86_64-linux-gnu/libm.a",
         "lib/x86_64-linux-gnu/libpng16.so.16" };
-    QTest::newRow("Debian's multiarch folder")
-        << debian << QStringList { "z", "m", "greet", "greet" } << QStringList { "greet" };
+    QTest::newRow("libraries: Debian's multiarch folder")
+        << libraries << debian << QStringList { "z", "m", "greet", "greet" }
+        << QStringList { "greet" };
     // The runtime's library without its -dev link does not link.
-    QTest::newRow("only the versioned file")
-        << debian << QStringList { "png16" } << QStringList { "png16" };
-    QTest::newRow("lib and lib64")
-        << QStringList { "lib/libssl.so", "lib64/libcrypto.so" }
+    QTest::newRow("libraries: only the versioned file")
+        << libraries << debian << QStringList { "png16" } << QStringList { "png16" };
+    QTest::newRow("libraries: lib and lib64")
+        << libraries << QStringList { "lib/libssl.so", "lib64/libcrypto.so" }
         << QStringList { "ssl", "crypto", "yaml" } << QStringList { "yaml" };
-    QTest::newRow("a name that climbs out")
-        << QStringList { "lib/libz.so", "libz.so" } << QStringList { "../z", "z" }
+    QTest::newRow("libraries: a name that climbs out")
+        << libraries << QStringList { "lib/libz.so", "libz.so" } << QStringList { "../z", "z" }
         << QStringList { "../z" };
     // Without the SDK's library folders nothing can be told: no warning.
-    QTest::newRow("no library folder")
-        << QStringList { "bin/qmake" } << QStringList { "greet" } << QStringList {};
-}
-
-void tst_SdkLibraries::missingLibraries()
-{
-    QFETCH(QStringList, files);
-    QFETCH(QStringList, names);
-    QFETCH(QStringList, missing);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QMap<QString, QByteArray> tree;
-    for (const QString &file : files)
-        tree.insert(file, "");
-    QVERIFY(writeTree(dir.path(), tree));
-    QCOMPARE(SdkLibraries::missingLibraries(names, dir.path()), missing);
-}
-
-void tst_SdkLibraries::missingPackages_data()
-{
-    QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QStringList>("names");
-    QTest::addColumn<QStringList>("missing");
-
-    QTest::newRow("multiarch and share")
+    QTest::newRow("libraries: no library folder")
+        << libraries << QStringList { "bin/qmake" } << QStringList { "greet" } << QStringList {};
+    QTest::newRow("packages: multiarch and share")
+        << packages
         << QStringList { "lib/x86_64-linux-gnu/pkgconfig/zlib.pc", "share/pkgconfig/xproto.pc" }
         << QStringList { "zlib", "xproto", "libgreet" } << QStringList { "libgreet" };
-    QTest::newRow("lib/pkgconfig") << QStringList { "lib/pkgconfig/libpng.pc" }
-                                   << QStringList { "libpng", "libpng" } << QStringList {};
-    QTest::newRow("no pkg-config folder")
-        << QStringList { "lib/libz.so" } << QStringList { "zlib" } << QStringList {};
+    QTest::newRow("packages: lib/pkgconfig")
+        << packages << QStringList { "lib/pkgconfig/libpng.pc" }
+        << QStringList { "libpng", "libpng" } << QStringList {};
+    QTest::newRow("packages: no pkg-config folder")
+        << packages << QStringList { "lib/libz.so" } << QStringList { "zlib" } << QStringList {};
 }
 
-void tst_SdkLibraries::missingPackages()
+void tst_SdkLibraries::missingFiles()
 {
+    QFETCH(Lookup, lookup);
     QFETCH(QStringList, files);
     QFETCH(QStringList, names);
     QFETCH(QStringList, missing);
@@ -107,7 +93,7 @@ void tst_SdkLibraries::missingPackages()
     for (const QString &file : files)
         tree.insert(file, "");
     QVERIFY(writeTree(dir.path(), tree));
-    QCOMPARE(SdkLibraries::missingPackages(names, dir.path()), missing);
+    QCOMPARE(lookup(names, dir.path()), missing);
 }
 
 void tst_SdkLibraries::notProvidedBy_data()
