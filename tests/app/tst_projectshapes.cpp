@@ -166,6 +166,24 @@ void typeInto(BuildWizard *wizard, const char *name, const QString &typed)
     QTest::keyClicks(line, typed);
 }
 
+// The library folder (Debian's multiarch one) of the fixture's org.kde.Sdk//5.15-23.08,
+// where a test lays out what that SDK holds.
+QString kdeSdkLibFolder(const WalkFixture &fixture)
+{
+    return fixture.runtimeRoot
+        + QStringLiteral("/org.kde.Sdk/%1/5.15-23.08/active/files/lib/x86_64-linux-gnu/")
+              .arg(flatpakArch());
+}
+
+// Chooses that SDK and branch on the Environment tab.
+void chooseKdeSdk(BuildWizard *wizard)
+{
+    findChildOf<QComboBox>(wizard, QStringLiteral("comboSDK"))
+        ->setCurrentText(QStringLiteral("org.kde.Sdk"));
+    findChildOf<QComboBox>(wizard, QStringLiteral("comboRuntimeVer"))
+        ->setCurrentText(QStringLiteral("5.15-23.08"));
+}
+
 // From page 3 back to page 1, a new project file chosen, and forward to page 3 again.
 bool chooseProjectAgain(BuildWizard *wizard, ModalAnswerer *answerer, const QString &proFile)
 {
@@ -601,10 +619,7 @@ void tst_ProjectShapes::missingQtModuleWarned()
     // leaving the configuration page, and the user may go back or build anyway.
     TempWalkFixture fixture;
     QVERIFY(fixture.create());
-    const QString modules = fixture.runtimeRoot
-        + QStringLiteral("/org.kde.Sdk/%1/5.15-23.08/active/files/lib/x86_64-linux-gnu/qt5/"
-                         "mkspecs/modules/")
-              .arg(flatpakArch());
+    const QString modules = kdeSdkLibFolder(fixture) + QStringLiteral("qt5/mkspecs/modules/");
     QVERIFY(writeTree(modules,
         { { "qt_lib_core.pri", "" }, { "qt_lib_gui.pri", "" }, { "qt_lib_widgets.pri", "" } }));
     QVERIFY(writeFile(fixture.proFile, "QT += widgets charts\nSOURCES += main.cpp\n"));
@@ -613,10 +628,7 @@ void tst_ProjectShapes::missingQtModuleWarned()
     ModalAnswerer answerer;
     BuildWizard wizard;
     QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
-    findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))
-        ->setCurrentText(QStringLiteral("org.kde.Sdk"));
-    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))
-        ->setCurrentText(QStringLiteral("5.15-23.08"));
+    chooseKdeSdk(&wizard);
 
     answerer.expectButton(QStringLiteral("Go back"));
     WizardWalk::startBuild(&wizard, fixture);
@@ -676,9 +688,7 @@ void tst_ProjectShapes::missingLibraryWarned()
     // The chosen SDK has zlib, as a library and as a pkg-config package, and nothing else.
     TempWalkFixture fixture;
     QVERIFY(fixture.create());
-    const QString sdkLib = fixture.runtimeRoot
-        + QStringLiteral("/org.kde.Sdk/%1/5.15-23.08/active/files/lib/x86_64-linux-gnu/")
-              .arg(flatpakArch());
+    const QString sdkLib = kdeSdkLibFolder(fixture);
     QVERIFY(writeTree(sdkLib, { { "libz.so", "" }, { "pkgconfig/zlib.pc", "" } }));
     QVERIFY(writeTree(fixture.projectDir, project));
     QVERIFY(gitInitAndCommitAll(fixture.projectDir));
@@ -686,10 +696,7 @@ void tst_ProjectShapes::missingLibraryWarned()
     ModalAnswerer answerer;
     BuildWizard wizard;
     QVERIFY(WizardWalk::showAtConfigPage(&wizard, &answerer, fixture));
-    findChildOf<QComboBox>(&wizard, QStringLiteral("comboSDK"))
-        ->setCurrentText(QStringLiteral("org.kde.Sdk"));
-    findChildOf<QComboBox>(&wizard, QStringLiteral("comboRuntimeVer"))
-        ->setCurrentText(QStringLiteral("5.15-23.08"));
+    chooseKdeSdk(&wizard);
     if (!dependency.isEmpty()) {
         answerer.expect([dependency](QWidget *dialog) {
             dialog->findChild<QLineEdit *>(QStringLiteral("textName"))->setText(dependency);
