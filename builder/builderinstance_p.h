@@ -100,6 +100,8 @@ public:
     // worker.
     void exportKey();
     void buildBundle();
+    // Whether flatpak build-bundle left a package file that is not empty.
+    bool bundleExported() const;
     // Checks the bundle and writes the stub's source; the first pass then hashes the bundle
     // on the worker, the second compiles at once.
     void buildInstaller(bool firstPass);
