@@ -891,8 +891,8 @@ void tst_ProjectShapes::proposalsFromTheSdksTools()
     QFETCH(bool, installedSdk);
     QFETCH(QString, command);
     QFETCH(QString, source);
-    if (installedSdk && !TestRuntime::unavailableReason().isEmpty())
-        QSKIP(qPrintable(TestRuntime::unavailableReason()));
+    if (installedSdk)
+        CF_SKIP_WITHOUT_TEST_RUNTIME();
 
     TempWalkFixture fixture;
     QVERIFY(fixture.create(projectFile));

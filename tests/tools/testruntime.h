@@ -1,6 +1,8 @@
 #ifndef TESTRUNTIME_H
 #define TESTRUNTIME_H
 
+#include "testsetup.h"
+
 #include <QString>
 
 // The small runtime and SDK that scripts/make-test-runtime.sh installs into the system
@@ -28,5 +30,15 @@ QString unavailableReason(const QString &version = Version);
 // prefix when there are several) that installing a bundle leaves behind when it is refused.
 void uninstallApp(const QString &appId, const QString &originPrefix = QString());
 } // namespace TestRuntime
+
+// Skips the current test row when the test runtime is not installed, as a set-up skip: the
+// README's set-up installs it, so under CI=true such a skip fails the run rather than leave it
+// green without the row.
+#define CF_SKIP_WITHOUT_TEST_RUNTIME()                                                             \
+    do {                                                                                           \
+        const QString unavailable_ = TestRuntime::unavailableReason();                             \
+        if (!unavailable_.isEmpty())                                                               \
+            CF_SKIP_SETUP(unavailable_);                                                           \
+    } while (false)
 
 #endif // TESTRUNTIME_H

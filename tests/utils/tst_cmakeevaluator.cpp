@@ -31,9 +31,7 @@ QString testSdk()
 
 void tst_CmakeEvaluator::sdkSandbox()
 {
-    const QString unavailable = TestRuntime::unavailableReason();
-    if (!unavailable.isEmpty())
-        QSKIP(qPrintable(unavailable));
+    CF_SKIP_WITHOUT_TEST_RUNTIME();
     // A scope a plain reading takes the first branch of, a program renamed by OUTPUT_NAME, a
     // library in a sub-folder and a program without an install rule.
     QTemporaryDir dir;
@@ -69,9 +67,7 @@ void tst_CmakeEvaluator::sdkSandboxKeepsTheProjectReadOnly()
 {
     // The project's execute_process() and file(WRITE) run in the sandbox: they can write
     // neither into the project nor anywhere else on the host.
-    const QString unavailable = TestRuntime::unavailableReason();
-    if (!unavailable.isEmpty())
-        QSKIP(qPrintable(unavailable));
+    CF_SKIP_WITHOUT_TEST_RUNTIME();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString outside = dir.filePath(QStringLiteral("outside-mark"));
@@ -121,8 +117,8 @@ void tst_CmakeEvaluator::failuresAreReported()
     QFETCH(QString, sdk);
     QFETCH(QByteArray, listFile);
     QFETCH(QString, said);
-    if (needsRuntime && !TestRuntime::unavailableReason().isEmpty())
-        QSKIP(qPrintable(TestRuntime::unavailableReason()));
+    if (needsRuntime)
+        CF_SKIP_WITHOUT_TEST_RUNTIME();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeTree(dir.path(), { { "CMakeLists.txt", listFile } }));

@@ -19,9 +19,7 @@ private slots:
 
 void tst_QmakeEvaluator::sdkSandbox()
 {
-    const QString unavailable = TestRuntime::unavailableReason();
-    if (!unavailable.isEmpty())
-        QSKIP(qPrintable(unavailable));
+    CF_SKIP_WITHOUT_TEST_RUNTIME();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeTree(dir.path(),
@@ -49,9 +47,7 @@ void tst_QmakeEvaluator::sdkSandboxKeepsTheProjectReadOnly()
 {
     // A project's $$system() runs in the sandbox: it cannot write into the project, nor
     // anywhere else on the host.
-    const QString unavailable = TestRuntime::unavailableReason();
-    if (!unavailable.isEmpty())
-        QSKIP(qPrintable(unavailable));
+    CF_SKIP_WITHOUT_TEST_RUNTIME();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString outside = dir.filePath(QStringLiteral("outside-mark"));
