@@ -2250,14 +2250,19 @@ void TestBuilderInstance::signingKeyRefused()
     Rig rig;
     rig.addScriptSource();
     rig.builder.setGpgKey(key);
+    // A web folder is asked for too: its files would tell users to trust the key.
+    rig.builder.setUpdateUrl(QStringLiteral("https://apps.example.org/demo"));
     BuildWatch watch(&rig.builder);
     QVERIFY(runBuild(rig, watch));
     QCOMPARE(watch.errors, QList<int>({ int(BuilderInstance::SigningKeyFailed) }));
     QVERIFY2(rig.builder.failureReason().contains(reason), qPrintable(rig.builder.failureReason()));
     QCOMPARE(FakeTool::runs(rig.builderRecord).size(), repositoryBuilds);
-    // No bundle without the key it should carry.
+    // No bundle without the key it should carry, nor a web folder: flatpak is not run at all
+    // (build-update-repo included).
     QVERIFY(FakeTool::runs(rig.flatpakRecord).isEmpty());
     QVERIFY(!QFile::exists(rig.path("demo")));
+    QVERIFY(!QFile::exists(rig.path("repo/org.example.Demo.flatpakref")));
+    QVERIFY(!QFile::exists(rig.path("repo/org.example.Demo.flatpakrepo")));
 }
 
 QTEST_GUILESS_MAIN(TestBuilderInstance)
