@@ -11,19 +11,16 @@
 #include "desktopentry.h"
 #include "dialogconfigmodule.h"
 #include "dialogdependencymodule.h"
-#include "endoflifetext.h"
 #include "errortext.h"
 #include "exeprober.h"
 #include "gitbranch.h"
 #include "gitworktree.h"
 #include "gpgkeyring.h"
-#include "installedruntimes.h"
 #include "itemmarkdelegate.h"
 #include "pathrules.h"
 #include "progresspage.h"
 #include "projectproposals.h"
 #include "resultpage.h"
-#include "runtimechoice.h"
 #include "runtimeorigin.h"
 #include "settingsfile.h"
 #include "settingsform.h"
@@ -131,6 +128,7 @@ BuildWizard::BuildWizard(QWidget *parent)
     , form(ui, &builder)
     , checks(ui, this)
     , proposals(ui)
+    , runtimes(ui, proposals, checks)
     , mainModuleId(0)
     , projectSourceId(-1)
     , projectSourceEdited(false)
@@ -302,7 +300,7 @@ void BuildWizard::on_pushButton_clicked()
     ui->labelSrcDir->setText(sourceDir);
     readProject(path);
     forgetLoadedSettings();
-    proposeRuntime();
+    runtimes.proposeRuntime();
     refreshProposals();
     evaluateProject(path);
     offerSettingsFile(sourceDir);
@@ -310,28 +308,7 @@ void BuildWizard::on_pushButton_clicked()
 
 void BuildWizard::evaluateProject(const QString &proFile)
 {
-    proposals.evaluate(proFile, evaluationSdk(), flatpakProgram, sourceDir);
-}
-
-QString BuildWizard::evaluationSdk()
-{
-    QString sdk = ui->comboSDK->currentText().trimmed();
-    QString branch = ui->comboRuntimeVer->currentText().trimmed();
-    if (sdk.isEmpty() || branch.isEmpty()) {
-        // The Environment tab is filled when the configuration page is first shown: what it
-        // will propose, by the same rules.
-        const QList<RuntimeEntry> entries = installedRuntimeEntries(runtimeRoot, userRuntimeRoot);
-        const QStringList runtimes = installedNames(entries, false);
-        if (runtimes.isEmpty())
-            return QString();
-        const int qtMajor = proposals.qtMajor();
-        const QString &runtime = runtimes.at(firstBuildableRuntime(entries, runtimes, qtMajor));
-        branch = proposedBranch(entries, runtime, qtMajor);
-        sdk = sdkForRuntime(entries, runtime, branch);
-    }
-    if (sdk.isEmpty() || branch.isEmpty())
-        return QString();
-    return sdk + QStringLiteral("//") + branch;
+    proposals.evaluate(proFile, runtimes.evaluationSdk(), flatpakProgram, sourceDir);
 }
 
 // What the SDK's qmake or cmake read replaces the plain reading, and the proposals follow it; a
@@ -360,7 +337,7 @@ void BuildWizard::forgetLoadedSettings()
     loadedSettings = SettingsForm::defaults();
     moduleNameLoaded = false;
     proposals.releaseAll();
-    proposedRuntime.release();
+    runtimes.followProject();
 }
 
 void BuildWizard::on_labelChangeSrcDir_linkActivated(const QString &)
@@ -563,64 +540,15 @@ bool BuildWizard::checkBuildSettings()
     }
     project.projectFiles = proposals.projectFiles();
     project.cmakeProject = proposals.cmakeProject();
-    project.runtimeRoot = runtimeRoot;
-    project.userRuntimeRoot = userRuntimeRoot;
-    project.installed = installedEntries;
+    project.runtimeRoot = runtimes.runtimeRoot();
+    project.userRuntimeRoot = runtimes.userRuntimeRoot();
+    project.installed = runtimes.installed();
     return checks.checkBuildSettings(project, &loadedSettings.installTargets);
-}
-
-void BuildWizard::fillRuntimeLists()
-{
-    const bool fillRuntimes = ui->comboRuntime->currentText().isEmpty();
-    const bool fillSdks = ui->comboSDK->currentText().isEmpty();
-    if (fillRuntimes || fillSdks)
-        installedEntries = installedRuntimeEntries(runtimeRoot, userRuntimeRoot);
-    // The SDKs first, so that the runtime chosen below can select its own.
-    if (fillSdks)
-        fillRuntimeCombo(ui->comboSDK, true);
-    if (fillRuntimes) {
-        fillRuntimeCombo(ui->comboRuntime, false);
-        // The first runtime whose SDK is installed too, as that one can build.
-        const int chosen = firstBuildableRuntime(
-            installedEntries, installedNames(installedEntries, false), proposals.qtMajor());
-        if (ui->comboRuntime->count() > 0) {
-            ui->comboRuntime->setCurrentIndex(chosen);
-            proposeForRuntime(ui->comboRuntime->itemText(chosen));
-            proposedRuntime.offer(QString(), runtimeChoice());
-        }
-    }
-}
-
-void BuildWizard::proposeRuntime()
-{
-    // Before the configuration page is first shown the lists are empty; they are filled then,
-    // for the project chosen by that time.
-    const QStringList runtimes = installedNames(installedEntries, false);
-    if (ui->comboRuntime->count() == 0 || runtimes.isEmpty())
-        return;
-    const int qtMajor = proposals.qtMajor();
-    const int chosen = firstBuildableRuntime(installedEntries, runtimes, qtMajor);
-    const QString &runtime = runtimes.at(chosen);
-    const QString branch = proposedBranch(installedEntries, runtime, qtMajor);
-    const QString proposal
-        = QStringList { runtime, branch, sdkForRuntime(installedEntries, runtime, branch) }.join(
-            QLatin1Char('\n'));
-    if (!proposedRuntime.offer(runtimeChoice(), proposal))
-        return;
-    ui->comboRuntime->setCurrentIndex(chosen);
-    proposeForRuntime(runtime);
-}
-
-QString BuildWizard::runtimeChoice() const
-{
-    return QStringList { ui->comboRuntime->currentText(), ui->comboRuntimeVer->currentText(),
-        ui->comboSDK->currentText() }
-        .join(QLatin1Char('\n'));
 }
 
 void BuildWizard::enterConfigPage()
 {
-    fillRuntimeLists();
+    runtimes.fillRuntimeLists();
     fillSigningKeys();
     if (builder.getModuleList().isEmpty())
         mainModuleId = builder.addModule();
@@ -645,117 +573,29 @@ void BuildWizard::on_checkOwnDesktopFile_toggled(bool checked)
     ui->buttonIconBrowse->setEnabled(!checked);
 }
 
-void BuildWizard::addInstalledItem(
-    QComboBox *combo, const QString &text, bool perUser, const RuntimeEntry &installed)
-{
-    combo->addItem(text);
-    const int index = combo->count() - 1;
-    QStringList tips;
-    if (installed.atEndOfLife()) {
-        combo->setItemIcon(index, style()->standardIcon(QStyle::SP_MessageBoxWarning));
-        combo->setItemData(index, endOfLifeMark(installed), ItemMarkDelegate::MarkRole);
-        combo->setItemData(
-            index, tr("%1 (%2)").arg(text, endOfLifeMark(installed)), Qt::AccessibleTextRole);
-        tips << endOfLifeDetail(installed);
-    } else if (perUser) {
-        combo->setItemIcon(index, style()->standardIcon(QStyle::SP_DirHomeIcon));
-    }
-    if (perUser)
-        tips << tr("Installed for your user only");
-    if (!tips.isEmpty())
-        combo->setItemData(index, tips.join(QStringLiteral("\n\n")), Qt::ToolTipRole);
-}
-
-void BuildWizard::fillRuntimeCombo(QComboBox *combo, bool sdks)
-{
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    for (const QString &name : installedNames(installedEntries, sdks)) {
-        // A name is marked when every branch of it is, with what its newest one says.
-        RuntimeEntry installed;
-        if (everyBranchAtEndOfLife(installedEntries, name))
-            installed = installedBranch(
-                installedEntries, name, installedBranches(installedEntries, name).constLast());
-        addInstalledItem(combo, name, installedPerUserOnly(installedEntries, name), installed);
-    }
-}
-
-// A runtime was chosen: its branches become the versions to choose from, and its SDK is
-// proposed with the newest branch both are installed in.
-void BuildWizard::proposeForRuntime(const QString &runtime)
-{
-    const QStringList branches = installedBranches(installedEntries, runtime);
-    if (branches.isEmpty())
-        return;
-    const QString branch = proposedBranch(installedEntries, runtime, proposals.qtMajor());
-    const QString sdk = sdkForRuntime(installedEntries, runtime, branch);
-    {
-        const QSignalBlocker blocker(ui->comboRuntimeVer);
-        ui->comboRuntimeVer->clear();
-        for (const QString &b : branches)
-            addInstalledItem(ui->comboRuntimeVer, b,
-                installedPerUserOnly(installedEntries, runtime, b),
-                installedBranch(installedEntries, runtime, b));
-        ui->comboRuntimeVer->setCurrentIndex(branches.indexOf(branch));
-    }
-    // The version changed without a signal: the runtime repository follows it here.
-    proposeRuntimeRepo();
-    if (sdk.isEmpty())
-        return;
-    const int sdkIndex = ui->comboSDK->findText(sdk, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (sdkIndex >= 0)
-        ui->comboSDK->setCurrentIndex(sdkIndex);
-    else
-        ui->comboSDK->setEditText(sdk);
-}
-
 void BuildWizard::on_comboRuntime_activated(int index)
 {
-    proposeForRuntime(ui->comboRuntime->itemText(index));
-    // Only a runtime with no other branch gets one at end of life proposed; declined, it is
-    // asked about again when the page is left.
-    checks.confirmEndOfLife(installedEntries);
+    runtimes.runtimeActivated(index);
 }
 
 void BuildWizard::on_comboRuntimeVer_activated(int)
 {
-    if (checks.confirmEndOfLife(installedEntries))
-        return;
-    const QString proposal
-        = proposedBranch(installedEntries, ui->comboRuntime->currentText(), proposals.qtMajor());
-    if (!installedBranch(installedEntries, ui->comboRuntime->currentText(), proposal).atEndOfLife())
-        ui->comboRuntimeVer->setCurrentText(proposal);
+    runtimes.branchActivated();
 }
 
-QStringList BuildWizard::runtimeTreesByScope() const
+void BuildWizard::on_comboRuntime_currentTextChanged(const QString &)
 {
-    const QString system = runtimeRoot.isEmpty() ? systemRuntimeTree() : runtimeRoot;
-    const QString user = userRuntimeRoot.isEmpty() ? userRuntimeTree() : userRuntimeRoot;
-    if (ui->radioInstallUser->isChecked())
-        return { user, system };
-    return { system, user };
+    runtimes.proposeRuntimeRepo();
 }
 
-void BuildWizard::proposeRuntimeRepo()
+void BuildWizard::on_comboRuntimeVer_currentTextChanged(const QString &)
 {
-    if (ui->textRuntimeRepo->isModified())
-        return;
-    const QString name = ui->comboRuntime->currentText();
-    const QString branch = ui->comboRuntimeVer->currentText();
-    const RuntimeOrigin origin = findRuntimeOrigin(runtimeTreesByScope(), name, branch);
-    ui->textRuntimeRepo->setText(origin.repoFileUrl);
-    const QString ref = name + QStringLiteral("//") + branch;
-    QString note;
-    if (origin.installation.isEmpty())
-        note = tr("%1 is not installed here, so its remote is not known.").arg(ref);
-    else if (origin.remote.isEmpty())
-        note = tr("The remote %1 came from is not known.").arg(ref);
-    else if (origin.repoFileUrl.isEmpty())
-        note = tr("%1 came from the remote \"%2\" (%3), whose .flatpakrepo file is not known.")
-                   .arg(ref, origin.remote, origin.url);
-    else
-        note = tr("%1 came from the remote \"%2\" (%3).").arg(ref, origin.remote, origin.url);
-    ui->labelRuntimeRepoOrigin->setText(note);
+    runtimes.proposeRuntimeRepo();
+}
+
+void BuildWizard::on_radioInstallUser_toggled(bool)
+{
+    runtimes.proposeRuntimeRepo();
 }
 
 void BuildWizard::fillSigningKeys()
@@ -795,21 +635,6 @@ bool BuildWizard::checkUpdateUrl()
         tr("The web folder updates are published from must be its public address: an https or "
            "http URL with a host, without a user name, password, query or fragment; or empty."));
     return false;
-}
-
-void BuildWizard::on_comboRuntime_currentTextChanged(const QString &)
-{
-    proposeRuntimeRepo();
-}
-
-void BuildWizard::on_comboRuntimeVer_currentTextChanged(const QString &)
-{
-    proposeRuntimeRepo();
-}
-
-void BuildWizard::on_radioInstallUser_toggled(bool)
-{
-    proposeRuntimeRepo();
 }
 
 void BuildWizard::refreshModuleTable()
@@ -1080,8 +905,8 @@ void BuildWizard::showSettings(const BuildSettings &settings)
     moduleNameLoaded = true;
     // What the file says stays, an empty field too (no command is not "propose one").
     proposals.holdLoaded(settings);
-    fillRuntimeLists();
-    proposedRuntime.hold();
+    runtimes.fillRuntimeLists();
+    runtimes.holdChoice();
     mainModuleId = form.writeForm(settings);
     refreshModuleTable();
 }

@@ -6,20 +6,17 @@
 #include "configurationchecks.h"
 #include "projectproposals.h"
 #include "resultpage.h"
-#include "runtimeentry.h"
+#include "runtimechooser.h"
 #include "settingsform.h"
 
-#include <QList>
 #include <QModelIndex>
 #include <QString>
-#include <QStringList>
 #include <QWizard>
 
 namespace Ui {
 class BuildWizard;
 }
 class AboutWindow;
-class QComboBox;
 class DialogConfigModule;
 class DialogDependencyModule;
 
@@ -88,8 +85,6 @@ private:
     // Asks the SDK the project would be built with what its qmake or cmake makes of the
     // project; the plain reading stands until it answers, and stays when it cannot.
     void evaluateProject(const QString &proFile);
-    // "ID//BRANCH" of the SDK chosen on the Environment tab, or of the one it will propose.
-    QString evaluationSdk();
     void refreshProposals();
     void forgetLoadedSettings();
     void refreshProjectSource();
@@ -104,29 +99,11 @@ private:
     // What the pages hold, as the record the builder is configured from.
     BuildSettings collectSettings() const;
     void applySettingsAndBuild();
-    void fillRuntimeCombo(QComboBox *combo, bool sdks);
-    // An item of an installed runtime, SDK or branch, marked when it is the user's own or
-    // (installed says so) at end of life.
-    void addInstalledItem(QComboBox *combo, const QString &text, bool perUser,
-        const RuntimeEntry &installed = RuntimeEntry());
-    void proposeForRuntime(const QString &runtime);
-    // Proposes the runtime, branch and SDK for the project's Qt again, unless the user (or a
-    // settings file) chose them.
-    void proposeRuntime();
-    // The runtime, branch and SDK the Environment tab shows, as one text.
-    QString runtimeChoice() const;
     // Offers to load the settings file kept in dir, when there is one.
     void offerSettingsFile(const QString &dir);
     // Puts settings on every page.
     void showSettings(const BuildSettings &settings);
-    void fillRuntimeLists();
     void refreshModuleTable();
-    // The runtime trees to look for the chosen runtime's origin in, the one of the chosen
-    // install scope first.
-    QStringList runtimeTreesByScope() const;
-    // Fills the runtime repository field from the chosen runtime's origin, unless the user
-    // has edited the field.
-    void proposeRuntimeRepo();
     // False, after telling the user, when the runtime repository field holds no usable URL.
     bool checkRuntimeRepo();
     // False, after telling the user, when the web folder's address is not one the build takes.
@@ -159,6 +136,8 @@ private:
     ConfigurationChecks checks;
     // The project as read, and the fields proposed from it.
     ProjectProposals proposals;
+    // The Environment tab's runtime, branch, SDK and runtime repository.
+    RuntimeChooser runtimes;
     int mainModuleId;
     // The source the wizard added for the project itself (-1: none), and whether the
     // user changed it since; an unchanged one follows the source directory.
@@ -174,14 +153,6 @@ private:
     // The programs of the build; fixed for the program, replaced only by tests.
     QString builderToolProgram;
     QString flatpakProgram;
-    // The installed runtime trees, system-wide and the user's own; empty means
-    // flatpak's own places.
-    QString runtimeRoot;
-    QString userRuntimeRoot;
-    QList<RuntimeEntry> installedEntries;
-    // What was last proposed as runtimeChoice(): the choice follows the project until the
-    // user changes it.
-    FieldProposal proposedRuntime;
 };
 
 #endif // BUILDWIZARD_H

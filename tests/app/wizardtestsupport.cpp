@@ -37,11 +37,10 @@ void BuildWizardTestAccess::setBuildTools(
 void BuildWizardTestAccess::setRuntimeRoot(
     BuildWizard *wizard, const QString &root, const QString &userRoot)
 {
-    wizard->runtimeRoot = root;
     // Without a tree of its own, the test must not see what the user running it installed;
     // a hidden name under root is never listed as a runtime itself.
-    wizard->userRuntimeRoot
-        = userRoot.isEmpty() ? root + QStringLiteral("/.no-user-tree") : userRoot;
+    wizard->runtimes.setRuntimeRoots(
+        root, userRoot.isEmpty() ? root + QStringLiteral("/.no-user-tree") : userRoot);
 }
 
 qint64 BuildWizardTestAccess::logReadPos(BuildWizard *wizard)
