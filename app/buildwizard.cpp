@@ -7,10 +7,7 @@
 #include "buildsettings.h"
 #include "configurationchecks.h"
 #include "configurebuilder.h"
-#include "dependencymodel.h"
 #include "desktopentry.h"
-#include "dialogconfigmodule.h"
-#include "dialogdependencymodule.h"
 #include "errortext.h"
 #include "exeprober.h"
 #include "gitbranch.h"
@@ -29,7 +26,6 @@
 #include "stagetext.h"
 #include "toollogerrors.h"
 #include "webfolder.h"
-#include "wrappedtextdelegate.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -37,7 +33,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -123,12 +118,11 @@ BuildWizard::BuildWizard(QWidget *parent)
     : QWizard(parent)
     , ui(new Ui::BuildWizard)
     , aboutWindow(nullptr)
-    , moduleDialog(nullptr)
-    , dependencyDialog(nullptr)
     , form(ui, &builder)
     , checks(ui, this)
     , proposals(ui)
     , runtimes(ui, proposals, checks)
+    , modules(ui, this, builder)
     , mainModuleId(0)
     , projectSourceId(-1)
     , projectSourceEdited(false)
@@ -141,14 +135,7 @@ BuildWizard::BuildWizard(QWidget *parent)
     initAppResources();
     ui->setupUi(this);
 
-    ui->tableModule->setHorizontalHeaderLabels({ tr("ID"), tr("Type"), tr("Path / URL") });
-    ui->tableModule->hideColumn(0);
-    // The project's path or git URL shows whole: the column breaks it onto further lines and
-    // the rows grow to hold them.
-    ui->tableModule->setItemDelegateForColumn(2, new WrappedTextDelegate(ui->tableModule));
-    ui->tableModule->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // SettingsForm reads and writes the build's dependency modules here.
-    ui->tableDependencies->setModel(new DependencyModel(ui->tableDependencies));
+    modules.setUpForm();
     // The lists hold what is installed; a name that is not may be typed in.
     ui->comboRuntime->lineEdit()->setPlaceholderText(tr("Choose or type a runtime"));
     ui->comboSDK->lineEdit()->setPlaceholderText(tr("Choose or type an SDK"));
@@ -189,7 +176,6 @@ BuildWizard::~BuildWizard()
 {
     delete ui;
     delete aboutWindow;
-    delete moduleDialog;
 }
 
 void BuildWizard::showError(const QString &title, const QString &text)
@@ -492,7 +478,7 @@ void BuildWizard::refreshProjectSource()
                "are now, as a directory source.")
                 .arg(sourceDir));
     }
-    refreshModuleTable();
+    modules.refreshModuleTable(mainModuleId);
 }
 
 // The folder the build's qmake runs in: the project's own source when it is a local
@@ -637,34 +623,14 @@ bool BuildWizard::checkUpdateUrl()
     return false;
 }
 
-void BuildWizard::refreshModuleTable()
-{
-    QTableWidget *table = ui->tableModule;
-    table->setRowCount(0);
-    const QVector<int> sources = builder.getSourceList(mainModuleId);
-    for (int row = 0; row < sources.size(); ++row) {
-        const int id = sources.at(row);
-        table->insertRow(row);
-        table->setItem(row, 0, new QTableWidgetItem(QString::number(id)));
-        table->setItem(row, 1,
-            new QTableWidgetItem(BuilderInstance::sourceTypeName(builder.getSourceType(id))));
-        table->setItem(row, 2, new QTableWidgetItem(builder.getSourceLocation(id)));
-    }
-}
-
 void BuildWizard::on_buttonModuleAdd_clicked()
 {
-    builder.addSource(mainModuleId);
-    refreshModuleTable();
+    modules.addSource(mainModuleId);
 }
 
 void BuildWizard::on_buttonModuleRemove_clicked()
 {
-    const int row = ui->tableModule->currentRow();
-    if (row < 0)
-        return;
-    builder.removeSource(ui->tableModule->item(row, 0)->text().toInt());
-    refreshModuleTable();
+    modules.removeCurrentSource(mainModuleId);
 }
 
 void BuildWizard::on_buttonModuleConfig_clicked()
@@ -677,67 +643,32 @@ void BuildWizard::on_tableModule_doubleClicked(const QModelIndex &)
     editCurrentSource();
 }
 
+// The project's own source, once edited, no longer follows the source directory.
 void BuildWizard::editCurrentSource()
 {
-    const int row = ui->tableModule->currentRow();
-    if (row < 0)
-        return;
-    const int id = ui->tableModule->item(row, 0)->text().toInt();
-    // Over the wizard, so that it opens in front of it and not somewhere else.
-    if (!moduleDialog)
-        moduleDialog = new DialogConfigModule(this);
-    const BuildSettings::Source before = sourceOf(builder, id);
-    moduleDialog->setSource(before);
-    // The dialog changes its fields only on OK, so its result needs no look.
-    moduleDialog->exec();
-    const BuildSettings::Source after = moduleDialog->source();
-    if (id == projectSourceId
-        && (after.type != before.type || after.location != before.location
-            || after.version != before.version))
+    const int changed = modules.editCurrentSource(mainModuleId);
+    if (changed >= 0 && changed == projectSourceId)
         projectSourceEdited = true;
-    setSource(builder, id, after);
-    refreshModuleTable();
 }
 
 void BuildWizard::on_buttonDependencyAdd_clicked()
 {
-    BuildSettings::Dependency dependency;
-    if (editDependency(-1, &dependency))
-        qobject_cast<DependencyModel *>(ui->tableDependencies->model())->append(dependency);
+    modules.addDependency(mainModuleId);
 }
 
 void BuildWizard::on_buttonDependencyEdit_clicked()
 {
-    const int row = ui->tableDependencies->currentIndex().row();
-    BuildSettings::Dependency dependency;
-    if (row >= 0 && editDependency(row, &dependency))
-        qobject_cast<DependencyModel *>(ui->tableDependencies->model())->replace(row, dependency);
+    modules.editCurrentDependency(mainModuleId);
 }
 
 void BuildWizard::on_buttonDependencyRemove_clicked()
 {
-    qobject_cast<DependencyModel *>(ui->tableDependencies->model())
-        ->remove(ui->tableDependencies->currentIndex().row());
+    modules.removeCurrentDependency();
 }
 
 void BuildWizard::on_tableDependencies_doubleClicked(const QModelIndex &)
 {
     on_buttonDependencyEdit_clicked();
-}
-
-bool BuildWizard::editDependency(int row, BuildSettings::Dependency *dependency)
-{
-    auto *model = qobject_cast<DependencyModel *>(ui->tableDependencies->model());
-    if (!dependencyDialog)
-        dependencyDialog = new DialogDependencyModule(this);
-    dependencyDialog->setDependency(
-        row >= 0 ? model->dependencies().at(row) : BuildSettings::Dependency());
-    dependencyDialog->setTakenNames(
-        model->namesBesides(row) << builder.getModuleName(mainModuleId));
-    if (dependencyDialog->exec() != QDialog::Accepted)
-        return false;
-    *dependency = dependencyDialog->dependency();
-    return true;
 }
 
 BuildSettings BuildWizard::collectSettings() const
@@ -908,5 +839,5 @@ void BuildWizard::showSettings(const BuildSettings &settings)
     runtimes.fillRuntimeLists();
     runtimes.holdChoice();
     mainModuleId = form.writeForm(settings);
-    refreshModuleTable();
+    modules.refreshModuleTable(mainModuleId);
 }

@@ -4,6 +4,7 @@
 #include "builderinstance.h"
 #include "buildsettings.h"
 #include "configurationchecks.h"
+#include "moduletables.h"
 #include "projectproposals.h"
 #include "resultpage.h"
 #include "runtimechooser.h"
@@ -17,8 +18,6 @@ namespace Ui {
 class BuildWizard;
 }
 class AboutWindow;
-class DialogConfigModule;
-class DialogDependencyModule;
 
 // The wizard window: six pages from the welcome text to the build result. It owns the
 // builder, checks for flatpak-builder on the way in, hands every setting to the builder
@@ -103,7 +102,6 @@ private:
     void offerSettingsFile(const QString &dir);
     // Puts settings on every page.
     void showSettings(const BuildSettings &settings);
-    void refreshModuleTable();
     // False, after telling the user, when the runtime repository field holds no usable URL.
     bool checkRuntimeRepo();
     // False, after telling the user, when the web folder's address is not one the build takes.
@@ -112,9 +110,6 @@ private:
     // kept (ConfigurationChecks refuses one gpg does not hold when the page is left).
     void fillSigningKeys();
     void editCurrentSource();
-    // Opens the dependency dialog on the module in row (-1: a new one); true when it was
-    // taken, with the module in *dependency.
-    bool editDependency(int row, BuildSettings::Dependency *dependency);
     void setBuildRunning(bool running);
     bool confirmStopBuild();
     void showError(const QString &title, const QString &text);
@@ -126,8 +121,6 @@ private:
 
     Ui::BuildWizard *ui;
     AboutWindow *aboutWindow;
-    DialogConfigModule *moduleDialog;
-    DialogDependencyModule *dependencyDialog;
     QString sourceDir;
     QString buildPath;
     QString proFileFilter;
@@ -138,6 +131,8 @@ private:
     ProjectProposals proposals;
     // The Environment tab's runtime, branch, SDK and runtime repository.
     RuntimeChooser runtimes;
+    // The Modules tab's source and dependency tables.
+    ModuleTables modules;
     int mainModuleId;
     // The source the wizard added for the project itself (-1: none), and whether the
     // user changed it since; an unchanged one follows the source directory.
