@@ -50,8 +50,7 @@ void RuntimeChooser::fillRuntimeLists()
     if (fillRuntimes) {
         fillRuntimeCombo(ui->comboRuntime, false);
         // The first runtime whose SDK is installed too, as that one can build.
-        const int chosen = firstBuildableRuntime(
-            installedEntries, installedNames(installedEntries, false), proposals.qtMajor());
+        const int chosen = runtimeProposal(installedEntries, proposals.qtMajor()).index;
         if (ui->comboRuntime->count() > 0) {
             ui->comboRuntime->setCurrentIndex(chosen);
             proposeForRuntime(ui->comboRuntime->itemText(chosen));
@@ -64,20 +63,15 @@ void RuntimeChooser::proposeRuntime()
 {
     // Before the configuration page is first shown the lists are empty; they are filled then,
     // for the project chosen by that time.
-    const QStringList runtimes = installedNames(installedEntries, false);
-    if (ui->comboRuntime->count() == 0 || runtimes.isEmpty())
+    const RuntimeProposal proposal = runtimeProposal(installedEntries, proposals.qtMajor());
+    if (ui->comboRuntime->count() == 0 || proposal.index < 0)
         return;
-    const int qtMajor = proposals.qtMajor();
-    const int chosen = firstBuildableRuntime(installedEntries, runtimes, qtMajor);
-    const QString &runtime = runtimes.at(chosen);
-    const QString branch = proposedBranch(installedEntries, runtime, qtMajor);
-    const QString proposal
-        = QStringList { runtime, branch, sdkForRuntime(installedEntries, runtime, branch) }.join(
-            QLatin1Char('\n'));
-    if (!proposedRuntime.offer(runtimeChoice(), proposal))
+    const QString choice
+        = QStringList { proposal.runtime, proposal.branch, proposal.sdk }.join(QLatin1Char('\n'));
+    if (!proposedRuntime.offer(runtimeChoice(), choice))
         return;
-    ui->comboRuntime->setCurrentIndex(chosen);
-    proposeForRuntime(runtime);
+    ui->comboRuntime->setCurrentIndex(proposal.index);
+    proposeForRuntime(proposal.runtime);
 }
 
 void RuntimeChooser::followProject()
@@ -97,14 +91,10 @@ QString RuntimeChooser::evaluationSdk() const
     if (sdk.isEmpty() || branch.isEmpty()) {
         // The tab is filled when the configuration page is first shown: what it will propose,
         // by the same rules.
-        const QList<RuntimeEntry> entries = installedRuntimeEntries(systemRoot, userRoot);
-        const QStringList runtimes = installedNames(entries, false);
-        if (runtimes.isEmpty())
-            return QString();
-        const int qtMajor = proposals.qtMajor();
-        const QString &runtime = runtimes.at(firstBuildableRuntime(entries, runtimes, qtMajor));
-        branch = proposedBranch(entries, runtime, qtMajor);
-        sdk = sdkForRuntime(entries, runtime, branch);
+        const RuntimeProposal proposal
+            = runtimeProposal(installedRuntimeEntries(systemRoot, userRoot), proposals.qtMajor());
+        sdk = proposal.sdk;
+        branch = proposal.branch;
     }
     if (sdk.isEmpty() || branch.isEmpty())
         return QString();

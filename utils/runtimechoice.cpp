@@ -190,6 +190,19 @@ QString proposedBranch(const QList<RuntimeEntry> &entries, const QString &runtim
     return supported.isEmpty() ? newestBranch(entries, runtime, branches, true) : supported;
 }
 
+RuntimeProposal runtimeProposal(const QList<RuntimeEntry> &entries, int qtMajor)
+{
+    RuntimeProposal proposal;
+    const QStringList runtimes = installedNames(entries, false);
+    if (runtimes.isEmpty())
+        return proposal;
+    proposal.index = firstBuildableRuntime(entries, runtimes, qtMajor);
+    proposal.runtime = runtimes.at(proposal.index);
+    proposal.branch = proposedBranch(entries, proposal.runtime, qtMajor);
+    proposal.sdk = sdkForRuntime(entries, proposal.runtime, proposal.branch);
+    return proposal;
+}
+
 RuntimeEntry installedBranch(
     const QList<RuntimeEntry> &entries, const QString &name, const QString &branch)
 {

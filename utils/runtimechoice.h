@@ -45,6 +45,16 @@ int firstBuildableRuntime(
 // runtime's branches of that Qt are weighed, as a project for one Qt does not build with the
 // other.
 QString proposedBranch(const QList<RuntimeEntry> &entries, const QString &runtime, int qtMajor = 0);
+// What the Environment tab proposes for a project of Qt qtMajor (0: either): the first
+// buildable runtime, its proposed branch and the SDK for that branch. index is the runtime's
+// place in installedNames(entries, false), -1 (and the rest empty) when no runtime is installed.
+struct RuntimeProposal {
+    int index = -1;
+    QString runtime;
+    QString branch;
+    QString sdk;
+};
+RuntimeProposal runtimeProposal(const QList<RuntimeEntry> &entries, int qtMajor = 0);
 // The installed copy of name//branch that says it is at end of life (a system-wide and a
 // per-user copy may differ: either one saying so counts), else its first copy; an entry
 // without a name when name//branch is not installed.

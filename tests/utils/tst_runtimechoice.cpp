@@ -60,6 +60,8 @@ private slots:
     void qtMajorOfBranch();
     void proposedBranch_data();
     void proposedBranch();
+    void runtimeProposal_data();
+    void runtimeProposal();
     void endOfLife_data();
     void endOfLife();
     void replacementName_data();
@@ -377,6 +379,46 @@ void tst_RuntimeChoice::proposedBranch()
     QFETCH(int, qtMajor);
     QFETCH(QString, branch);
     QCOMPARE(::proposedBranch(entriesOf(entries), runtime, qtMajor), branch);
+}
+
+// The three choices together, as the Environment tab shows them: the SDK is the one for the
+// proposed branch, not for the runtime's newest.
+void tst_RuntimeChoice::runtimeProposal_data()
+{
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<int>("qtMajor");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("choice"); // "runtime//branch sdk"
+
+    QTest::newRow("nothing installed") << "" << 0 << -1 << "// ";
+    QTest::newRow("SDKs only") << "org.kde.Sdk/6.6" << 0 << -1 << "// ";
+    QTest::newRow("the buildable one, in the branch its SDK shares")
+        << "org.kde.Platform/6.6 " + QString::fromLatin1(freedesktop) << 0 << 1
+        << "org.freedesktop.Platform//23.08 org.freedesktop.Sdk";
+    const char qt5AndQt6[] = "org.example.Platform/5.15 org.example.Sdk/5.15 "
+                             "org.example.Platform/6.4>org.example.Sdk6 org.example.Sdk/6.4 "
+                             "org.example.Sdk6/6.4";
+    QTest::newRow("a Qt 5 project: the Qt 5 branch's SDK")
+        << qt5AndQt6 << 5 << 0 << "org.example.Platform//5.15 org.example.Sdk";
+    QTest::newRow("a Qt 6 project: the SDK the Qt 6 branch names")
+        << qt5AndQt6 << 6 << 0 << "org.example.Platform//6.4 org.example.Sdk6";
+    QTest::newRow("a Qt 6 project: the runtime that has Qt 6")
+        << "org.kde.Platform/5.15-24.08 org.kde.Sdk/5.15-24.08 org.example.Platform/6.4 "
+           "org.example.Sdk/6.4"
+        << 6 << 1 << "org.example.Platform//6.4 org.example.Sdk";
+    QTest::newRow("no SDK installed: named after the runtime")
+        << "org.x.Platform/2 org.x.Platform/1" << 0 << 0 << "org.x.Platform//2 org.x.Sdk";
+}
+
+void tst_RuntimeChoice::runtimeProposal()
+{
+    QFETCH(QString, entries);
+    QFETCH(int, qtMajor);
+    QFETCH(int, index);
+    QFETCH(QString, choice);
+    const RuntimeProposal proposal = ::runtimeProposal(entriesOf(entries), qtMajor);
+    QCOMPARE(proposal.index, index);
+    QCOMPARE(proposal.runtime + "//" + proposal.branch + ' ' + proposal.sdk, choice);
 }
 
 void tst_RuntimeChoice::endOfLife_data()
