@@ -25,16 +25,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The texts belong to the wizard's window, which the boxes open over.
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("BuildWizard", text);
-}
-
-} // namespace
-
 ConfigurationChecks::ConfigurationChecks(Ui::BuildWizard *ui, QWidget *window)
     : ui(ui)
     , window(window)

@@ -6,6 +6,7 @@
 #include "qmakeprojectfile.h"
 #include "runtimeentry.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -22,6 +23,9 @@ class QWidget;
 // install rule, files from outside the project). The boxes open over window; a question
 // answered stays answered while the answer holds.
 class ConfigurationChecks {
+    // Its texts are the wizard window's, whose fields it fills.
+    Q_DECLARE_TR_FUNCTIONS(BuildWizard)
+
 public:
     // What the wizard knows of the project beyond the configuration page's fields.
     struct Project {

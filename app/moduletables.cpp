@@ -14,12 +14,6 @@
 
 namespace {
 
-// The texts belong to the wizard's window, whose fields they fill.
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("BuildWizard", text);
-}
-
 DependencyModel *dependencyModel(Ui::BuildWizard *ui)
 {
     return qobject_cast<DependencyModel *>(ui->tableDependencies->model());

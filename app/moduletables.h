@@ -3,6 +3,8 @@
 
 #include "buildsettings.h"
 
+#include <QCoreApplication>
+
 namespace Ui {
 class BuildWizard;
 }
@@ -15,6 +17,9 @@ class QWidget;
 // list, edited in place through the source dialog) and the dependency modules built before it
 // (DependencyModel, edited through the dependency dialog). The dialogs open over window.
 class ModuleTables {
+    // Its texts are the wizard window's, whose fields it fills.
+    Q_DECLARE_TR_FUNCTIONS(BuildWizard)
+
 public:
     ModuleTables(Ui::BuildWizard *ui, QWidget *window, BuilderInstance &builder);
 

@@ -16,12 +16,6 @@
 
 namespace {
 
-// The texts belong to the wizard's window, whose fields they fill.
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("BuildWizard", text);
-}
-
 bool isCmake(const QString &projectFile)
 {
     return buildSystemOf(projectFile) == BuildSettings::BuildSystem::Cmake;

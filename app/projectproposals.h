@@ -9,6 +9,7 @@
 #include "qmakeevaluator.h"
 #include "qmakeprojectfile.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,9 @@ class QLineEdit;
 // application ID, command, package file, display name, summary, and the project's own desktop
 // file and icon), each following the project until the user edits it (FieldProposal).
 class ProjectProposals {
+    // Its texts are the wizard window's, whose fields it fills.
+    Q_DECLARE_TR_FUNCTIONS(BuildWizard)
+
 public:
     explicit ProjectProposals(Ui::BuildWizard *ui);
 

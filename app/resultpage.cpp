@@ -15,16 +15,6 @@
 #include <QMessageBox>
 #include <QUrl>
 
-namespace {
-
-// The texts belong to the wizard's window, whose page they fill.
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("BuildWizard", text);
-}
-
-} // namespace
-
 ResultPage::ResultPage(Ui::BuildWizard *ui, QWidget *window, const BuilderInstance &builder)
     : ui(ui)
     , window(window)

@@ -6,6 +6,7 @@
 #include "terminalview.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 namespace Ui {
@@ -19,6 +20,9 @@ class QWidget;
 // (Run, Install for me) with its output, and whether the build can be exported for publishing.
 // The wizard's slots hand it the user's clicks and the builder's end; boxes open over window.
 class ResultPage {
+    // Its texts are the wizard window's, whose fields it fills.
+    Q_DECLARE_TR_FUNCTIONS(BuildWizard)
+
 public:
     ResultPage(Ui::BuildWizard *ui, QWidget *window, const BuilderInstance &builder);
 

@@ -14,16 +14,6 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
-namespace {
-
-// The texts belong to the wizard's window, whose fields they fill.
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("BuildWizard", text);
-}
-
-} // namespace
-
 RuntimeChooser::RuntimeChooser(
     Ui::BuildWizard *ui, const ProjectProposals &proposals, ConfigurationChecks &checks)
     : ui(ui)

@@ -4,6 +4,7 @@
 #include "fieldproposal.h"
 #include "runtimeentry.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,9 @@ class QComboBox;
 // settings file) makes one, and the repository field proposed from the chosen runtime's
 // origin. The rules are runtimechoice.h's; this class puts them on the widgets.
 class RuntimeChooser {
+    // Its texts are the wizard window's, whose fields it fills.
+    Q_DECLARE_TR_FUNCTIONS(BuildWizard)
+
 public:
     // The tab of ui; the project's Qt is read from proposals, and a branch at end of life
     // chosen from a list is asked about through checks.
