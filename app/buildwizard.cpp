@@ -21,7 +21,6 @@
 #include "runtimeorigin.h"
 #include "settingsfile.h"
 #include "settingsform.h"
-#include "shellquote.h"
 #include "sourcerecord.h"
 #include "stagetext.h"
 #include "toollogerrors.h"
